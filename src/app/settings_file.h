@@ -1,0 +1,56 @@
+#ifndef TEVO_APP_SETTINGS_FILE_H_
+#define TEVO_APP_SETTINGS_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/date_time.h"
+#include "output/regional_formats.h"
+#include "platform/platform.h"
+
+namespace tevo {
+
+// The settings file "tevo.ini". It holds nothing but its path: every read
+// is a fresh look at the file and every write replaces it whole (see
+// Platform::StageFile), so no run leaves it half-written.
+class SettingsFile {
+ public:
+  // Touches no file.
+  SettingsFile(Platform& platform, std::u16string path)
+      : platform_(&platform), path_(std::move(path)) {}
+
+  const std::u16string& path() const { return path_; }
+
+  // The value of `key` in `section`, or `default_value` when the file, the
+  // section or the key is missing. At most 2,047 code units.
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view default_value) const;
+  // The value as an integer text, else `default_value`.
+  int32_t ReadNumber(std::u16string_view section, std::u16string_view key,
+                     int32_t default_value) const;
+  // False only for a value that reads as the number 0.
+  bool ReadSwitch(std::u16string_view section, std::u16string_view key,
+                  bool default_value) const;
+  // The value as a regional text, else `default_value`, silently.
+  DateTime ReadRegionalTime(std::u16string_view section,
+                            std::u16string_view key, DateTime default_value,
+                            const RegionalFormats& formats,
+                            int current_year) const;
+
+  // Sets `key` in `section`, creating the key, the section or the file as
+  // needed and leaving every other line as it was. Raises
+  // "EIniFileException" with "Unable to write to <path>" on failure.
+  void WriteText(std::u16string_view section, std::u16string_view key,
+                 std::u16string_view value);
+  void WriteRegionalTime(std::u16string_view section, std::u16string_view key,
+                         DateTime value, const RegionalFormats& formats);
+
+ private:
+  Platform* platform_;
+  std::u16string path_;
+};
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_SETTINGS_FILE_H_

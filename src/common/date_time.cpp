@@ -1,0 +1,93 @@
+#include "common/date_time.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace tevo {
+namespace {
+
+constexpr std::chrono::sys_days kEpoch =
+    std::chrono::year{1899} / std::chrono::December / 30;
+
+// Day number and time of day back to the encoded value: for days before the
+// epoch the time of day is subtracted, as the encoding demands.
+DateTime Encode(int64_t day, int64_t ms_of_day) {
+  const double fraction = static_cast<double>(ms_of_day) / kMsPerDay;
+  const auto whole = static_cast<double>(day);
+  return day < 0 ? whole - fraction : whole + fraction;
+}
+
+DayAndMs FromLinear(int64_t ms_count) {
+  int64_t day = ms_count / kMsPerDay;
+  int64_t ms = ms_count % kMsPerDay;
+  if (ms < 0) {
+    ms += kMsPerDay;
+    --day;
+  }
+  return {day, ms};
+}
+
+}  // namespace
+
+DayAndMs SplitDateTime(DateTime value) {
+  // nearbyint rounds halves to even under the default rounding mode.
+  const auto m = static_cast<int64_t>(std::nearbyint(value * kMsPerDay));
+  return {m / kMsPerDay, std::llabs(m % kMsPerDay)};
+}
+
+int64_t ToMsCount(DateTime value) {
+  const DayAndMs parts = SplitDateTime(value);
+  return parts.day * kMsPerDay + parts.ms_of_day;
+}
+
+DateTime FromMsCount(int64_t ms_count) {
+  const DayAndMs parts = FromLinear(ms_count);
+  return Encode(parts.day, parts.ms_of_day);
+}
+
+CalendarFields ToFields(DateTime value) {
+  const DayAndMs parts = SplitDateTime(value);
+  const std::chrono::year_month_day ymd{kEpoch + std::chrono::days{parts.day}};
+  const int64_t ms = parts.ms_of_day;
+  return {
+      .year = static_cast<int>(ymd.year()),
+      .month = static_cast<int>(static_cast<unsigned>(ymd.month())),
+      .day = static_cast<int>(static_cast<unsigned>(ymd.day())),
+      .hour = static_cast<int>(ms / 3'600'000),
+      .minute = static_cast<int>(ms / 60'000 % 60),
+      .second = static_cast<int>(ms / 1000 % 60),
+      .millisecond = static_cast<int>(ms % 1000),
+  };
+}
+
+DateTime FromFields(const CalendarFields& f) {
+  const std::chrono::sys_days date = std::chrono::year{f.year} /
+                                     static_cast<unsigned>(f.month) /
+                                     static_cast<unsigned>(f.day);
+  const int64_t day = (date - kEpoch).count();
+  const int64_t ms =
+      ((f.hour * 60LL + f.minute) * 60 + f.second) * 1000 + f.millisecond;
+  return Encode(day, ms);
+}
+
+DateTime MoveMs(DateTime value, int64_t span_ms) {
+  return FromMsCount(ToMsCount(value) + span_ms);
+}
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsValidDate(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= DaysInMonth(year, month);
+}
+
+}  // namespace tevo

@@ -1,0 +1,32 @@
+#ifndef TEVO_COMMON_TEXT_H_
+#define TEVO_COMMON_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tevo {
+
+// Text is UTF-16 inside the program; these helpers are for the few places
+// that build text from ASCII or need UTF-8 at an edge.
+
+// Widens ASCII text (each byte becomes one code unit).
+std::u16string Ascii(std::string_view ascii);
+
+// Decimal text of a signed integer, without leading zeros or "+".
+std::u16string DecimalText(int64_t value);
+
+// Every occurrence of the non-empty `pattern` replaced, found left to right
+// by code units, never overlapping; an inserted replacement is not searched.
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view pattern,
+                          std::u16string_view replacement);
+
+// UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+
+// UTF-16 of UTF-8 bytes, lenient: each ill-formed sequence becomes U+FFFD.
+std::u16string FromUtf8(std::string_view bytes);
+
+}  // namespace tevo
+
+#endif  // TEVO_COMMON_TEXT_H_

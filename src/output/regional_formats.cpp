@@ -1,0 +1,1 @@
+#include "output/regional_formats.h"

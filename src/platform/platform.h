@@ -1,0 +1,99 @@
+#ifndef TEVO_PLATFORM_PLATFORM_H_
+#define TEVO_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "output/regional_formats.h"
+
+namespace tevo {
+
+// A failed operating-system call: its error number (errno on POSIX,
+// GetLastError on Windows). Zero means success.
+struct OsError {
+  int code = 0;
+  bool ok() const { return code == 0; }
+};
+
+// New content for a file, staged so that the file keeps its old content
+// until Commit. Destroying an uncommitted one discards it, leaving the file
+// as it was.
+class StagedFile {
+ public:
+  virtual ~StagedFile() = default;
+  // Puts the staged content in place of the file's.
+  virtual OsError Commit() = 0;
+};
+
+// Where staging a file failed: creating its stand-in or writing it.
+struct StageError {
+  enum Step { kNone, kCreate, kWrite };
+  Step step = kNone;
+  OsError error;
+  bool ok() const { return step == kNone; }
+};
+
+// Everything tevo needs of the operating system. Paths and text are UTF-16;
+// the implementation converts them to what the system takes. Tests pass a
+// fake (or wrap the real one) to make single calls fail on purpose.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Full path of the running executable's folder, ending in its separator.
+  virtual std::u16string ExeFolder() = 0;
+
+  // Absolute form of `path` (relative ones taken from the current folder),
+  // as error messages name files.
+  virtual std::u16string FullPath(std::u16string_view path) = 0;
+
+  // Last-write time of `path` in milliseconds since 1970-01-01 00:00:00 UTC,
+  // the part below the millisecond dropped; nullopt when it cannot be
+  // queried.
+  virtual std::optional<int64_t> FileWriteTimeUnixMs(
+      std::u16string_view path) = 0;
+
+  // Reads the whole file. Fails for a missing file, a folder, no access.
+  virtual OsError ReadWholeFile(std::u16string_view path,
+                                std::string* bytes) = 0;
+
+  // Stages `content` as the new content of `path`: replaced atomically where
+  // the file system allows it, never half-written. A symbolic link is
+  // followed; a file that exists keeps its permissions; a read-only file
+  // fails to stage with kCreate. On success `*staged` is set.
+  virtual StageError StageFile(std::u16string_view path,
+                               std::string_view content,
+                               std::unique_ptr<StagedFile>* staged) = 0;
+
+  // The system's text for an error, as a user's language gives it.
+  virtual std::u16string ErrorText(OsError error) = 0;
+
+  // Standard output. A console gets each write at once.
+  virtual bool StdoutIsConsole() = 0;
+  virtual OsError WriteStdout(std::string_view bytes) = 0;
+  // Says why the run stopped when standard output cannot be written.
+  virtual void WriteStderr(std::string_view bytes) = 0;
+
+  // The narrow encoding of the console, the output file and 8-bit settings
+  // text. Encoding replaces what it cannot hold with "?"; decoding turns
+  // what it cannot read into U+FFFD.
+  virtual bool NarrowIsUtf8() = 0;
+  virtual std::string EncodeNarrow(std::u16string_view text) = 0;
+  virtual std::u16string DecodeNarrow(std::string_view bytes) = 0;
+
+  // The user's regional date and time formats.
+  virtual RegionalFormats LoadRegionalFormats() = 0;
+
+  virtual int CurrentLocalYear() = 0;
+};
+
+// The implementation for the operating system this was built for. It sets
+// up the process (locale, signals) on first use.
+Platform& DefaultPlatform();
+
+}  // namespace tevo
+
+#endif  // TEVO_PLATFORM_PLATFORM_H_
