@@ -90,6 +90,13 @@ class Platform {
   virtual int CurrentLocalYear() = 0;
 };
 
+// The message of a failed open or create: `what`, the file's full path in
+// double quotes, a full stop, a blank and the system's text for `error`
+// without its trailing blanks, control characters and full stops. For
+// example: Cannot open file "/data/data.metar". No such file or directory
+std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
+                                std::u16string_view path, OsError error);
+
 // The implementation for the operating system this was built for. It sets
 // up the process (locale, signals) on first use.
 Platform& DefaultPlatform();
