@@ -1,0 +1,214 @@
+// Speed and memory of loading a large report file.
+//
+//   tevo_bench_report [benchmark flags]
+//       writes a data.metar of kDefaultLines reports into a temporary folder
+//       and times reading, decoding and splitting it, the whole ReportFile,
+//       and `wc -l` on the same file;
+//   tevo_bench_report --generate PATH [LINES]
+//       only writes the reports to PATH;
+//   tevo_bench_report --load
+//       loads data.metar of the current folder with ReportFile and prints
+//       the peak resident memory as a multiple of the file size.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/line_list.h"
+#include "platform/platform.h"
+#include "report/report_file.h"
+
+namespace tevo {
+namespace {
+
+constexpr long kDefaultLines = 1'000'000;
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Two-digit temperature text with M for minus, as METAR writes it.
+std::string TemperatureText(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%02d", value < 0 ? "M" : "",
+                value < 0 ? -value : value);
+  return text;
+}
+
+// Half-hourly reports of one station from 2000-01-01 00:00Z on: seasonal and
+// daily swings of temperature, a dew point below it, and the weather groups
+// that real reports of the station show.
+void WriteReports(const std::string& path, long lines) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot create " + path);
+  uint32_t random = 12345;
+  auto next = [&random](int range) {
+    random = random * 1664525u + 1013904223u;
+    return static_cast<int>((random >> 8) % static_cast<uint32_t>(range));
+  };
+  static constexpr const char* kWeather[] = {
+      "CAVOK",
+      "9999 FEW040",
+      "8000 -RA SCT040 BKN080",
+      "070V140 9999 BKN045",
+      "4000 BR NSC",
+  };
+  int year = 2000, month = 1, day = 1, day_of_year = 0;
+  char line[256];
+  for (long i = 0; i < lines; ++i) {
+    const int slot = static_cast<int>(i % 48);
+    const double hour = slot / 2.0;
+    const double season = -std::cos(2 * std::numbers::pi * day_of_year / 365.0);
+    const double daily = std::sin(2 * std::numbers::pi * (hour - 9) / 24.0);
+    const int temperature =
+        static_cast<int>(std::lround(10 + 15 * season + 4 * daily)) + next(3) -
+        1;
+    const int dew_point = temperature - 1 - next(12);
+    std::snprintf(line, sizeof line,
+                  "RKSI %02d%02d%02dZ %03d%02dKT %s %s/%s Q%04d NOSIG\n", day,
+                  slot / 2, slot % 2 * 30, next(36) * 10, next(25),
+                  kWeather[next(5)], TemperatureText(temperature).c_str(),
+                  TemperatureText(dew_point).c_str(), 1000 + next(40));
+    out << line;
+    if (slot == 47) {
+      ++day_of_year;
+      if (++day > DaysInMonth(year, month)) {
+        day = 1;
+        if (++month > 12) {
+          month = 1;
+          ++year;
+          day_of_year = 0;
+        }
+      }
+    }
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadWithIfstream(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+long PeakResidentKib() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // KiB on Linux
+}
+
+int LoadAndPrintMemory() {
+  const auto file_size = std::filesystem::file_size("data.metar");
+  const long before_kib = PeakResidentKib();
+  const LineList lines = ReportFile(DefaultPlatform());
+  const long peak_kib = PeakResidentKib();
+  const double size_kib = static_cast<double>(file_size) / 1024;
+  std::printf(
+      "lines %d\nfile size %.1f MiB\npeak resident %.1f MiB before loading, "
+      "%.1f MiB after\npeak / file size %.2f (growth by loading %.2f)\n",
+      lines.Count(), size_kib / 1024, before_kib / 1024.0, peak_kib / 1024.0,
+      peak_kib / size_kib, (peak_kib - before_kib) / size_kib);
+  return 0;
+}
+
+void RunBenchmarks(const std::filesystem::path& folder) {
+  const std::string path = (folder / "data.metar").string();
+  const auto file_size = static_cast<int64_t>(std::filesystem::file_size(path));
+
+  benchmark::RegisterBenchmark("ReadWithIfstream", [path, file_size](
+                                                       benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(ReadWithIfstream(path));
+    s.SetBytesProcessed(s.iterations() * file_size);
+  })->Unit(benchmark::kMillisecond);
+
+  benchmark::RegisterBenchmark("DecodeAndSplit", [path, file_size](
+                                                     benchmark::State& s) {
+    const std::string bytes = ReadWithIfstream(path);
+    for (auto _ : s) {
+      const LineList lines = LineList::FromText(DecodeReportBytes(bytes));
+      benchmark::DoNotOptimize(lines.Count());
+    }
+    s.SetBytesProcessed(s.iterations() * file_size);
+  })->Unit(benchmark::kMillisecond);
+
+  // The whole load as a run does it, through the real platform; the
+  // current folder is the benchmark's temporary one.
+  benchmark::RegisterBenchmark("ReportFile", [file_size](benchmark::State& s) {
+    for (auto _ : s) {
+      const LineList lines = ReportFile(DefaultPlatform());
+      benchmark::DoNotOptimize(lines.Count());
+    }
+    s.SetBytesProcessed(s.iterations() * file_size);
+  })->Unit(benchmark::kMillisecond);
+
+  // The yardstick: counting the lines of the same file with wc, process
+  // start included, so timed by the wall clock.
+  benchmark::RegisterBenchmark(
+      "WcL",
+      [path, file_size](benchmark::State& s) {
+        const std::string command = "wc -l < '" + path + "'";
+        for (auto _ : s) {
+          FILE* pipe = popen(command.c_str(), "r");
+          long count = 0;
+          if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) {
+            s.SkipWithError("wc -l failed");
+          }
+          if (pipe != nullptr) pclose(pipe);
+          benchmark::DoNotOptimize(count);
+        }
+        s.SetBytesProcessed(s.iterations() * file_size);
+      })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+
+  benchmark::RunSpecifiedBenchmarks();
+}
+
+}  // namespace
+}  // namespace tevo
+
+int main(int argc, char** argv) {
+  const std::string_view mode = argc >= 2 ? argv[1] : "";
+  if (mode == "--generate" && argc >= 3) {
+    tevo::WriteReports(argv[2],
+                       argc >= 4 ? std::atol(argv[3]) : tevo::kDefaultLines);
+    return 0;
+  }
+  if (mode == "--load") return tevo::LoadAndPrintMemory();
+
+  benchmark::Initialize(&argc, argv);
+  std::string folder_template =
+      (std::filesystem::temp_directory_path() / "tevo-bench-XXXXXX").string();
+  if (mkdtemp(folder_template.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path folder = folder_template;
+  const std::filesystem::path old_folder = std::filesystem::current_path();
+  tevo::WriteReports((folder / "data.metar").string(), tevo::kDefaultLines);
+  std::filesystem::current_path(folder);
+  tevo::RunBenchmarks(folder);
+  std::filesystem::current_path(old_folder);
+  std::filesystem::remove_all(folder);
+  benchmark::Shutdown();
+  return 0;
+}

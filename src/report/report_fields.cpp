@@ -1,0 +1,63 @@
+#include "report/report_fields.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "common/error.h"
+#include "common/integer_text.h"
+#include "common/text.h"
+
+namespace tevo {
+namespace {
+
+// Characters `start`+1 and `start`+2 of `field`, fewer where it ends.
+std::u16string_view Piece(std::u16string_view field, size_t start) {
+  if (start >= field.size()) return {};
+  return field.substr(start, 2);
+}
+
+int32_t ConvertPiece(std::u16string_view piece) {
+  const std::optional<int32_t> value = ParseIntegerText(piece);
+  if (!value) {
+    throw Error(kEConvertError, u"''" + std::u16string(piece) +
+                                    u"'' is not a valid integer value");
+  }
+  return *value;
+}
+
+}  // namespace
+
+LineList SplitFields(std::u16string_view line) {
+  return LineList::Split(line, u" ");
+}
+
+TimeGroup ReadTimeGroup(const LineList& fields) {
+  const std::u16string_view field = fields.At(1);
+  // Separate statements keep the order day, hour, minute, so the first bad
+  // piece is the one named.
+  TimeGroup group;
+  group.Day = ConvertPiece(Piece(field, 0));
+  group.Hour = ConvertPiece(Piece(field, 2));
+  group.Minute = ConvertPiece(Piece(field, 4));
+  return group;
+}
+
+std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
+  // Fields 0 and 1 are the station and the time group, never a temperature.
+  for (int i = 2; i < fields.Count(); ++i) {
+    const std::u16string_view field = fields.At(i);
+    const size_t slash = field.find(u'/');
+    if (slash == field.npos) continue;
+    std::u16string temperature = ReplaceAll(field.substr(0, slash), u"M", u"-");
+    std::u16string dew_point = ReplaceAll(field.substr(slash + 1), u"M", u"-");
+    if (ParseIntegerText(temperature) && ParseIntegerText(dew_point)) {
+      return TemperatureGroup{std::u16string(field),
+                              static_cast<int32_t>(slash + 1),
+                              std::move(temperature), std::move(dew_point)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tevo

@@ -1,0 +1,183 @@
+#include "report/report_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "common/error.h"
+
+namespace tevo {
+namespace {
+
+constexpr std::u16string_view kReportFileName = u"data.metar";
+
+// Number of bytes of the well-formed sequence that starts at `p` (at most
+// `left` bytes available), or 0 when none starts there. The ranges are those
+// of the Unicode Standard's table of well-formed UTF-8 byte sequences; the
+// narrowed second-byte ranges after E0, ED, F0 and F4 are what shut out
+// overlong forms, surrogates and values above U+10FFFF.
+size_t WellFormedLength(const unsigned char* p, size_t left) {
+  const unsigned char lead = p[0];
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;
+    if (lead == 0xED) second_high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;
+  } else {
+    return 0;  // a continuation byte, C0, C1 or F5..FF
+  }
+  if (left < length) return 0;
+  if (p[1] < second_low || p[1] > second_high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Report files are nearly all ASCII, so eight bytes are tested at once
+// where they can be.
+bool AllAscii8(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
+// UTF-16 code units of well-formed UTF-8: one per sequence, two for a
+// four-byte sequence (a surrogate pair).
+size_t Utf16Length(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t units = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    units += static_cast<size_t>((p[i] & 0xC0) != 0x80) +
+             static_cast<size_t>(p[i] >= 0xF0);
+  }
+  return units;
+}
+
+// Decodes well-formed UTF-8 into `out`, which holds exactly enough room.
+void DecodeUtf8(std::string_view bytes, char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = p + bytes.size();
+  while (p < end) {
+    if (end - p >= 16 && AllAscii8(p) && AllAscii8(p + 8)) {
+      for (int i = 0; i < 16; ++i) out[i] = p[i];
+      out += 16;
+      p += 16;
+      continue;
+    }
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+      *out++ = lead;
+      ++p;
+    } else if (lead < 0xE0) {
+      *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+    } else if (lead < 0xF0) {
+      *out++ = static_cast<char16_t>(((lead & 0x0F) << 12) |
+                                     ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+    } else {
+      const uint32_t code = ((lead & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
+                            ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+      const uint32_t offset = code - 0x10000;
+      *out++ = static_cast<char16_t>(0xD800 + (offset >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+      p += 4;
+    }
+  }
+}
+
+std::u16string DecodeUtf8Text(std::string_view bytes) {
+  // Validity is judged on the whole content, the part after a U+0000 too,
+  // as the system decoder that this mirrors judges it.
+  if (!IsWellFormedUtf8(bytes)) return {};
+  // In UTF-8 a zero byte is always U+0000, so the cut can be made on bytes.
+  const size_t zero = bytes.find('\0');
+  if (zero != bytes.npos) bytes = bytes.substr(0, zero);
+  std::u16string text(Utf16Length(bytes), u'\0');
+  DecodeUtf8(bytes, text.data());
+  return text;
+}
+
+std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t high = big_endian ? 0 : 1;
+  const size_t low = 1 - high;
+  size_t units = bytes.size() / 2;  // an odd last byte is dropped
+  for (size_t i = 0; i < units; ++i) {
+    if (p[2 * i] == 0 && p[2 * i + 1] == 0) {
+      units = i;
+      break;
+    }
+  }
+  std::u16string text(units, u'\0');
+  for (size_t i = 0; i < units; ++i) {
+    text[i] = static_cast<char16_t>((p[2 * i + high] << 8) | p[2 * i + low]);
+  }
+  return text;
+}
+
+bool StartsWith(std::string_view bytes, std::string_view mark) {
+  return bytes.substr(0, mark.size()) == mark;
+}
+
+}  // namespace
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t left = bytes.size();
+  while (left > 0) {
+    if (left >= 8 && AllAscii8(p)) {
+      p += 8;
+      left -= 8;
+      continue;
+    }
+    const size_t length = WellFormedLength(p, left);
+    if (length == 0) return false;
+    p += length;
+    left -= length;
+  }
+  return true;
+}
+
+std::u16string DecodeReportBytes(std::string_view bytes) {
+  // The rows are tested in this order, so FF FE 00 00 (a UTF-32 mark) is
+  // taken as UTF-16 little-endian.
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    return DecodeUtf8Text(bytes.substr(3));
+  }
+  if (StartsWith(bytes, "\xFF\xFE")) {
+    return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/false);
+  }
+  if (StartsWith(bytes, "\xFE\xFF")) {
+    return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/true);
+  }
+  return DecodeUtf8Text(bytes);
+}
+
+LineList ReportFile(Platform& platform) {
+  std::string bytes;
+  const OsError error = platform.ReadWholeFile(kReportFileName, &bytes);
+  if (!error.ok()) {
+    throw Error(kEFOpenError, FileErrorMessage(platform, u"Cannot open file",
+                                               kReportFileName, error));
+  }
+  std::u16string text = DecodeReportBytes(bytes);
+  // The bytes go before the lines are indexed, so that the bytes, the text
+  // and the line index are never held all at once.
+  std::string().swap(bytes);
+  return LineList::FromText(std::move(text));
+}
+
+}  // namespace tevo

@@ -1,0 +1,171 @@
+#include "report/report_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace tevo {
+namespace {
+
+using Fields = std::vector<std::u16string>;
+
+Fields ToVector(const LineList& list) {
+  Fields fields;
+  for (int i = 0; i < list.Count(); ++i) fields.emplace_back(list.At(i));
+  return fields;
+}
+
+TEST(SplitFields, Samples) {
+  const struct {
+    std::u16string line;
+    Fields fields;
+  } kCases[] = {
+      {u"EDDF 121220Z 24010KT 12/08",
+       {u"EDDF", u"121220Z", u"24010KT", u"12/08"}},
+      {u"A  B", {u"A", u"", u"B"}},
+      {u" A", {u"", u"A"}},
+      {u"A ", {u"A"}},
+      {u"A  ", {u"A", u""}},
+      {u" ", {u""}},
+      {u"", {}},
+      {u"A\tB", {u"A\tB"}},
+      {u"A\u00A0B", {u"A\u00A0B"}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.fields, ToVector(SplitFields(c.line)))
+        << ::testing::PrintToString(c.line);
+  }
+}
+
+TEST(ReadTimeGroup, Converts) {
+  const struct {
+    std::u16string line;
+    int32_t day, hour, minute;
+  } kCases[] = {
+      {u"EDDF 121220Z", 12, 12, 20},
+      {u"RKSI 250000Z 03007KT CAVOK M15/M25", 25, 0, 0},
+      {u"EDDF 12122", 12, 12, 2},
+      {u"EDDF x1x2x3", 1, 2, 3},
+      {u"EDDF -1-2-3", -1, -2, -3},
+      {u"EDDF 999999Z", 99, 99, 99},
+      {u"EDDF 121220ZZZ", 12, 12, 20},
+  };
+  for (const auto& c : kCases) {
+    const TimeGroup group = ReadTimeGroup(SplitFields(c.line));
+    EXPECT_EQ(c.day, group.Day) << ::testing::PrintToString(c.line);
+    EXPECT_EQ(c.hour, group.Hour) << ::testing::PrintToString(c.line);
+    EXPECT_EQ(c.minute, group.Minute) << ::testing::PrintToString(c.line);
+  }
+}
+
+TEST(ReadTimeGroup, Errors) {
+  const struct {
+    std::u16string line;
+    const char* class_name;
+    std::u16string message;
+  } kCases[] = {
+      {u"EDDF 0512", kEConvertError, u"'''' is not a valid integer value"},
+      {u"EDDF 1212", kEConvertError, u"'''' is not a valid integer value"},
+      {u"EDDF 121", kEConvertError, u"'''' is not a valid integer value"},
+      {u"EDDF 5", kEConvertError, u"'''' is not a valid integer value"},
+      {u"EDDF 12122Z", kEConvertError, u"''2Z'' is not a valid integer value"},
+      {u"EDDF AUTO", kEConvertError, u"''AU'' is not a valid integer value"},
+      // The day piece fails first, so the hour's "ZZ" is never named.
+      {u"EDDF 1ZZZ", kEConvertError, u"''1Z'' is not a valid integer value"},
+      {u"EDDF 12\t220Z", kEConvertError,
+       u"''\t2'' is not a valid integer value"},
+      {u"EDDF  121220Z", kEConvertError, u"'''' is not a valid integer value"},
+      {u"EDDF", kEStringListError, u"List index out of bounds (1)"},
+      {u"EDDF ", kEStringListError, u"List index out of bounds (1)"},
+      {u" ", kEStringListError, u"List index out of bounds (1)"},
+      {u"", kEStringListError, u"List index out of bounds (1)"},
+  };
+  for (const auto& c : kCases) {
+    try {
+      ReadTimeGroup(SplitFields(c.line));
+      ADD_FAILURE() << "no error for " << ::testing::PrintToString(c.line);
+    } catch (const Error& error) {
+      EXPECT_EQ(c.class_name, error.class_name())
+          << ::testing::PrintToString(c.line);
+      EXPECT_EQ(c.message, error.message());
+    }
+  }
+}
+
+// Each field stands third in a line, where the search begins.
+TEST(FindTemperatureGroup, OneField) {
+  const struct {
+    std::u16string field;
+    bool found;
+    std::u16string temperature, dew_point;
+    int32_t slash_pos;
+  } kCases[] = {
+      {u"12/08", true, u"12", u"08", 3},
+      {u"M05/M07", true, u"-05", u"-07", 4},
+      {u"M00/M01", true, u"-00", u"-01", 4},
+      {u"05/M02", true, u"05", u"-02", 3},
+      {u"+12/08", true, u"+12", u"08", 4},
+      {u"$0C/x0A", true, u"$0C", u"x0A", 4},
+      {u"M2147483648/0", true, u"-2147483648", u"0", 12},
+      {u"/", false, u"", u"", 0},
+      {u"12/", false, u"", u"", 0},
+      {u"/08", false, u"", u"", 0},
+      {u"M/M", false, u"", u"", 0},
+      {u"12/08/05", false, u"", u"", 0},
+      {u"1/2SM", false, u"", u"", 0},
+      {u"R24/P1500", false, u"", u"", 0},
+      {u"m05/m07", false, u"", u"", 0},
+      {u"MM05/07", false, u"", u"", 0},
+      {u"12/08Z", false, u"", u"", 0},
+      {u"2147483648/0", false, u"", u"", 0},
+      {u"Q1013", false, u"", u"", 0},
+      {u"\t12/08", false, u"", u"", 0},
+  };
+  for (const auto& c : kCases) {
+    const auto group =
+        FindTemperatureGroup(SplitFields(u"EDDF 121220Z " + c.field));
+    ASSERT_EQ(c.found, group.has_value()) << ::testing::PrintToString(c.field);
+    if (!group) continue;
+    EXPECT_EQ(c.field, group->FieldText);
+    EXPECT_EQ(c.temperature, group->TemperatureText);
+    EXPECT_EQ(c.dew_point, group->DewPointText);
+    EXPECT_EQ(c.slash_pos, group->SlashPos);
+  }
+}
+
+TEST(FindTemperatureGroup, FirstPassingFieldFromTheThird) {
+  const struct {
+    std::u16string line;
+    std::u16string field_text;  // empty: no group
+  } kCases[] = {
+      {u"EDDF 121220Z 24010KT 1/2SM R24/P1500 M05/M07 Q1013 12/08", u"M05/M07"},
+      {u"RKSI 091500Z 11009KT 070V140 8000 -RA SCT040 BKN080 06/00 Q1023",
+       u"06/00"},
+      // Fields 0 and 1 are never examined.
+      {u"12/08 10/05", u""},
+      {u"12/08 10/05 1/2SM", u""},
+      {u"EDDF 121220Z  12/08", u"12/08"},
+      {u"EDDF 121220Z 12/08 ", u"12/08"},
+      {u"EDDF 121220Z NIL", u""},
+  };
+  for (const auto& c : kCases) {
+    const auto group = FindTemperatureGroup(SplitFields(c.line));
+    EXPECT_EQ(c.field_text, group ? group->FieldText : u"")
+        << ::testing::PrintToString(c.line);
+  }
+}
+
+TEST(FindTemperatureGroup, ExampleLineTexts) {
+  const auto group = FindTemperatureGroup(
+      SplitFields(u"EDDF 121220Z 24010KT 1/2SM R24/P1500 M05/M07 Q1013 12/08"));
+  ASSERT_TRUE(group.has_value());
+  EXPECT_EQ(u"-05", group->TemperatureText);
+  EXPECT_EQ(u"-07", group->DewPointText);
+  EXPECT_EQ(4, group->SlashPos);
+}
+
+}  // namespace
+}  // namespace tevo

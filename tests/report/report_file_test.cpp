@@ -1,0 +1,184 @@
+#include "report/report_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "fake_platform.h"
+
+namespace tevo {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+using std::string_literals::operator""s;
+
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+const std::string kLeMark = "\xFF\xFE";
+const std::string kBeMark = "\xFE\xFF";
+
+Lines ToVector(const LineList& list) {
+  Lines lines;
+  for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.At(i));
+  return lines;
+}
+
+std::string Utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+// Loads `bytes` as the data.metar of the fake's current folder.
+Lines Load(const std::string& bytes) {
+  testing::FakePlatform platform;
+  platform.files[platform.current_folder + u"data.metar"] = bytes;
+  return ToVector(ReportFile(platform));
+}
+
+// Real reports of one station, the last given a remark that needs more than
+// one byte per character in UTF-8 and a surrogate pair in UTF-16.
+constexpr std::u16string_view kReportText =
+    u"RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\r\n"
+    u"RKSI 280230Z 14002KT CAVOK M04/M14 Q1023 NOSIG\r\n"
+    u"RKSI 091500Z 11009KT 070V140 8000 -RA SCT040 BKN080 06/00 Q1023 NOSIG\r\n"
+    u"RKSI 152200Z 24002KT 9999 BKN045 01/M02 Q1031 NOSIG RMK \u00B0 "
+    u"\uC778\uCC9C \U0001F321\r\n";
+constexpr char kReportUtf8[] =
+    "RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\r\n"
+    "RKSI 280230Z 14002KT CAVOK M04/M14 Q1023 NOSIG\r\n"
+    "RKSI 091500Z 11009KT 070V140 8000 -RA SCT040 BKN080 06/00 Q1023 NOSIG\r\n"
+    "RKSI 152200Z 24002KT 9999 BKN045 01/M02 Q1031 NOSIG RMK \xC2\xB0 "
+    "\xEC\x9D\xB8\xEC\xB2\x9C \xF0\x9F\x8C\xA1\r\n";
+const Lines kReportLines = {
+    u"RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG",
+    u"RKSI 280230Z 14002KT CAVOK M04/M14 Q1023 NOSIG",
+    u"RKSI 091500Z 11009KT 070V140 8000 -RA SCT040 BKN080 06/00 Q1023 NOSIG",
+    u"RKSI 152200Z 24002KT 9999 BKN045 01/M02 Q1031 NOSIG RMK \u00B0 "
+    u"\uC778\uCC9C \U0001F321",
+};
+
+TEST(ReportFile, SameLinesFromEveryEncodingWithItsMark) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"UTF-8", kReportUtf8},
+      {"UTF-8 with mark", kUtf8Mark + kReportUtf8},
+      {"UTF-16 LE with mark", kLeMark + Utf16(kReportText, false)},
+      {"UTF-16 BE with mark", kBeMark + Utf16(kReportText, true)},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(kReportLines, Load(c.bytes)) << c.name;
+  }
+}
+
+TEST(ReportFile, Utf16WithoutMarkIsReadAsUtf8) {
+  const std::u16string_view ascii = u"RKSI 250000Z 03007KT CAVOK M15/M25\r\n";
+  // Little-endian ASCII is well-formed UTF-8 whose second byte is a zero,
+  // which ends the text after the first letter.
+  EXPECT_EQ(Lines{u"R"}, Load(Utf16(ascii, false)));
+  EXPECT_EQ(Lines{}, Load(Utf16(ascii, true)));
+  // Beyond ASCII the bytes are not UTF-8 at all.
+  EXPECT_EQ(Lines{}, Load(Utf16(kReportText, false)));
+}
+
+TEST(ReportFile, MarksAndContentEdges) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  } kCases[] = {
+      {"empty file", ""s, {}},
+      {"UTF-8 mark alone", kUtf8Mark, {}},
+      {"UTF-16 LE mark alone", kLeMark, {}},
+      {"UTF-16 BE mark alone", kBeMark, {}},
+      {"a cut-off mark is cut-off UTF-8", "\xEF\xBB"s, {}},
+      {"only the first mark is skipped",
+       kUtf8Mark + kUtf8Mark + "A",
+       {u"\uFEFFA"}},
+      {"Latin-1 degree sign", "RKSI 250000Z M15/M25 12\xB0\r\nRKSI"s, {}},
+      {"ill-formed after a zero byte still counts", "A\r\n\0\xB0"s, {}},
+      {"zero byte ends UTF-8 text", "A\r\nB\0C\r\nD"s, {u"A", u"B"}},
+      {"zero unit ends UTF-16 LE text",
+       kLeMark + "A\0\n\0B\0\0\0C\0"s,
+       {u"A", u"B"}},
+      {"zero unit ends UTF-16 BE text", kBeMark + "\0A\0\0\0B"s, {u"A"}},
+      {"UTF-32 LE mark is UTF-16 LE with a leading zero",
+       kLeMark + "\0\0A\0\0\0"s,
+       {}},
+      {"odd last byte of UTF-16 LE", kLeMark + "A\0B"s, {u"A"}},
+      {"odd last byte of UTF-16 BE", kBeMark + "\0A\0"s, {u"A"}},
+      {"UTF-16 lone surrogate kept", kLeMark + "\0\xD8Z\0"s, {u"\xD800Z"}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.lines, Load(c.bytes)) << c.name;
+  }
+}
+
+TEST(ReportFile, LineBreaks) {
+  const struct {
+    std::string text;
+    Lines lines;
+  } kCases[] = {
+      {"", {}},
+      {"A\r\nB\r\n", {u"A", u"B"}},
+      {"A\nB", {u"A", u"B"}},
+      {"A\rB", {u"A", u"B"}},
+      {"A\n\rB", {u"A", u"", u"B"}},
+      {"A\r\r\nB", {u"A", u"", u"B"}},
+      {"A\n\nB", {u"A", u"", u"B"}},
+      {"A\r\n\r\nB", {u"A", u"", u"B"}},
+      {"A\r\n\r\n", {u"A", u""}},
+      {"\r\n", {u""}},
+      {"\n\r", {u"", u""}},
+      {"A", {u"A"}},
+      {"A\n", {u"A"}},
+      {"\tA \r\n", {u"\tA "}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.lines, Load(c.text)) << ::testing::PrintToString(c.text);
+  }
+}
+
+TEST(ReportFile, ReadsDataMetarOfTheCurrentFolder) {
+  testing::FakePlatform platform;
+  platform.current_folder = u"/srv/metar/";
+  platform.files[u"/srv/metar/data.metar"] = "RKSI 250000Z\n";
+  platform.files[u"/opt/tevo/data.metar"] = "beside the executable\n";
+  EXPECT_EQ(Lines{u"RKSI 250000Z"}, ToVector(ReportFile(platform)));
+}
+
+TEST(ReportFile, FailedReadIsOpenError) {
+  const struct {
+    int fail_read;
+    const char16_t* message;
+  } kCases[] = {
+      {0, u"Cannot open file \"/work/data.metar\". error 2"},  // missing
+      {EACCES, u"Cannot open file \"/work/data.metar\". error 13"},
+  };
+  for (const auto& c : kCases) {
+    testing::FakePlatform platform;
+    platform.fail_read = c.fail_read;
+    if (c.fail_read) platform.files[u"/work/data.metar"] = "RKSI 250000Z\n";
+    try {
+      ReportFile(platform);
+      ADD_FAILURE() << "no error for " << c.fail_read;
+    } catch (const Error& error) {
+      EXPECT_EQ(kEFOpenError, error.class_name());
+      EXPECT_EQ(c.message, error.message());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tevo

@@ -1,0 +1,85 @@
+#include "report/slot_search.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "output/timestamp_text.h"
+
+namespace tevo {
+namespace {
+
+class SlotSearchTest : public ::testing::Test {
+ protected:
+  testing::FakePlatform platform_;
+  RunState state_{SettingsFile(platform_, u"/opt/tevo/tevo.ini")};
+
+  void StartAt(const CalendarFields& cursor) {
+    state_.SlotCursor = FromFields(cursor);
+  }
+  CalendarFields Cursor() const { return ToFields(state_.SlotCursor); }
+};
+
+TEST_F(SlotSearchTest, MatchesTheLatestSlotWithTheReportsDayHourAndMinute) {
+  const struct {
+    CalendarFields cursor;
+    TimeGroup report;
+    CalendarFields slot;
+  } kCases[] = {
+      // Match at the first comparison: the cursor does not move.
+      {{2024, 3, 5, 10, 30}, {5, 10, 30}, {2024, 3, 5, 10, 30}},
+      {{2024, 3, 5, 10, 30}, {5, 10, 0}, {2024, 3, 5, 10, 0}},
+      // Leap day and year end.
+      {{2024, 3, 1, 0, 0}, {29, 23, 30}, {2024, 2, 29, 23, 30}},
+      {{2023, 1, 1, 0, 30}, {31, 23, 30}, {2022, 12, 31, 23, 30}},
+      // 23:30 back is the 48th comparison, after 47 steps.
+      {{2024, 3, 5, 10, 30}, {4, 11, 0}, {2024, 3, 4, 11, 0}},
+  };
+  for (const auto& c : kCases) {
+    StartAt(c.cursor);
+    SeekSlot(state_, c.report);
+    EXPECT_EQ(c.slot, Cursor());
+    EXPECT_EQ(TimestampText(FromFields(c.slot)), state_.MeasureTimeText);
+  }
+}
+
+TEST_F(SlotSearchTest, WithoutAMatchTheCursorEndsADayBackAndTheTextStays) {
+  const struct {
+    CalendarFields cursor;
+    TimeGroup report;
+  } kCases[] = {
+      {{2024, 3, 5, 10, 30}, {4, 10, 30}},  // exactly 24 hours back
+      {{2024, 3, 5, 10, 30}, {5, 10, 20}},  // minute off the slots
+      {{2024, 3, 5, 10, 30}, {5, 11, 0}},   // half an hour newer
+      {{2024, 5, 1, 0, 0}, {31, 23, 30}},   // April has 30 days
+      {{2024, 3, 5, 10, 30}, {0, 10, 0}},  {{2024, 3, 5, 10, 30}, {5, 24, 0}},
+      {{2024, 3, 5, 10, 30}, {5, 10, 60}}, {{2024, 3, 5, 10, 30}, {-5, 10, 0}},
+      {{2024, 5, 1, 12, 0}, {99, 99, 99}},
+  };
+  for (const auto& c : kCases) {
+    StartAt(c.cursor);
+    state_.MeasureTimeText = u"kept";
+    SeekSlot(state_, c.report);
+    EXPECT_EQ(state_.MeasureTimeText, u"kept");
+    CalendarFields day_back = ToFields(FromFields(c.cursor) - 1.0);
+    EXPECT_EQ(day_back, Cursor())
+        << c.report.Day << " " << c.report.Hour << ":" << c.report.Minute;
+  }
+  // 48 exact steps: second and millisecond stay 0.
+  StartAt({2024, 5, 1, 12, 0});
+  SeekSlot(state_, {1, 12, 20});
+  EXPECT_EQ((CalendarFields{2024, 4, 30, 12, 0, 0, 0}), Cursor());
+  EXPECT_EQ(FromFields({2024, 4, 30, 12, 0, 0, 0}), state_.SlotCursor);
+}
+
+TEST_F(SlotSearchTest, ConsecutiveLinesShareTheCursor) {
+  StartAt({2024, 3, 5, 10, 30});
+  SeekSlot(state_, {5, 10, 0});
+  SeekSlot(state_, {5, 10, 0});  // same time group: no step
+  EXPECT_EQ((CalendarFields{2024, 3, 5, 10, 0}), Cursor());
+  SeekSlot(state_, {5, 9, 30});  // half an hour older: one step
+  EXPECT_EQ((CalendarFields{2024, 3, 5, 9, 30}), Cursor());
+  EXPECT_EQ(u"2024-03-05T09:30:00.000Z", state_.MeasureTimeText);
+}
+
+}  // namespace
+}  // namespace tevo
