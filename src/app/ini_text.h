@@ -1,0 +1,48 @@
+#ifndef TEVO_APP_INI_TEXT_H_
+#define TEVO_APP_INI_TEXT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tevo {
+
+// The content of a settings file, as its bytes. A file that begins with the
+// UTF-16 little-endian byte-order mark is UTF-16 little-endian text; any
+// other is 8-bit text in the platform's narrow encoding, decoded line by
+// line so that a byte the encoding cannot read spoils no other line.
+//
+// Lines end at CR LF, LF or CR. A section line starts, after blanks and
+// tabs, with "[" and holds a "]"; its name is the text between, trimmed of
+// blanks and tabs. Any other line with "=" is a key line: the key before the
+// first "=", the value after it, both trimmed. Other lines, and every line
+// before the first section, mean nothing. Names compare without regard to
+// ASCII case, and only the first section `section` and the first matching
+// key in it count.
+
+// Longest value a read gives, in UTF-16 code units.
+inline constexpr size_t kMaxIniValueLength = 2047;
+
+// The value of `key` in `section` of `content`: trimmed, one pair of equal
+// quotation marks around it removed, cut to kMaxIniValueLength. Nullopt
+// when the section or the key is missing.
+std::optional<std::u16string> FindIniValue(std::string_view content,
+                                           std::u16string_view section,
+                                           std::u16string_view key,
+                                           Platform& platform);
+
+// The new content of a settings file once `key` in `section` is `value`;
+// `content` is nullopt for a missing file. Only the key's line changes (its
+// line break stays), or one key line, or a section line and a key line, are
+// added; every other byte stays as it was, so that a user's comments,
+// spacing and other sections survive a write. New lines end in CR LF and are
+// written as `key`=`value`, in the file's own encoding.
+std::string SetIniValue(std::optional<std::string_view> content,
+                        std::u16string_view section, std::u16string_view key,
+                        std::u16string_view value, Platform& platform);
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_INI_TEXT_H_
