@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "app/run.h"
+
+// Command-line arguments are ignored: everything comes from tevo.ini.
+int main() { return tevo::RunTevo(tevo::DefaultPlatform()); }

@@ -1,0 +1,37 @@
+#ifndef TEVO_APP_CONSOLE_H_
+#define TEVO_APP_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tevo {
+
+// The one console channel: standard output, each line in the narrow
+// encoding followed by CR LF, no byte-order mark. A terminal gets each line
+// as it is complete; a file or pipe gets them in blocks.
+class Console {
+ public:
+  explicit Console(Platform& platform) : platform_(platform) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Raises "EInOutError" when standard output cannot be written.
+  void PrintLine(std::u16string_view text);
+
+  // Writes out what is gathered; raises like PrintLine.
+  void Flush();
+
+ private:
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  Platform& platform_;
+  bool started_ = false;
+  bool is_console_ = false;
+  std::string pending_;
+};
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_CONSOLE_H_

@@ -1,0 +1,56 @@
+#include "app/run_state.h"
+#include "common/error.h"
+
+namespace tevo {
+namespace {
+
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+std::string OutputFileBytes(Platform& platform, const LineList& lines) {
+  std::string bytes = platform.NarrowIsUtf8() ? kUtf8ByteOrderMark : "";
+  bytes += platform.EncodeNarrow(lines.JoinedText(u"\r\n"));
+  return bytes;
+}
+
+}  // namespace
+
+void Finish(RunContext& context, RunState& state) {
+  if (!state.FoundAny) {
+    state.ExitCode = 2;
+    return;
+  }
+  // A console that cannot be written stops the run before either file
+  // changes, so the next run takes these measurements again.
+  context.console.Flush();
+
+  Platform& platform = context.platform;
+  std::unique_ptr<StagedFile> output;
+  const std::u16string output_path = context.ExeFolder + state.OutFileName;
+  if (!state.OutFileName.empty()) {
+    const StageError error = platform.StageFile(
+        output_path, OutputFileBytes(platform, state.OutputLines), &output);
+    if (error.step == StageError::kCreate) {
+      throw Error(kEFCreateError,
+                  FileErrorMessage(platform, u"Cannot create file", output_path,
+                                   error.error));
+    }
+    if (error.step == StageError::kWrite) {
+      throw Error(kEWriteError, u"Stream write error");
+    }
+  }
+
+  // Should this fail, `output` is discarded and the old file stays.
+  state.Settings.WriteRegionalTime(u"main", u"LastMeasureTime",
+                                   state.NewestMeasureTime, context.formats);
+
+  if (output) {
+    const OsError error = output->Commit();
+    if (!error.ok()) {
+      throw Error(kEFCreateError,
+                  FileErrorMessage(platform, u"Cannot create file", output_path,
+                                   error));
+    }
+  }
+}
+
+}  // namespace tevo

@@ -1,0 +1,103 @@
+#include "app/run.h"
+
+#include <new>
+
+#include "app/console.h"
+#include "app/run_state.h"
+#include "common/error.h"
+#include "common/text.h"
+#include "output/timestamp_text.h"
+#include "report/scan.h"
+
+namespace tevo {
+namespace {
+
+// 1970-01-01, where file times count from, as a day number.
+constexpr int64_t kUnixEpochDay = 25569;
+
+DateTime TruncateToHalfHour(DateTime value) {
+  CalendarFields fields = ToFields(value);
+  fields.minute = fields.minute >= 30 ? 30 : 0;
+  fields.second = 0;
+  fields.millisecond = 0;
+  return FromFields(fields);
+}
+
+void Run(RunContext& context, RunState& state) {
+  SettingsFile& settings = state.Settings;
+  state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
+  state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
+  state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
+  state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
+  Console& console = context.console;
+  if (state.ShowInfo) console.PrintLine(u"Template: " + state.TemplateText);
+
+  state.LastMeasureTime = settings.ReadRegionalTime(
+      u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
+  if (state.ShowInfo) {
+    console.PrintLine(u"Last measure time:   " +
+                      TimestampText(state.LastMeasureTime));
+  }
+
+  state.FoundAny = false;
+  const std::optional<int64_t> unix_ms =
+      context.platform.FileWriteTimeUnixMs(u"data.metar");
+  if (!unix_ms) {
+    Finish(context, state);
+    return;
+  }
+  state.FileTime = FromMsCount(*unix_ms + kUnixEpochDay * kMsPerDay);
+  if (state.ShowInfo) {
+    console.PrintLine(u"File date and time:  " + TimestampText(state.FileTime));
+  }
+
+  state.SlotCursor = TruncateToHalfHour(state.FileTime);
+  if (state.ShowInfo) {
+    console.PrintLine(u"Truncated file time: " +
+                      TimestampText(state.SlotCursor));
+  }
+
+  if (!(state.SlotCursor > state.LastMeasureTime)) {
+    if (state.ShowInfo) console.PrintLine(u"No new data, exiting.");
+    state.ExitCode = kExitNotNewer;
+    return;
+  }
+  ScanReports(context, state);
+}
+
+// Tells why the run stopped when standard output cannot take even that.
+void ReportOnStderr(Platform& platform, std::u16string_view text) {
+  platform.WriteStderr("tevo: " + platform.EncodeNarrow(text) + "\n");
+}
+
+}  // namespace
+
+int RunTevo(Platform& platform) {
+  Console console(platform);
+  try {
+    RunContext context{platform, console, platform.LoadRegionalFormats(),
+                       platform.CurrentLocalYear(), platform.ExeFolder()};
+    RunState state(SettingsFile(platform, context.ExeFolder + u"tevo.ini"));
+    Run(context, state);
+    console.Flush();
+    return state.ExitCode;
+  } catch (const Error& error) {
+    if (error.class_name() == kEInOutError) {
+      ReportOnStderr(platform, error.LineText());
+      return kExitFailed;
+    }
+    try {
+      console.PrintLine(error.LineText());
+      console.Flush();
+    } catch (const Error& console_error) {
+      ReportOnStderr(platform, error.LineText());
+      ReportOnStderr(platform, console_error.LineText());
+    }
+    return kExitFailed;
+  } catch (const std::bad_alloc&) {
+    ReportOnStderr(platform, u"out of memory");
+    return kExitFailed;
+  }
+}
+
+}  // namespace tevo

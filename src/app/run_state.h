@@ -1,0 +1,52 @@
+#ifndef TEVO_APP_RUN_STATE_H_
+#define TEVO_APP_RUN_STATE_H_
+
+#include <string>
+
+#include "app/console.h"
+#include "app/settings_file.h"
+#include "common/date_time.h"
+#include "common/line_list.h"
+#include "output/regional_formats.h"
+#include "platform/platform.h"
+
+namespace tevo {
+
+// The record that every step of one run shares.
+struct RunState {
+  explicit RunState(SettingsFile settings) : Settings(std::move(settings)) {}
+
+  SettingsFile Settings;
+  std::u16string TemplateText;  // the "Template" setting and one blank
+  std::u16string OutFileName;
+  bool ShowInfo = true;
+  bool ShowData = true;
+  DateTime LastMeasureTime = 0;
+  DateTime FileTime = 0;
+  DateTime SlotCursor = 0;  // always on a half-hour slot
+  std::u16string MeasureTimeText;
+  bool FoundAny = false;
+  DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
+  LineList OutputLines;            // newest measurement first
+  int ExitCode = 0;
+};
+
+// What a run works with besides its state: the system, the console and
+// what was read of the machine once at start.
+struct RunContext {
+  Platform& platform;
+  Console& console;
+  RegionalFormats formats;
+  int current_year;
+  std::u16string ExeFolder;
+};
+
+// Stores NewestMeasureTime as "LastMeasureTime" and saves OutputLines to
+// the output file, or sets exit code 2 when nothing was found. Neither file
+// changes unless both can be written: the output file is staged first,
+// "LastMeasureTime" written next, and the output file put in place last.
+void Finish(RunContext& context, RunState& state);
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_RUN_STATE_H_
