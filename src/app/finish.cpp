@@ -6,9 +6,21 @@ namespace {
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
+// Every line followed by CR LF, in the narrow encoding, with the UTF-8 mark
+// when that is the encoding. Encoded a block of lines at a time, so that the
+// whole text never exists a second time in UTF-16.
 std::string OutputFileBytes(Platform& platform, const LineList& lines) {
+  constexpr size_t kBlockSize = 1 << 16;
   std::string bytes = platform.NarrowIsUtf8() ? kUtf8ByteOrderMark : "";
-  bytes += platform.EncodeNarrow(lines.JoinedText(u"\r\n"));
+  std::u16string block;
+  for (int i = 0; i < lines.Count(); ++i) {
+    block.append(lines.At(i));
+    block.append(u"\r\n");
+    if (block.size() >= kBlockSize || i + 1 == lines.Count()) {
+      bytes += platform.EncodeNarrow(block);
+      block.clear();
+    }
+  }
   return bytes;
 }
 

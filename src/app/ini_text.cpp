@@ -86,7 +86,7 @@ IniFile Load(std::optional<std::string_view> content, Platform& platform) {
           static_cast<unsigned char>(body[i]) |
           (static_cast<unsigned char>(body[i + 1]) << 8)));
     }
-    if (body.size() % 2 != 0) file.odd_byte = body.substr(body.size() - 1);
+    if (body.size() % 2 != 0) file.odd_byte.assign(1, body.back());
     file.lines = SplitLines<char16_t>(file.wide);
     for (Line& line : file.lines) {
       line.text = file.wide.substr(line.begin, line.end - line.begin);

@@ -1,42 +1,99 @@
 #include "common/line_list.h"
 
+#include <algorithm>
+#include <limits>
+#include <new>
+
 #include "common/error.h"
 #include "common/text.h"
 
 namespace tevo {
+namespace {
+
+constexpr size_t kMaxOffset = std::numeric_limits<uint32_t>::max();
+
+// The end of the line that starts at `pos`: the next CR or LF, or the end.
+size_t LineEnd(std::u16string_view text, size_t pos) {
+  while (pos < text.size() && text[pos] != u'\r' && text[pos] != u'\n') ++pos;
+  return pos;
+}
+
+}  // namespace
 
 LineList LineList::FromText(std::u16string text) {
   LineList list;
-  list.buffer_ = std::move(text);
-  const std::u16string_view all = list.buffer_;
+  if (text.size() > kMaxOffset) {
+    // Too long to be addressed in place: copy the lines into chunks.
+    list.AddFromText(text);
+    return list;
+  }
+  const std::u16string_view all = text;
   size_t pos = 0;
   while (pos < all.size()) {
-    size_t end = all.find_first_of(u"\r\n", pos);
-    if (end == all.npos) end = all.size();
-    list.bounds_.emplace_back(pos, end - pos);
+    const size_t end = LineEnd(all, pos);
+    list.bounds_.push_back(
+        {0, static_cast<uint32_t>(pos), static_cast<uint32_t>(end - pos)});
     pos = end;
     if (pos < all.size() && all[pos] == u'\r') ++pos;
     if (pos < all.size() && all[pos] == u'\n') ++pos;
   }
+  list.chunks_.push_back(std::move(text));
   return list;
+}
+
+void LineList::AddFromText(std::u16string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = LineEnd(text, pos);
+    Add(text.substr(pos, end - pos));
+    pos = end;
+    if (pos < text.size() && text[pos] == u'\r') ++pos;
+    if (pos < text.size() && text[pos] == u'\n') ++pos;
+  }
 }
 
 LineList LineList::Split(std::u16string_view text,
                          std::u16string_view separator) {
   LineList list;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(separator, pos);
-    if (end == text.npos) end = text.size();
-    list.Add(text.substr(pos, end - pos));
-    pos = end == text.size() ? end : end + separator.size();
-  }
+  Split(text, separator, &list);
   return list;
 }
 
+void LineList::Split(std::u16string_view text, std::u16string_view separator,
+                     LineList* list) {
+  if (text.size() > kMaxOffset) throw std::bad_alloc();
+  // The items are pieces of `text`, so one copy of it holds them all.
+  list->chunks_.resize(1);
+  list->chunks_[0].assign(text);
+  list->bounds_.clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    if (separator.size() == 1) {
+      // The report fields' blank: a plain loop beats the general search.
+      while (end < text.size() && text[end] != separator[0]) ++end;
+    } else {
+      end = std::min(text.find(separator, pos), text.size());
+    }
+    list->bounds_.push_back(
+        {0, static_cast<uint32_t>(pos), static_cast<uint32_t>(end - pos)});
+    pos = end == text.size() ? end : end + separator.size();
+  }
+}
+
 void LineList::Add(std::u16string_view line) {
-  bounds_.emplace_back(buffer_.size(), line.size());
-  buffer_.append(line);
+  if (line.size() > kMaxOffset) throw std::bad_alloc();
+  // A chunk takes lines up to kChunkSize code units (a longer line gets one
+  // of its own), so growing the list never moves what it already holds.
+  if (chunks_.empty() || (!chunks_.back().empty() &&
+                          chunks_.back().size() + line.size() > kChunkSize)) {
+    chunks_.emplace_back();
+  }
+  std::u16string& chunk = chunks_.back();
+  bounds_.push_back({static_cast<uint32_t>(chunks_.size() - 1),
+                     static_cast<uint32_t>(chunk.size()),
+                     static_cast<uint32_t>(line.size())});
+  chunk.append(line);
 }
 
 std::u16string_view LineList::At(int index) const {
@@ -44,22 +101,24 @@ std::u16string_view LineList::At(int index) const {
     throw Error(kEStringListError,
                 u"List index out of bounds (" + DecimalText(index) + u")");
   }
-  const auto [offset, length] = bounds_[static_cast<size_t>(index)];
-  return std::u16string_view(buffer_).substr(offset, length);
+  const Bounds& b = bounds_[static_cast<size_t>(index)];
+  return std::u16string_view(chunks_[b.chunk]).substr(b.offset, b.length);
 }
 
 std::u16string LineList::JoinedText(std::u16string_view line_break) const {
   std::u16string text;
-  text.reserve(buffer_.size() + bounds_.size() * line_break.size());
-  for (const auto& [offset, length] : bounds_) {
-    text.append(buffer_, offset, length);
+  size_t size = bounds_.size() * line_break.size();
+  for (const Bounds& b : bounds_) size += b.length;
+  text.reserve(size);
+  for (const Bounds& b : bounds_) {
+    text.append(chunks_[b.chunk], b.offset, b.length);
     text.append(line_break);
   }
   return text;
 }
 
 void LineList::Clear() {
-  buffer_ = std::u16string();
+  chunks_ = {};
   bounds_ = {};
 }
 

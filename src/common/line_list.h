@@ -2,16 +2,17 @@
 #define TEVO_COMMON_LINE_LIST_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tevo {
 
-// An ordered list of texts indexed from 0. All lines share one buffer, so a
-// list of a million report lines costs one allocation plus two offsets per
-// line rather than one string object each.
+// An ordered list of texts indexed from 0. Lines live in a few large
+// buffers, so a list of a million report lines costs a few allocations and
+// twelve bytes per line rather than one string object each, and growing it
+// never copies what it holds.
 class LineList {
  public:
   LineList() = default;
@@ -24,6 +25,10 @@ class LineList {
   // trailing separator adds no empty last item, an empty text gives none.
   static LineList Split(std::u16string_view text,
                         std::u16string_view separator);
+  // The same into `*list`, replacing its content but keeping its memory, so
+  // that splitting line after line allocates nothing.
+  static void Split(std::u16string_view text, std::u16string_view separator,
+                    LineList* list);
 
   void Add(std::u16string_view line);
 
@@ -37,11 +42,23 @@ class LineList {
   // Every line followed by `line_break`, in list order.
   std::u16string JoinedText(std::u16string_view line_break) const;
 
+  // Empties the list and gives its memory back.
   void Clear();
 
  private:
-  std::u16string buffer_;
-  std::vector<std::pair<size_t, size_t>> bounds_;  // offset, length
+  // Buffers are appended to up to this size, then a new one is begun.
+  static constexpr size_t kChunkSize = 1 << 20;
+
+  struct Bounds {
+    uint32_t chunk;
+    uint32_t offset;
+    uint32_t length;
+  };
+
+  void AddFromText(std::u16string_view text);
+
+  std::vector<std::u16string> chunks_;
+  std::vector<Bounds> bounds_;
 };
 
 }  // namespace tevo

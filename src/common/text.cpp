@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 namespace tevo {
 
 std::u16string Ascii(std::string_view ascii) {
@@ -10,13 +12,35 @@ std::u16string DecimalText(int64_t value) {
   return Ascii(std::to_string(value));
 }
 
+namespace {
+
+// Where `pattern` next occurs in `text` from `start`, or npos. A plain loop:
+// the library's search for char16_t is several times slower on the short
+// texts and patterns that this program replaces in.
+size_t FindPattern(std::u16string_view text, std::u16string_view pattern,
+                   size_t start) {
+  if (pattern.size() > text.size()) return text.npos;
+  const char16_t first = pattern[0];
+  const size_t last = text.size() - pattern.size();
+  for (size_t i = start; i <= last; ++i) {
+    if (text[i] == first && text.compare(i, pattern.size(), pattern) == 0) {
+      return i;
+    }
+  }
+  return text.npos;
+}
+
+}  // namespace
+
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view pattern,
                           std::u16string_view replacement) {
+  size_t hit = FindPattern(text, pattern, 0);
+  if (hit == text.npos) return std::u16string(text);
   std::u16string result;
-  result.reserve(text.size());
+  result.reserve(text.size() + replacement.size());
   size_t start = 0;
-  for (size_t hit; (hit = text.find(pattern, start)) != text.npos;
-       start = hit + pattern.size()) {
+  for (; hit != text.npos;
+       start = hit + pattern.size(), hit = FindPattern(text, pattern, start)) {
     result.append(text.substr(start, hit - start));
     result.append(replacement);
   }
@@ -26,22 +50,28 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view pattern,
 
 namespace {
 
-void AppendUtf8(char32_t c, std::string* out) {
+// Writes the UTF-8 bytes of `c` at `out`; returns how many.
+size_t PutUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }
 
 void AppendUtf16(char32_t c, std::u16string* out) {
@@ -57,10 +87,19 @@ void AppendUtf16(char32_t c, std::u16string* out) {
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // One byte per code unit is exact for ASCII; every other code unit needs
+  // at most three (a surrogate pair four for its two units).
+  std::string out(text.size(), '\0');
+  size_t n = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
+    if (c < 0x80) {
+      out[n++] = static_cast<char>(c);
+      continue;
+    }
+    if (out.size() < n + 3 + (text.size() - i - 1)) {
+      out.resize(std::max(out.size() * 2, n + 3 + (text.size() - i - 1)));
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
         text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -68,8 +107,9 @@ std::string ToUtf8(std::u16string_view text) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    AppendUtf8(c, &out);
+    n += PutUtf8(c, out.data() + n);
   }
+  out.resize(n);
   return out;
 }
 

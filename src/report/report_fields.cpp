@@ -32,6 +32,10 @@ LineList SplitFields(std::u16string_view line) {
   return LineList::Split(line, u" ");
 }
 
+void SplitFields(std::u16string_view line, LineList* fields) {
+  LineList::Split(line, u" ", fields);
+}
+
 TimeGroup ReadTimeGroup(const LineList& fields) {
   const std::u16string_view field = fields.At(1);
   // Separate statements keep the order day, hour, minute, so the first bad

@@ -29,6 +29,8 @@ struct TemperatureGroup {
 
 // The fields of a report line; the single blank is the only separator.
 LineList SplitFields(std::u16string_view line);
+// The same into `*fields`, reusing its memory from line to line.
+void SplitFields(std::u16string_view line, LineList* fields);
 
 // The time group from field 1. Raises "EStringListError" for a line of
 // fewer than two fields and "EConvertError" for a piece that is not an

@@ -10,10 +10,12 @@ namespace tevo {
 namespace {
 
 // Visits one report line; returns false when the stop rule ends the scan.
-bool VisitLine(RunContext& context, RunState& state, std::u16string_view line) {
+// `fields` is the scan's one list of report fields, refilled for each line.
+bool VisitLine(RunContext& context, RunState& state, std::u16string_view line,
+               LineList& fields) {
   Console& console = context.console;
   if (state.ShowInfo) console.PrintLine(line);
-  const LineList fields = SplitFields(line);
+  SplitFields(line, &fields);
   SeekSlot(state, ReadTimeGroup(fields));
 
   if (!(state.SlotCursor > state.LastMeasureTime)) {
@@ -57,9 +59,10 @@ bool VisitLine(RunContext& context, RunState& state, std::u16string_view line) {
 void ScanReports(RunContext& context, RunState& state) {
   {
     const LineList report_lines = ReportFile(context.platform);
+    LineList fields;
     // The last line is never visited: the writer may still be adding it.
     for (int index = report_lines.Count() - 2; index >= 0; --index) {
-      if (!VisitLine(context, state, report_lines.At(index))) break;
+      if (!VisitLine(context, state, report_lines.At(index), fields)) break;
     }
   }  // The report lines are freed before the output is encoded.
   Finish(context, state);
