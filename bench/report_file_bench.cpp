@@ -104,6 +104,7 @@ void WriteReports(const std::string& path, long lines) {
 
 std::string ReadWithIfstream(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot open " + path);
   std::string bytes(static_cast<size_t>(in.tellg()), '\0');
   in.seekg(0);
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -114,6 +115,14 @@ long PeakResidentKib() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;  // KiB on Linux
+}
+
+// User and system time of the waited-for child processes so far.
+double ChildrenCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 int LoadAndPrintMemory() {
@@ -130,6 +139,8 @@ int LoadAndPrintMemory() {
   return 0;
 }
 
+// Every benchmark is timed in CPU seconds, its own or those of the `wc`
+// child, so that the figures of one run still compare on a busy machine.
 void RunBenchmarks(const std::filesystem::path& folder) {
   const std::string path = (folder / "data.metar").string();
   const auto file_size = static_cast<int64_t>(std::filesystem::file_size(path));
@@ -160,25 +171,27 @@ void RunBenchmarks(const std::filesystem::path& folder) {
     s.SetBytesProcessed(s.iterations() * file_size);
   })->Unit(benchmark::kMillisecond);
 
-  // The yardstick: counting the lines of the same file with wc, process
-  // start included, so timed by the wall clock.
+  // The yardstick: counting the lines of the same file with wc, timed by the
+  // CPU time of the child processes (the shell and wc, their start included).
   benchmark::RegisterBenchmark(
       "WcL",
       [path, file_size](benchmark::State& s) {
         const std::string command = "wc -l < '" + path + "'";
         for (auto _ : s) {
+          const double before = ChildrenCpuSeconds();
           FILE* pipe = popen(command.c_str(), "r");
           long count = 0;
           if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) {
             s.SkipWithError("wc -l failed");
           }
           if (pipe != nullptr) pclose(pipe);
+          s.SetIterationTime(ChildrenCpuSeconds() - before);
           benchmark::DoNotOptimize(count);
         }
         s.SetBytesProcessed(s.iterations() * file_size);
       })
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+      ->UseManualTime();
 
   benchmark::RunSpecifiedBenchmarks();
 }
@@ -204,11 +217,18 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = folder_template;
   const std::filesystem::path old_folder = std::filesystem::current_path();
-  tevo::WriteReports((folder / "data.metar").string(), tevo::kDefaultLines);
-  std::filesystem::current_path(folder);
-  tevo::RunBenchmarks(folder);
+  int status = 0;
+  // Caught here so that the large file never outlives a failed run.
+  try {
+    tevo::WriteReports((folder / "data.metar").string(), tevo::kDefaultLines);
+    std::filesystem::current_path(folder);
+    tevo::RunBenchmarks(folder);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tevo_bench_report: %s\n", error.what());
+    status = 1;
+  }
   std::filesystem::current_path(old_folder);
   std::filesystem::remove_all(folder);
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -5,7 +5,7 @@
 #   bench/report_memory.sh BUILD_DIR [LINES]
 set -eu
 
-bench="$1/bench/tevo_bench_report"
+bench="$(cd "$1" && pwd)/bench/tevo_bench_report"
 lines="${2:-1000000}"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
@@ -20,7 +20,7 @@ seconds() { sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1"; 
 echo "--- tevo_bench_report --load (ReportFile)"
 (cd "$folder" && /usr/bin/time -v -o "$folder/load.time" "$bench" --load)
 echo "--- wc -l"
-/usr/bin/time -v -o "$folder/wc.time" wc -l "$folder/data.metar" >/dev/null
+/usr/bin/time -v -o "$folder/wc.time" wc -l "$folder/data.metar" >"$folder/wc.out"
 
 load_kib=$(peak_kib "$folder/load.time")
 wc_kib=$(peak_kib "$folder/wc.time")
