@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "output/unicode_tables.h"
 
-// Points that the specification leaves to the implementer, as settled here:
+// Choices made where regional texts leave room, as settled here:
 //
 // - A lone last digit after the date (such as "30.12.2023 9"): there is no
 //   special case; the digit is read as the hour, like any time after a date.
@@ -84,8 +84,8 @@ int DayOfWeek(const CalendarFields& f) {
   return static_cast<int>(((day + 6) % 7 + 7) % 7);
 }
 
-// Writes the elements of `pattern`. Runs longer or shorter than the
-// specification's table lists: five or more "d" write the day name, three or
+// Writes the elements of `pattern`. Runs longer or shorter than the usual
+// elements: five or more "d" write the day name, three or
 // more "h" the hour with two digits, one "s" the second without a leading
 // zero, one "m" after an hour element the minute without one.
 // `time_pattern` allows "m" and "mm" to be the minute (after an hour
