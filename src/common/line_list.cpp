@@ -14,6 +14,19 @@ constexpr size_t kMaxOffset = std::numeric_limits<uint32_t>::max();
 
 // The end of the line that starts at `pos`: the next CR or LF, or the end.
 size_t LineEnd(std::u16string_view text, size_t pos) {
+  // Whole blocks without a break are skipped in a loop that the compiler
+  // vectorises; loading a large report file spends its time here.
+  // Both breaks are below U+000E, so a block whose smallest code unit is
+  // above that holds neither.
+  constexpr size_t kBlock = 16;
+  while (pos + kBlock <= text.size()) {
+    char16_t smallest = text[pos];
+    for (size_t j = 1; j < kBlock; ++j) {
+      smallest = std::min(smallest, text[pos + j]);
+    }
+    if (smallest <= u'\r') break;
+    pos += kBlock;
+  }
   while (pos < text.size() && text[pos] != u'\r' && text[pos] != u'\n') ++pos;
   return pos;
 }

@@ -23,9 +23,10 @@ size_t FindPattern(std::u16string_view text, std::u16string_view pattern,
   const char16_t first = pattern[0];
   const size_t last = text.size() - pattern.size();
   for (size_t i = start; i <= last; ++i) {
-    if (text[i] == first && text.compare(i, pattern.size(), pattern) == 0) {
-      return i;
-    }
+    if (text[i] != first) continue;
+    size_t j = 1;
+    while (j < pattern.size() && text[i + j] == pattern[j]) ++j;
+    if (j == pattern.size()) return i;
   }
   return text.npos;
 }
@@ -92,6 +93,19 @@ std::string ToUtf8(std::u16string_view text) {
   std::string out(text.size(), '\0');
   size_t n = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    // Blocks of ASCII are narrowed in loops that the compiler vectorises.
+    constexpr size_t kBlock = 16;
+    while (i + kBlock <= text.size()) {
+      char16_t any = 0;
+      for (size_t j = 0; j < kBlock; ++j) any |= text[i + j];
+      if (any >= 0x80) break;
+      for (size_t j = 0; j < kBlock; ++j) {
+        out[n + j] = static_cast<char>(text[i + j]);
+      }
+      i += kBlock;
+      n += kBlock;
+    }
+    if (i == text.size()) break;
     char32_t c = text[i];
     if (c < 0x80) {
       out[n++] = static_cast<char>(c);
