@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -48,6 +49,21 @@ OsError WriteAll(int fd, std::string_view bytes) {
   return {};
 }
 
+// Writes all of `bytes` at `offset`, leaving the file offset alone.
+OsError WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t written = pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return {errno};
+    }
+    if (written == 0) return {EIO};
+    bytes.remove_prefix(static_cast<size_t>(written));
+    offset += written;
+  }
+  return {};
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -83,15 +99,24 @@ mode_t CurrentUmask() {
 // new file), by writing the file itself on Commit.
 class PosixStagedFile : public StagedFile {
  public:
+  // `old_size` is the length of a regular file written in place, which
+  // staging has already grown to the length of `content`; -1 otherwise.
   PosixStagedFile(std::string target, std::string temp, int fd,
-                  std::string content)
+                  std::string content, off_t old_size = -1)
       : target_(std::move(target)),
         temp_(std::move(temp)),
         fd_(fd),
-        content_(std::move(content)) {}
+        content_(std::move(content)),
+        old_size_(old_size) {}
 
   ~PosixStagedFile() override {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      // Dropped before Commit: the grown file gets its old length back.
+      if (old_size_ >= 0 && Length() > old_size_ &&
+          ftruncate(fd_, old_size_) != 0) { /* best effort */
+      }
+      close(fd_);
+    }
     if (!temp_.empty()) unlink(temp_.c_str());
   }
 
@@ -102,21 +127,32 @@ class PosixStagedFile : public StagedFile {
       return {};
     }
     // In place: the descriptor was opened while staging.
-    struct stat st;
-    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd_, 0) != 0) {
-      return {errno};
+    OsError error;
+    if (old_size_ < 0) {
+      error = WriteAll(fd_, content_);
+    } else {
+      // The part past the old length is written already, so this overwrite
+      // takes no new space and cannot run into a full disk half-way.
+      const std::string_view head = std::string_view(content_).substr(
+          0, static_cast<size_t>(std::min(Length(), old_size_)));
+      error = WriteAllAt(fd_, head, 0);
+      if (error.ok() && Length() < old_size_ && ftruncate(fd_, Length()) != 0) {
+        error = {errno};
+      }
     }
-    OsError error = WriteAll(fd_, content_);
-    if (error.ok() && close(fd_) != 0) error = {errno};
+    if (close(fd_) != 0 && error.ok()) error = {errno};
     fd_ = -1;
     return error;
   }
 
  private:
+  off_t Length() const { return static_cast<off_t>(content_.size()); }
+
   std::string target_;
   std::string temp_;  // empty when writing in place
   int fd_;            // the in-place descriptor, -1 otherwise
   std::string content_;
+  off_t old_size_;
 };
 
 class PosixPlatform : public Platform {
@@ -284,8 +320,27 @@ class PosixPlatform : public Platform {
                           std::unique_ptr<StagedFile>* staged) {
     const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return {StageError::kCreate, {errno}};
+    off_t old_size = -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      old_size = st.st_size;
+      // A regular file grows to its new length now: a full disk then fails
+      // the staging, with the file as it was, and not the overwrite on
+      // Commit, which would leave it half-written after the rest of the run
+      // has gone ahead.
+      if (content.size() > static_cast<size_t>(old_size)) {
+        const OsError error = WriteAllAt(
+            fd, content.substr(static_cast<size_t>(old_size)), old_size);
+        if (!error.ok()) {
+          if (ftruncate(fd, old_size) != 0) { /* best effort */
+          }
+          close(fd);
+          return {StageError::kWrite, error};
+        }
+      }
+    }
     *staged = std::make_unique<PosixStagedFile>(target, std::string(), fd,
-                                                std::string(content));
+                                                std::string(content), old_size);
     return {};
   }
 

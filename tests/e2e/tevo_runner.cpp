@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -91,6 +93,18 @@ std::string TevoSandbox::ListFolder(const std::string& path) {
   return list;
 }
 
+void TevoSandbox::GiveTo(uid_t uid, gid_t gid) const {
+  if (lchown(root_.c_str(), uid, gid) != 0) {
+    throw std::runtime_error("lchown failed");
+  }
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(root_)) {
+    if (lchown(entry.path().c_str(), uid, gid) != 0) {
+      throw std::runtime_error("lchown failed");
+    }
+  }
+}
+
 void TevoSandbox::WriteReports(const std::string& bytes, int year, int month,
                                int day, int hour, int minute, int second,
                                int millisecond) const {
@@ -157,12 +171,25 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.run_as) {
+      // The group first: once the user is dropped it can no longer change.
+      if (setgroups(0, nullptr) != 0 || setgid(options.run_as->gid) != 0 ||
+          setuid(options.run_as->uid) != 0) {
+        _exit(126);
+      }
+    }
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, env.data());
     _exit(127);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (options.kill_after) {
+    // The child is not reaped before the kill, so its id cannot have been
+    // given to another process yet.
+    std::this_thread::sleep_for(*options.kill_after);
+    kill(pid, SIGKILL);
+  }
   RunResult result;
   // Standard error stays small; read it after standard output.
   result.out = ReadAll(out_pipe[0]);

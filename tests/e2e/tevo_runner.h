@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,6 +26,15 @@ struct RunOptions {
   std::string stdout_path;  // a file for standard output instead of a pipe
   bool close_stdout = false;
   std::map<std::string, std::string> extra_env;
+  // SIGKILL to the child this long after it was started.
+  std::optional<std::chrono::microseconds> kill_after;
+  // Runs the child as this user and group, with no supplementary groups
+  // (needs root).
+  struct Identity {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::optional<Identity> run_as;
 };
 
 // A fresh temporary folder holding a copy of the tevo executable in bin/
@@ -54,6 +64,10 @@ class TevoSandbox {
                      int second = 0, int millisecond = 0) const;
 
   RunResult Run(const RunOptions& options = {}) const;
+
+  // Hands the whole sandbox to another user, so that a run as that user
+  // (RunOptions::run_as) can reach and write it.
+  void GiveTo(uid_t uid, gid_t gid) const;
 
   static void WriteFile(const std::string& path, const std::string& bytes);
   // The file's bytes, or nullopt when it does not exist.

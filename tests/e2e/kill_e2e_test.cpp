@@ -1,0 +1,183 @@
+// A run killed at any moment (SIGKILL: no handler, no clean-up) leaves
+// tevo.ini and the output file each either as they were or complete, never
+// a mix; what it may leave is a temporary file beside them, which no later
+// run takes for either and none removes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <utility>
+
+#include "e2e/tevo_runner.h"
+
+namespace tevo::testing {
+namespace {
+
+// Fixed, so that a failing sequence of kill times can be run again; the
+// times scale with how long a whole run takes on the machine.
+constexpr uint32_t kSeed = 20240305;
+constexpr int kRuns = 200;
+// Lines of 2,000 characters each: an output file of about a megabyte, so
+// that kills land while it is written.
+constexpr int kReportLines = 500;
+constexpr int kOldReportLines = 4500;
+
+// A temporary file of a run: ".", the name it stands in for, ".tevo-" and
+// six random characters.
+bool IsStandIn(const std::string& name) {
+  static const std::regex kPattern(
+      R"(\.(tevo\.ini|out\.txt)\.tevo-[A-Za-z0-9]{6})");
+  return std::regex_match(name, kPattern);
+}
+
+// Which of the two known contents `bytes` is.
+std::string Which(const std::optional<std::string>& bytes,
+                  const std::string& old_bytes, const std::string& new_bytes) {
+  if (!bytes) return "absent";
+  if (*bytes == old_bytes) return "old";
+  if (*bytes == new_bytes) return "new";
+  return "mixed (" + std::to_string(bytes->size()) + " bytes)";
+}
+
+TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
+  TevoSandbox box;
+  const std::string template_text = "%dt% %te% %dp% " + std::string(1985, 'x');
+  const std::string old_ini =
+      "[main]\r\nConfShowInfo=0\r\nConfShowData=0\r\nOutFileName=out.txt\r\n"
+      "Template=" +
+      template_text + "\r\nLastMeasureTime=03/05/24 09:00:00\r\n";
+  const std::string old_output = "old output\r\n";
+  // Thousands of older reports below the stop, loaded but never visited.
+  std::string reports;
+  for (int i = 0; i < kOldReportLines; ++i) {
+    reports += "ZZZZ 050800Z 25010KT 10/M02 Q1014\n";
+  }
+  for (int i = 0; i < kReportLines; ++i) {
+    reports += "ZZZZ 051000Z 25010KT 12/M02 Q1014\n";
+  }
+  box.WriteReports(reports + "ZZZZ 0510", 2024, 3, 5, 10, 15);
+  const std::string out_path = box.bin() + "/out.txt";
+  const auto reset = [&] {
+    box.WriteIni(old_ini);
+    TevoSandbox::WriteFile(out_path, old_output);
+  };
+
+  // The complete result, and how long a whole run takes here, which sets
+  // how far apart the kill times are spread.
+  reset();
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult whole = box.Run();
+  const auto whole_time = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(0, whole.exit_code) << whole.out << whole.err;
+  const std::string new_ini = *box.ReadFile(box.ini_path());
+  const std::string new_output = *box.ReadFile(out_path);
+  ASSERT_NE(old_ini, new_ini);
+  ASSERT_GT(new_output.size(), 1'000'000u);
+
+  // Kills before `low` have left everything as it was, runs given `high`
+  // have finished: the files are written in between, so most kill times are
+  // drawn there, the window narrowing as the runs tell where it is.
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<int64_t> early(0, 2000);
+  int64_t low = 0;
+  int64_t high = whole_time.count() * 6 / 5;
+  std::map<std::string, int> outcomes;
+  std::optional<std::pair<std::string, std::string>> leftover;
+  for (int run = 0; run < kRuns && !HasFailure(); ++run) {
+    reset();
+    // A quarter in the start-up, the rest around the writing.
+    const int64_t margin = std::max<int64_t>(high - low, 2000) / 4;
+    std::uniform_int_distribution<int64_t> writing(
+        std::max<int64_t>(low - margin, 0), high + margin);
+    const std::chrono::microseconds delay(run % 4 == 0 ? early(random)
+                                                       : writing(random));
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", run " +
+                 std::to_string(run) + ", killed after " +
+                 std::to_string(delay.count()) + " us");
+    RunOptions options;
+    options.kill_after = delay;
+    const RunResult result = box.Run(options);
+    const bool killed = result.signal == SIGKILL;
+    EXPECT_TRUE(killed || (result.signal == 0 && result.exit_code == 0))
+        << "signal " << result.signal << ", exit code " << result.exit_code
+        << "\n"
+        << result.out << result.err;
+
+    const std::string ini =
+        Which(box.ReadFile(box.ini_path()), old_ini, new_ini);
+    const std::string out =
+        Which(box.ReadFile(out_path), old_output, new_output);
+    EXPECT_TRUE(ini == "old" || ini == "new") << "tevo.ini: " << ini;
+    EXPECT_TRUE(out == "old" || out == "new") << "output file: " << out;
+    // The output file is replaced only once LastMeasureTime is stored.
+    if (out == "new") {
+      EXPECT_EQ("new", ini);
+    }
+
+    if (!killed) high = std::min(high, delay.count());
+    if (killed && ini == "old" && out == "old") {
+      low = std::max(low, delay.count());
+    }
+    if (low >= high) {
+      // Runs got faster or slower: a new window around where they meet.
+      const int64_t middle = (low + high) / 2;
+      low = std::max<int64_t>(middle - 1000, 0);
+      high = middle + 1000;
+    }
+
+    std::string stand_ins;
+    for (const auto& entry : std::filesystem::directory_iterator(box.bin())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "tevo" || name == "tevo.ini" || name == "out.txt") continue;
+      EXPECT_TRUE(IsStandIn(name)) << name;
+      stand_ins += " " + name.substr(0, name.size() - 7);
+      leftover.emplace(name, *TevoSandbox::ReadFile(entry.path().string()));
+      std::filesystem::remove(entry.path());
+    }
+    ++outcomes[std::string(killed ? "killed" : "finished") + ": tevo.ini " +
+               ini + ", output " + out +
+               (stand_ins.empty() ? "" : ", left" + stand_ins)];
+  }
+  std::cout << "  writing between " << low << " and " << high
+            << " us after the start; a whole run took " << whole_time.count()
+            << " us\n";
+  for (const auto& [outcome, count] : outcomes) {
+    std::cout << "  " << count << " x " << outcome << "\n";
+  }
+
+  // Left-overs beside the files, one of them a settings file that would
+  // stop the run at the gate, and a file of the user's: the next run reads
+  // tevo.ini alone, does its whole work and removes none of them.
+  std::map<std::string, std::string> others = {
+      {".tevo.ini.tevo-Ab12Cd",
+       "[main]\r\nLastMeasureTime=03/05/24 23:30:00\r\n"},
+      {".out.txt.tevo-Ef34Gh", new_output.substr(0, new_output.size() / 2)},
+      {"notes.txt", "mine\n"},
+  };
+  if (leftover) others.insert(*leftover);
+  reset();
+  for (const auto& [name, bytes] : others) {
+    TevoSandbox::WriteFile(box.bin() + "/" + name, bytes);
+  }
+  const RunResult next = box.Run();
+  EXPECT_EQ(0, next.exit_code) << next.out << next.err;
+  EXPECT_EQ(new_ini, box.ReadFile(box.ini_path()));
+  EXPECT_EQ(new_output, box.ReadFile(out_path));
+  for (const auto& [name, bytes] : others) {
+    EXPECT_EQ(bytes, box.ReadFile(box.bin() + "/" + name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tevo::testing

@@ -1,0 +1,773 @@
+// Bad input of every kind: damaged and odd report files, a report file that
+// changes between runs, odd settings files, folders that take no new file, a
+// full disk and a LastMeasureTime from another locale. Whatever comes in, a
+// run ends by itself with one of its exit codes, prints one clear error line
+// or stays as quiet as it should, leaves tevo.ini and the output file either
+// as they were or complete, and leaves no temporary file behind.
+//
+// Standard output that is closed or full, a missing folder for the output
+// file and a full disk under the output file are shown in
+// run_control_e2e_test.cpp.
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "e2e/tevo_runner.h"
+
+namespace tevo::testing {
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char kOldOutput[] = "old output\r\n";
+
+constexpr char kThreeReports[] =
+    "ZZZZ 050930Z 24009KT 11/M01 Q1015\n"
+    "ZZZZ 051000Z 25010KT 12/M02 Q1014\n"
+    "ZZZZ 051030Z 25011KT 13/M02 Q1014\n";
+// The three and a last line, never visited, that a writer has only begun.
+std::string Reports() {
+  return std::string(kThreeReports) + "ZZZZ 051100Z 26012KT 1";
+}
+constexpr char kIni[] =
+    "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\nOutFileName=out.txt\n"
+    "LastMeasureTime=03/05/24 09:00:00\n";
+// What a run over Reports() at 10:45 leaves.
+constexpr char kIniAfter[] =
+    "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\nOutFileName=out.txt\n"
+    "LastMeasureTime=03/05/24 10:30:00\n";
+constexpr char kDataLines[] =
+    "2024-03-05T10:30:00.000Z, 13, -02\r\n"
+    "2024-03-05T10:00:00.000Z, 12, -02\r\n"
+    "2024-03-05T09:30:00.000Z, 11, -01\r\n";
+constexpr char kOutputLines[] =
+    "2024-03-05T10:30:00.000Z 13 -02 \r\n"
+    "2024-03-05T10:00:00.000Z 12 -02 \r\n"
+    "2024-03-05T09:30:00.000Z 11 -01 \r\n";
+
+// The user that runs the cases in which folder modes must count: root
+// passes every mode, so it gives the run to `nobody`; anyone else runs it
+// as is.
+std::optional<RunOptions::Identity> Unprivileged() {
+  if (geteuid() != 0) return std::nullopt;
+  return RunOptions::Identity{65534, 65534};
+}
+
+// Lets `user`, when there is one, reach and write the whole sandbox.
+void PrepareFor(const TevoSandbox& box,
+                const std::optional<RunOptions::Identity>& user) {
+  if (user) box.GiveTo(user->uid, user->gid);
+}
+
+std::string Utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+std::u16string Wide(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Names of temporary files (".name.tevo-XXXXXX") left in `folder`.
+std::string StandIns(const std::string& folder) {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tevo-") != std::string::npos) names += name + " ";
+  }
+  return names;
+}
+
+// What every run promises, whatever its input.
+void ExpectCleanEnd(const RunResult& result, const std::string& folder) {
+  EXPECT_EQ(0, result.signal);
+  EXPECT_GE(result.exit_code, 0);
+  EXPECT_LE(result.exit_code, 3);
+  EXPECT_EQ("", StandIns(folder));
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool HasLocale(const char* name) {
+  locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
+  if (locale == nullptr) return false;
+  freelocale(locale);
+  return true;
+}
+
+TEST(RobustnessE2E, DamagedAndOddReportFiles) {
+  std::string random_bytes(4096, '\0');
+  std::mt19937 random(20240305);
+  for (char& byte : random_bytes) byte = static_cast<char>(random() & 0xFF);
+  // Never valid in UTF-8, and no byte-order mark.
+  random_bytes[0] = '\xC0';
+  const std::u16string wide = Wide(Reports());
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool taken;  // true: the three measurements; false: nothing changes
+  } kCases[] = {
+      {"last line cut mid-report", Reports(), true},
+      {"cut inside a UTF-8 sequence: no line at all",
+       std::string(kThreeReports) + "ZZZZ 051100Z 26012KT 14/M02 RMK \xE2\x80",
+       false},
+      {"empty", "", false},
+      {"only a byte-order mark", kBom, false},
+      {"random bytes", random_bytes, false},
+      {"PNG header",
+       std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x10", 20), false},
+      {"UTF-16 little-endian of odd length",
+       "\xFF\xFE" + Utf16(wide, false) + "\x0A", true},
+      {"UTF-16 big-endian of odd length",
+       "\xFE\xFF" + Utf16(wide, true) + std::string(1, '\0'), true},
+      {"UTF-16 without a mark: cut at its first zero byte", Utf16(wide, false),
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    box.WriteIni(kIni);
+    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    box.WriteReports(c.bytes, 2024, 3, 5, 10, 45);
+    const RunResult result = box.Run();
+    ExpectCleanEnd(result, box.bin());
+    EXPECT_EQ(c.taken ? 0 : 2, result.exit_code);
+    EXPECT_EQ(c.taken ? kDataLines : "", result.out);
+    EXPECT_EQ(c.taken ? kIniAfter : kIni, box.ReadFile(box.ini_path()));
+    EXPECT_EQ(c.taken ? std::string(kBom) + kOutputLines : kOldOutput,
+              box.ReadFile(box.bin() + "/out.txt"));
+  }
+}
+
+// Random code units behind a UTF-16 mark: lone surrogates, control
+// characters and all. The echo lines must get through the encoding to the
+// console, and the first visited line fails as a report line can.
+TEST(RobustnessE2E, RandomUtf16ReportsEndInOneErrorLine) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::u16string units(2000, u'\0');
+    for (char16_t& unit : units) {
+      unit = random() % 8 == 0 ? u'\n' : static_cast<char16_t>(random());
+      if (unit == 0) unit = u'\n';  // no early end of the text
+    }
+    TevoSandbox box;
+    const std::string ini =
+        "[main]\nOutFileName=out.txt\nLastMeasureTime=03/05/24 09:00:00\n";
+    box.WriteIni(ini);
+    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    box.WriteReports("\xFF\xFE" + Utf16(units, false), 2024, 3, 5, 10, 45);
+    const RunResult result = box.Run();
+    ExpectCleanEnd(result, box.bin());
+    // A visited line of random units has no blank, or no number where the
+    // time group stands.
+    EXPECT_EQ(3, result.exit_code);
+    ASSERT_TRUE(EndsWith(result.out, "\r\n"));
+    const size_t last = result.out.rfind("\r\n", result.out.size() - 3);
+    const std::string error_line = result.out.substr(last + 2);
+    EXPECT_TRUE(error_line.starts_with("EStringListError: ") ||
+                error_line.starts_with("EConvertError: "))
+        << error_line;
+    EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+    EXPECT_EQ(kOldOutput, box.ReadFile(box.bin() + "/out.txt"));
+  }
+}
+
+constexpr size_t kHundredMegabytes = 100u << 20;
+
+// Writes `head`, `count` times `fill` and `tail` without holding them all.
+void WriteLongFile(const std::string& path, const std::string& head, char fill,
+                   size_t count, const std::string& tail) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << head;
+  const std::string chunk(1u << 20, fill);
+  for (size_t left = count; left > 0;) {
+    const size_t part = std::min(left, chunk.size());
+    out.write(chunk.data(), static_cast<std::streamsize>(part));
+    left -= part;
+  }
+  out << tail;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadPiece(const std::string& path, size_t offset, size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string piece(count, '\0');
+  in.read(piece.data(), static_cast<std::streamsize>(count));
+  piece.resize(static_cast<size_t>(in.gcount()));
+  return piece;
+}
+
+TEST(RobustnessE2E, HundredMegabyteLineWithoutLineBreakIsNeverVisited) {
+  TevoSandbox box;
+  const std::string ini =
+      "[main]\nOutFileName=out.txt\nLastMeasureTime=03/05/24 09:00:00\n";
+  box.WriteIni(ini);
+  WriteLongFile(box.report_path(), "ZZZZ 051000Z 12/M02 ", 'x',
+                kHundredMegabytes, "");
+  box.SetReportTime(2024, 3, 5, 10, 45);
+  const RunResult result = box.Run();
+  ExpectCleanEnd(result, box.bin());
+  EXPECT_EQ(2, result.exit_code);
+  // The whole file is one line, the last one, which is never visited.
+  EXPECT_EQ(
+      "Template:  \r\n"
+      "Last measure time:   2024-03-05T09:00:00.000Z\r\n"
+      "File date and time:  2024-03-05T10:45:00.000Z\r\n"
+      "Truncated file time: 2024-03-05T10:30:00.000Z\r\n",
+      result.out);
+  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+}
+
+TEST(RobustnessE2E, HundredMegabyteLineThatIsVisited) {
+  constexpr char kStartLines[] =
+      "Template:  \r\n"
+      "Last measure time:   2024-03-05T09:00:00.000Z\r\n"
+      "File date and time:  2024-03-05T10:45:00.000Z\r\n"
+      "Truncated file time: 2024-03-05T10:30:00.000Z\r\n";
+  constexpr char kNoGroup[] = "No temperature / dew point data found for ";
+  const struct {
+    const char* name;
+    std::string head;  // before the 100 MB of "x"
+    bool show_info;
+    int exit_code;
+  } kCases[] = {
+      // One field: no time group to read.
+      {"no blank", "", false, 3},
+      // A time group and one huge field without a temperature group.
+      {"a report with one huge field", "ZZZZ 051000Z ", true, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    const std::string ini = std::string("[main]\nConfShowInfo=") +
+                            (c.show_info ? "1" : "0") +
+                            "\nOutFileName=out.txt\n"
+                            "LastMeasureTime=03/05/24 09:00:00\n";
+    box.WriteIni(ini);
+    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    WriteLongFile(box.report_path(), c.head, 'x', kHundredMegabytes,
+                  "\nZZZZ 051100Z 14/M02\n");
+    box.SetReportTime(2024, 3, 5, 10, 45);
+    // The echo of the line goes to a file: 200 MB in a pipe would have to
+    // be held by the test.
+    RunOptions options;
+    options.stdout_path = box.root() + "/stdout.txt";
+    const RunResult result = box.Run(options);
+    ExpectCleanEnd(result, box.bin());
+    EXPECT_EQ(c.exit_code, result.exit_code);
+    EXPECT_EQ("", result.err);
+    const std::string& out = options.stdout_path;
+    if (!c.show_info) {
+      EXPECT_EQ("EStringListError: List index out of bounds (1)\r\n",
+                TevoSandbox::ReadFile(out));
+    } else {
+      // The start-up lines, the echo and the no-group line, each line whole.
+      const size_t line = c.head.size() + kHundredMegabytes;
+      const size_t start = std::string(kStartLines).size();
+      const size_t no_group = start + line + 2;
+      const size_t total = no_group + std::string(kNoGroup).size() + line + 2;
+      EXPECT_EQ(total, std::filesystem::file_size(out));
+      EXPECT_EQ(kStartLines + c.head + "xx", ReadPiece(out, 0, start + 15));
+      const std::string around =
+          std::string("xx\r\n") + kNoGroup + c.head + "xx";
+      EXPECT_EQ(around, ReadPiece(out, no_group - 4, around.size()));
+      EXPECT_EQ("xxx\r\n", ReadPiece(out, total - 5, 5));
+    }
+    EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+    EXPECT_EQ(kOldOutput, box.ReadFile(box.bin() + "/out.txt"));
+  }
+}
+
+// After a run has taken Reports(), the report file is replaced, as the
+// process that writes it does, by something else.
+TEST(RobustnessE2E, ReportFileReplacedBetweenRuns) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int hour, minute;  // of 2024-03-05, UTC
+    int exit_code;
+    const char* data_lines;
+    const char* ini;     // nullptr: as the first run left it
+    const char* output;  // nullptr: as the first run left it
+  } kCases[] = {
+      {"fewer and older lines, a newer time",
+       "ZZZZ 050930Z 24009KT 11/M01 Q1015\nZZZZ 051000Z 12/M02\n", 11, 15, 2,
+       "", nullptr, nullptr},
+      {"emptied, a newer time", "", 11, 15, 2, "", nullptr, nullptr},
+      // As when the file is replaced again after its time was read: the
+      // newest report lies ahead of the slot cursor, which then falls a day
+      // back, behind LastMeasureTime; the reports are left for the next run.
+      {"newer lines than its time tells",
+       std::string(kThreeReports) +
+           "ZZZZ 051100Z 14/M02\nZZZZ 051130Z 15/M03\n" + "ZZZZ 0512",
+       11, 5, 2, "", nullptr, nullptr},
+      {"older lines, an older time",
+       "ZZZZ 050900Z 10/M01\nZZZZ 050930Z 11/M01\nlast\n", 10, 5, 1, "",
+       nullptr, nullptr},
+      {"newer lines on top",
+       std::string(kThreeReports) +
+           "ZZZZ 051100Z 14/M02\nZZZZ 051130Z 15/M03\n" + "ZZZZ 0512",
+       11, 59, 0,
+       "2024-03-05T11:30:00.000Z, 15, -03\r\n"
+       "2024-03-05T11:00:00.000Z, 14, -02\r\n",
+       "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\n"
+       "OutFileName=out.txt\nLastMeasureTime=03/05/24 11:30:00\n",
+       "2024-03-05T11:30:00.000Z 15 -03 \r\n"
+       "2024-03-05T11:00:00.000Z 14 -02 \r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    box.WriteIni(kIni);
+    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+    ASSERT_EQ(0, box.Run().exit_code);
+    const auto first_output = box.ReadFile(box.bin() + "/out.txt");
+    ASSERT_EQ(std::string(kBom) + kOutputLines, first_output);
+
+    box.WriteReports(c.bytes, 2024, 3, 5, c.hour, c.minute);
+    const RunResult result = box.Run();
+    ExpectCleanEnd(result, box.bin());
+    EXPECT_EQ(c.exit_code, result.exit_code);
+    EXPECT_EQ(c.data_lines, result.out);
+    EXPECT_EQ(c.ini ? c.ini : kIniAfter, box.ReadFile(box.ini_path()));
+    EXPECT_EQ(c.output ? std::string(kBom) + c.output : *first_output,
+              box.ReadFile(box.bin() + "/out.txt"));
+  }
+}
+
+// The report file's time far from the reports' own: no slot search
+// matches, so the time text stays empty and each line is placed a day
+// further back.
+TEST(RobustnessE2E, ReportFileTimeFarFromTheReports) {
+  const struct {
+    const char* name;
+    int year, month, day, hour, minute;
+    int exit_code;
+    const char* data_lines;
+    const char* last_measure;  // nullptr: tevo.ini unchanged
+    const char* output;        // nullptr: the old output file stays
+  } kCases[] = {
+      {"a day ahead: the newest report misses its slot by one step", 2024, 3, 6,
+       10, 45, 0,
+       ", 13, -02\r\n"
+       "2024-03-05T10:00:00.000Z, 12, -02\r\n"
+       "2024-03-05T09:30:00.000Z, 11, -01\r\n",
+       "03/05/24 10:30:00",
+       " 13 -02 \r\n"
+       "2024-03-05T10:00:00.000Z 12 -02 \r\n"
+       "2024-03-05T09:30:00.000Z 11 -01 \r\n"},
+      // Stored with a two-digit year, as the C locale writes dates.
+      {"in the year 2100", 2100, 1, 1, 0, 0, 0,
+       ", 13, -02\r\n, 12, -02\r\n, 11, -01\r\n", "12/31/99",
+       " 13 -02 \r\n 12 -02 \r\n 11 -01 \r\n"},
+      // The earliest time that every file system here can hold.
+      {"in 1901", 1901, 12, 14, 0, 0, 1, "", nullptr, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    box.WriteIni(kIni);
+    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    box.WriteReports(Reports(), c.year, c.month, c.day, c.hour, c.minute);
+    const RunResult result = box.Run();
+    ExpectCleanEnd(result, box.bin());
+    EXPECT_EQ(c.exit_code, result.exit_code);
+    EXPECT_EQ(c.data_lines, result.out);
+    std::string ini = kIni;
+    if (c.last_measure != nullptr) {
+      ini.replace(ini.find("03/05/24 09:00:00"), 17, c.last_measure);
+    }
+    EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+    EXPECT_EQ(c.output ? std::string(kBom) + c.output : kOldOutput,
+              box.ReadFile(box.bin() + "/out.txt"));
+  }
+}
+
+// UTF-16 text without its byte-order mark is 8-bit text full of zero
+// bytes: no section `main` in it, so every key has its default, and the
+// write appends a section that the next run reads.
+TEST(RobustnessE2E, Utf16SettingsFileWithoutMark) {
+  TevoSandbox box;
+  const std::string ini = Utf16(
+      u"[main]\r\nConfShowInfo=0\r\nOutFileName=out.txt\r\n"
+      u"LastMeasureTime=03/05/24 09:00:00\r\n",
+      false);
+  box.WriteIni(ini);
+  box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+  const RunResult first = box.Run();
+  ExpectCleanEnd(first, box.bin());
+  EXPECT_EQ(0, first.exit_code);
+  EXPECT_TRUE(first.out.starts_with(
+      "Template:  \r\n"
+      "Last measure time:   1899-12-30T00:00:00.000Z\r\n"))
+      << first.out;
+  // The last 8-bit line is the zero byte after the last LF; it gets a line
+  // break before the new section.
+  EXPECT_EQ(ini + "\r\n[main]\r\nLastMeasureTime=03/05/24 10:30:00\r\n",
+            box.ReadFile(box.ini_path()));
+  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+
+  const RunResult second = box.Run();
+  ExpectCleanEnd(second, box.bin());
+  EXPECT_EQ(1, second.exit_code);
+  EXPECT_EQ(
+      "Template:  \r\n"
+      "Last measure time:   2024-03-05T10:30:00.000Z\r\n"
+      "File date and time:  2024-03-05T10:45:00.000Z\r\n"
+      "Truncated file time: 2024-03-05T10:30:00.000Z\r\n"
+      "No new data, exiting.\r\n",
+      second.out);
+}
+
+TEST(RobustnessE2E, MegabyteSettingsValues) {
+  const std::string megabyte(1u << 20, 'x');
+  const std::string digits(1u << 20, '1');
+  const std::string lines =
+      "[main]\nConfShowInfo=0\nConfShowData=0\nOutFileName=out.txt\n";
+  const struct {
+    const char* name;
+    std::string ini;
+    int exit_code;
+    std::string ini_after;  // empty: unchanged
+    std::string output;     // empty: the old output file stays
+  } kCases[] = {
+      // Cut to 2,047 characters: the line is the cut template and a blank.
+      {"Template",
+       lines + "Template=%te%" + megabyte +
+           "\nLastMeasureTime=03/05/24 09:00:00\n",
+       0,
+       lines + "Template=%te%" + megabyte +
+           "\nLastMeasureTime=03/05/24 10:30:00\n",
+       std::string(kBom) + "13" + std::string(2043, 'x') + " \r\n" + "12" +
+           std::string(2043, 'x') + " \r\n" + "11" + std::string(2043, 'x') +
+           " \r\n"},
+      // Not readable as a time: 0, so every report counts as new.
+      {"LastMeasureTime",
+       lines + "Template=%te%\nLastMeasureTime=" + digits + "\n", 0,
+       lines + "Template=%te%\nLastMeasureTime=03/05/24 10:30:00\n",
+       std::string(kBom) + "13 \r\n12 \r\n11 \r\n"},
+      // Cut to 2,047 characters, still a name no file system takes.
+      {"OutFileName",
+       "[main]\nConfShowInfo=0\nConfShowData=0\nOutFileName=" + megabyte +
+           "\nLastMeasureTime=03/05/24 09:00:00\n",
+       3, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    box.WriteIni(c.ini);
+    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+    const RunResult result = box.Run();
+    ExpectCleanEnd(result, box.bin());
+    EXPECT_EQ(c.exit_code, result.exit_code);
+    if (c.exit_code == 3) {
+      EXPECT_EQ("EFCreateError: Cannot create file \"" + box.bin() + "/" +
+                    std::string(2047, 'x') + "\". File name too long\r\n",
+                result.out);
+    } else {
+      EXPECT_EQ("", result.out);  // both switches are off
+    }
+    EXPECT_EQ(c.ini_after.empty() ? c.ini : c.ini_after,
+              box.ReadFile(box.ini_path()));
+    EXPECT_EQ(c.output.empty() ? kOldOutput : c.output,
+              box.ReadFile(box.bin() + "/out.txt"));
+  }
+}
+
+// The output file's folder takes no new file (mode 0555): a new output file
+// cannot be created, and an existing one that may be written is rewritten
+// in place, longer or shorter than before.
+TEST(RobustnessE2E, ReadOnlyOutputFolder) {
+  const auto user = Unprivileged();
+  const struct {
+    const char* name;
+    std::optional<std::string> old_output;
+    int exit_code;
+  } kCases[] = {
+      {"no output file yet", std::nullopt, 3},
+      {"a shorter one", "old\r\n", 0},
+      {"a longer one", std::string(500, 'o'), 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    std::string ini = kIni;
+    ini.replace(ini.find("out.txt"), 7, "sub/out.txt");
+    box.WriteIni(ini);
+    const std::string sub = box.bin() + "/sub";
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    if (c.old_output) TevoSandbox::WriteFile(sub + "/out.txt", *c.old_output);
+    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+    PrepareFor(box, user);
+    ASSERT_EQ(0, chmod(sub.c_str(), 0555));
+    RunOptions options;
+    options.run_as = user;
+    const RunResult result = box.Run(options);
+    ExpectCleanEnd(result, box.bin());
+    EXPECT_EQ("", StandIns(sub));
+    EXPECT_EQ(c.exit_code, result.exit_code);
+    if (c.exit_code == 3) {
+      EXPECT_EQ(kDataLines + ("EFCreateError: Cannot create file \"" + sub +
+                              "/out.txt\". Permission denied\r\n"),
+                result.out);
+      EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+      EXPECT_EQ("", TevoSandbox::ListFolder(sub));
+    } else {
+      EXPECT_EQ(kDataLines, result.out);
+      std::string ini_after = kIniAfter;
+      ini_after.replace(ini_after.find("out.txt"), 7, "sub/out.txt");
+      EXPECT_EQ(ini_after, box.ReadFile(box.ini_path()));
+      EXPECT_EQ(std::string(kBom) + kOutputLines,
+                box.ReadFile(sub + "/out.txt"));
+    }
+  }
+}
+
+// The executable's folder takes no new file: an existing tevo.ini that may
+// be written is rewritten in place; a missing one cannot be created. The
+// output file lives in a writable folder, so that only tevo.ini is in the
+// way.
+TEST(RobustnessE2E, ReadOnlySettingsFolder) {
+  const auto user = Unprivileged();
+  std::string ini = kIni;
+  ini.replace(ini.find("out.txt"), 7, "sub/out.txt");
+  std::string ini_after = kIniAfter;
+  ini_after.replace(ini_after.find("out.txt"), 7, "sub/out.txt");
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "tevo.ini there" : "no tevo.ini");
+    TevoSandbox box;
+    if (exists) box.WriteIni(ini);
+    const std::string sub = box.bin() + "/sub";
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+    PrepareFor(box, user);
+    ASSERT_EQ(0, chmod(box.bin().c_str(), 0555));
+    RunOptions options;
+    options.run_as = user;
+    const RunResult result = box.Run(options);
+    ExpectCleanEnd(result, box.bin());
+    EXPECT_EQ("", StandIns(sub));
+    if (exists) {
+      EXPECT_EQ(0, result.exit_code);
+      EXPECT_EQ(kDataLines, result.out);
+      EXPECT_EQ(ini_after, box.ReadFile(box.ini_path()));
+      EXPECT_EQ(std::string(kBom) + kOutputLines,
+                box.ReadFile(sub + "/out.txt"));
+      EXPECT_EQ("sub tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+    } else {
+      // Every setting has its default: all lines shown, no output file.
+      EXPECT_EQ(3, result.exit_code);
+      EXPECT_TRUE(EndsWith(
+          result.out,
+          "EIniFileException: Unable to write to " + box.ini_path() + "\r\n"))
+          << result.out;
+      EXPECT_EQ("sub tevo", TevoSandbox::ListFolder(box.bin()));
+      EXPECT_EQ("", TevoSandbox::ListFolder(sub));
+    }
+  }
+}
+
+// tevo.ini is a link into a folder that is gone: it reads as missing, and
+// the write fails without creating anything.
+TEST(RobustnessE2E, SettingsFileInAMissingFolder) {
+  TevoSandbox box;
+  ASSERT_EQ(0, symlink("../gone/tevo.ini", box.ini_path().c_str()));
+  box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+  const RunResult result = box.Run();
+  ExpectCleanEnd(result, box.bin());
+  EXPECT_EQ(3, result.exit_code);
+  EXPECT_TRUE(EndsWith(
+      result.out,
+      "\r\nEIniFileException: Unable to write to " + box.ini_path() + "\r\n"))
+      << result.out;
+  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+  EXPECT_EQ("bin work", TevoSandbox::ListFolder(box.root()));
+}
+
+// A disk that fills up while tevo.ini is written (RLIMIT_FSIZE stands in
+// for it): the output file is small enough to be staged, tevo.ini is not.
+// Neither file changes, and nothing is left behind.
+TEST(RobustnessE2E, FullDiskWhileTheSettingsFileIsWritten) {
+  TevoSandbox box;
+  const std::string ini =
+      std::string(kIni) + "; " + std::string(3000, 'c') + "\n";
+  box.WriteIni(ini);
+  TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+  box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+  RunOptions options;
+  options.file_size_limit = 1000;  // the output is 105 bytes, tevo.ini 3 KB
+  const RunResult result = box.Run(options);
+  ExpectCleanEnd(result, box.bin());
+  EXPECT_EQ(3, result.exit_code);
+  EXPECT_EQ(std::string(kDataLines) + "EIniFileException: Unable to write to " +
+                box.ini_path() + "\r\n",
+            result.out);
+  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+  EXPECT_EQ(kOldOutput, box.ReadFile(box.bin() + "/out.txt"));
+  EXPECT_EQ("out.txt tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+}
+
+// A file rewritten in place, in a folder that takes no new file, has to
+// grow on a full disk (RLIMIT_FSIZE stands in for it): the run fails before
+// either file changes, and the next run, with room, takes the same
+// measurements. The output file is sub/out.txt, so that tevo.ini and the
+// output file can be in folders of different modes.
+TEST(RobustnessE2E, FullDiskWhileAFileIsRewrittenInPlace) {
+  const auto user = Unprivileged();
+  const std::string reports_ini =
+      "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\n"
+      "OutFileName=sub/out.txt\n";
+  // No LastMeasureTime yet: its line goes in before the other section, so
+  // tevo.ini grows and its tail moves.
+  const std::string other = "\n[other]\n; " + std::string(200, 'c') + "\n";
+  const std::string padded_template = "%dt% %te% %dp% " + std::string(100, 'x');
+  std::string long_lines;
+  for (const char* line :
+       {"2024-03-05T10:30:00.000Z 13 -02 ", "2024-03-05T10:00:00.000Z 12 -02 ",
+        "2024-03-05T09:30:00.000Z 11 -01 "}) {
+    long_lines += line + std::string(100, 'x') + " \r\n";
+  }
+  const struct {
+    const char* name;
+    mode_t bin_mode, sub_mode;
+    std::string ini;
+    std::string ini_after;  // once there is room
+    std::optional<std::string> old_output;
+    std::string output_after;  // once there is room
+    std::string error_line;    // after the data lines
+  } kCases[] = {
+      {"tevo.ini", 0555, 0755, reports_ini + other,
+       reports_ini + "LastMeasureTime=03/05/24 10:30:00\r\n" + other,
+       std::nullopt, std::string(kBom) + kOutputLines,
+       "EIniFileException: Unable to write to "},
+      {"the output file", 0755, 0555,
+       "[main]\nConfShowInfo=0\nTemplate=" + padded_template +
+           "\nOutFileName=sub/out.txt\nLastMeasureTime=03/05/24 09:00:00\n",
+       "[main]\nConfShowInfo=0\nTemplate=" + padded_template +
+           "\nOutFileName=sub/out.txt\nLastMeasureTime=03/05/24 10:30:00\n",
+       "old\r\n", std::string(kBom) + long_lines,
+       "EWriteError: Stream write error\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    box.WriteIni(c.ini);
+    const std::string sub = box.bin() + "/sub";
+    const std::string output = sub + "/out.txt";
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    if (c.old_output) TevoSandbox::WriteFile(output, *c.old_output);
+    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+    PrepareFor(box, user);
+    ASSERT_EQ(0, chmod(box.bin().c_str(), c.bin_mode));
+    ASSERT_EQ(0, chmod(sub.c_str(), c.sub_mode));
+
+    // Room for whichever file goes through a temporary file, not for the
+    // one that grows in place.
+    RunOptions options;
+    options.run_as = user;
+    if (c.old_output) {
+      ASSERT_LT(c.ini_after.size(), 300u);
+      ASSERT_GT(c.output_after.size(), 300u);
+      options.file_size_limit = 300;
+    } else {
+      ASSERT_LT(c.output_after.size(), c.ini.size());
+      options.file_size_limit = c.ini.size() + 10;
+    }
+    const RunResult failed = box.Run(options);
+    ExpectCleanEnd(failed, box.bin());
+    EXPECT_EQ("", StandIns(sub));
+    EXPECT_EQ(3, failed.exit_code);
+    std::string error_line = c.error_line;
+    if (!c.old_output) error_line += box.ini_path() + "\r\n";
+    EXPECT_EQ(kDataLines + error_line, failed.out);
+    EXPECT_EQ(c.ini, box.ReadFile(box.ini_path()));
+    EXPECT_EQ(c.old_output, box.ReadFile(output));
+
+    options.file_size_limit.reset();
+    const RunResult next = box.Run(options);
+    ExpectCleanEnd(next, box.bin());
+    EXPECT_EQ("", StandIns(sub));
+    EXPECT_EQ(0, next.exit_code);
+    EXPECT_EQ(kDataLines, next.out);
+    EXPECT_EQ(c.ini_after, box.ReadFile(box.ini_path()));
+    EXPECT_EQ(c.output_after, box.ReadFile(output));
+  }
+}
+
+// LastMeasureTime is stored in the writer's regional format. Read under
+// another locale it is either unreadable, and so 0, or read with its fields
+// exchanged; neither stops the run.
+TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
+  const struct {
+    const char* writer;
+    const char* reader;
+    const char* stored;  // by the writer
+    const char* read;    // line 2 of the reader's run
+    int exit_code;
+    const char* stored_after;  // by the reader
+  } kCases[] = {
+      // Nothing seen, as far as the reader can tell: taken again.
+      {"de_DE.UTF-8", "en_US.UTF-8", "05.03.2024 10:30:00",
+       "1899-12-30T00:00:00.000Z", 0, "03/05/2024 10:30:00 AM"},
+      // Day and month exchanged: two months on, so nothing is new.
+      {"en_GB.UTF-8", "en_US.UTF-8", "05/03/24 10:30:00",
+       "2024-05-03T10:30:00.000Z", 1, "05/03/24 10:30:00"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.writer) + " then " + c.reader);
+    if (!HasLocale(c.writer) || !HasLocale(c.reader)) {
+      GTEST_SKIP() << c.writer << " or " << c.reader << " is not installed";
+    }
+    TevoSandbox box;
+    const std::string ini =
+        "[main]\nConfShowData=0\nTemplate=%dt% %te% %dp%\n"
+        "OutFileName=out.txt\n";
+    box.WriteIni(ini);
+    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+    RunOptions options;
+    options.locale = c.writer;
+    const RunResult first = box.Run(options);
+    ExpectCleanEnd(first, box.bin());
+    ASSERT_EQ(0, first.exit_code);
+    ASSERT_EQ(ini + "LastMeasureTime=" + c.stored + "\r\n",
+              box.ReadFile(box.ini_path()));
+    const auto output = box.ReadFile(box.bin() + "/out.txt");
+    ASSERT_EQ(std::string(kBom) + kOutputLines, output);
+
+    options.locale = c.reader;
+    const RunResult second = box.Run(options);
+    ExpectCleanEnd(second, box.bin());
+    EXPECT_EQ(c.exit_code, second.exit_code);
+    const size_t line_2 = second.out.find("\r\n") + 2;
+    EXPECT_EQ(std::string("Last measure time:   ") + c.read + "\r\n",
+              second.out.substr(line_2,
+                                second.out.find("\r\n", line_2) + 2 - line_2));
+    EXPECT_EQ(ini + "LastMeasureTime=" + c.stored_after + "\r\n",
+              box.ReadFile(box.ini_path()));
+    EXPECT_EQ(output, box.ReadFile(box.bin() + "/out.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace tevo::testing
