@@ -78,6 +78,8 @@ class FakePlatform : public Platform {
     return {};
   }
 
+  bool IsNotFound(OsError error) override { return error.code == ENOENT; }
+
   std::u16string ErrorText(OsError error) override {
     return u"error " + DecimalText(error.code) + u".\n";
   }

@@ -1,6 +1,5 @@
 #include "app/settings_file.h"
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -54,7 +53,7 @@ void SettingsFile::WriteText(std::u16string_view section,
   const OsError read = platform_->ReadWholeFile(path_, &old_content);
   if (read.ok()) {
     old = old_content;
-  } else if (read.code != ENOENT) {
+  } else if (!platform_->IsNotFound(read)) {
     // A file that is there but cannot be read must not be replaced by one
     // that holds nothing but this key.
     throw failure;

@@ -60,6 +60,10 @@ class Platform {
   virtual OsError ReadWholeFile(std::u16string_view path,
                                 std::string* bytes) = 0;
 
+  // Whether `error` says that the file is not there (as opposed to being
+  // there but out of reach).
+  virtual bool IsNotFound(OsError error) = 0;
+
   // Stages `content` as the new content of `path`: replaced atomically where
   // the file system allows it, never half-written. A symbolic link is
   // followed; a file that exists keeps its permissions; a read-only file
@@ -83,6 +87,11 @@ class Platform {
   virtual bool NarrowIsUtf8() = 0;
   virtual std::string EncodeNarrow(std::u16string_view text) = 0;
   virtual std::u16string DecodeNarrow(std::string_view bytes) = 0;
+  // Console lines. On Windows a console has a code page of its own; here it
+  // is the narrow encoding.
+  virtual std::string EncodeConsole(std::u16string_view text) {
+    return EncodeNarrow(text);
+  }
 
   // The user's regional date and time formats.
   virtual RegionalFormats LoadRegionalFormats() = 0;

@@ -274,6 +274,8 @@ class PosixPlatform : public Platform {
     return {};
   }
 
+  bool IsNotFound(OsError error) override { return error.code == ENOENT; }
+
   std::u16string ErrorText(OsError error) override {
     return DecodeNarrow(std::strerror(error.code));
   }

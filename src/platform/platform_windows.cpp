@@ -1,0 +1,482 @@
+// The platform on Windows: the Win32 calls themselves.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/windows_locale.h"
+
+namespace tevo {
+namespace {
+
+// Windows' wchar_t is a UTF-16 code unit, so converting is copying.
+std::wstring Wide(std::u16string_view text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+std::u16string Text(const wchar_t* text, size_t length) {
+  return std::u16string(text, text + length);
+}
+
+OsError LastError() { return {static_cast<int>(GetLastError())}; }
+
+// Closes a handle when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+  // The error of CloseHandle, which is where some file systems report a
+  // write that could not be completed.
+  OsError Close() {
+    if (!valid()) return {};
+    const BOOL closed = CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed ? OsError{} : LastError();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Writes all of `bytes`, going on after short writes. A write that makes no
+// progress without an error counts as a failed one.
+OsError WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+      return LastError();
+    }
+    if (written == 0) return {ERROR_WRITE_FAULT};
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+// The folder part of a path, its separator ("\", "/" or the ":" of a drive)
+// included; empty for a bare name, which the system takes from the current
+// folder.
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/:");
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
+std::wstring NameOf(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/:");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+// A symbolic link (or junction) is followed, so that replacing the file
+// replaces its target and the link stays. A dangling link, or one the system
+// cannot resolve, is replaced itself.
+std::wstring FollowLinks(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  Handle file(CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return path;
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(
+        file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return path;
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+}
+
+// Replaces a file by moving a complete temporary file over it, or, where no
+// temporary file can stand in (a device, a folder that takes no new file),
+// by writing the file itself on Commit.
+class WindowsStagedFile : public StagedFile {
+ public:
+  // Replaces `target` by `temp` on Commit.
+  WindowsStagedFile(std::wstring target, std::wstring temp)
+      : target_(std::move(target)),
+        temp_(std::move(temp)),
+        in_place_(INVALID_HANDLE_VALUE) {}
+
+  // Writes `content` into the already opened `in_place` on Commit.
+  WindowsStagedFile(HANDLE in_place, std::string content)
+      : in_place_(in_place), content_(std::move(content)) {}
+
+  ~WindowsStagedFile() override {
+    if (!temp_.empty()) DeleteFileW(temp_.c_str());
+  }
+
+  OsError Commit() override {
+    if (!temp_.empty()) {
+      if (!MoveFileExW(temp_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return LastError();
+      }
+      temp_.clear();
+      return {};
+    }
+    // A file on disk loses its old content; a device just takes the bytes.
+    if (GetFileType(in_place_.get()) == FILE_TYPE_DISK &&
+        !SetEndOfFile(in_place_.get())) {
+      return LastError();
+    }
+    OsError error = WriteAll(in_place_.get(), content_);
+    const OsError closed = in_place_.Close();
+    return error.ok() ? closed : error;
+  }
+
+ private:
+  std::wstring target_;
+  std::wstring temp_;  // empty when writing in place
+  Handle in_place_;
+  std::string content_;
+};
+
+// Converts with the system's standard conversion and no flags, which puts
+// the code page's default character in place of what it cannot hold (a lone
+// surrogate becomes U+FFFD in UTF-8).
+std::string EncodeWith(UINT code_page, std::u16string_view text) {
+  std::string bytes;
+  // The calls take int lengths; pieces never split a surrogate pair.
+  constexpr size_t kPiece = 1u << 28;
+  while (!text.empty()) {
+    size_t length = std::min(text.size(), kPiece);
+    if (length < text.size() && text[length] >= 0xDC00 &&
+        text[length] <= 0xDFFF) {
+      --length;
+    }
+    const std::wstring piece = Wide(text.substr(0, length));
+    text.remove_prefix(length);
+    const int size = WideCharToMultiByte(code_page, 0, piece.data(),
+                                         static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0) continue;
+    const size_t start = bytes.size();
+    bytes.resize(start + static_cast<size_t>(size));
+    WideCharToMultiByte(code_page, 0, piece.data(), static_cast<int>(length),
+                        bytes.data() + start, size, nullptr, nullptr);
+  }
+  return bytes;
+}
+
+// Milliseconds since 1970-01-01 of a date and time in the proleptic
+// Gregorian calendar.
+int64_t UnixMs(const SYSTEMTIME& time) {
+  // Days from civil (H. Hinnant): March-based years keep leap days last.
+  const int64_t y = time.wYear - (time.wMonth <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t year_of_era = y - era * 400;
+  const int64_t month = time.wMonth;
+  const int64_t day_of_year =
+      (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + time.wDay - 1;
+  const int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const int64_t days = era * 146097 + day_of_era - 719468;
+  return ((days * 24 + time.wHour) * 60 + time.wMinute) * 60'000 +
+         time.wSecond * 1000 + time.wMilliseconds;
+}
+
+// Text items take a buffer of 256 code units, character items one of two:
+// the character and its terminator, so a longer item fails.
+windows::LocaleAnswer LocaleItem(LCID locale, LCTYPE item, int buffer_size) {
+  std::vector<wchar_t> buffer(static_cast<size_t>(buffer_size));
+  const int copied = GetLocaleInfoW(locale, item, buffer.data(), buffer_size);
+  if (copied <= 0) return std::nullopt;
+  return Text(buffer.data(), static_cast<size_t>(copied - 1));
+}
+
+windows::WindowsLocaleItems ReadLocaleItems(LCID locale) {
+  auto text = [locale](LCTYPE item) { return LocaleItem(locale, item, 256); };
+  auto character = [locale](LCTYPE item) {
+    return LocaleItem(locale, item, 2);
+  };
+  windows::WindowsLocaleItems items;
+  items.sdate = character(LOCALE_SDATE);
+  items.sshortdate = text(LOCALE_SSHORTDATE);
+  items.stime = character(LOCALE_STIME);
+  items.s1159 = text(LOCALE_S1159);
+  items.s2359 = text(LOCALE_S2359);
+  items.itlzero = text(LOCALE_ITLZERO);
+  items.itime = text(LOCALE_ITIME);
+  items.itimemarkposn = text(LOCALE_ITIMEMARKPOSN);
+  items.sdecimal = character(LOCALE_SDECIMAL);
+
+  // Windows counts the week from Monday; the formats from Sunday.
+  constexpr LCTYPE kDayNames[7] = {
+      LOCALE_SDAYNAME7, LOCALE_SDAYNAME1, LOCALE_SDAYNAME2, LOCALE_SDAYNAME3,
+      LOCALE_SDAYNAME4, LOCALE_SDAYNAME5, LOCALE_SDAYNAME6};
+  constexpr LCTYPE kAbbrevDayNames[7] = {
+      LOCALE_SABBREVDAYNAME7, LOCALE_SABBREVDAYNAME1, LOCALE_SABBREVDAYNAME2,
+      LOCALE_SABBREVDAYNAME3, LOCALE_SABBREVDAYNAME4, LOCALE_SABBREVDAYNAME5,
+      LOCALE_SABBREVDAYNAME6};
+  constexpr LCTYPE kMonthNames[12] = {
+      LOCALE_SMONTHNAME1,  LOCALE_SMONTHNAME2,  LOCALE_SMONTHNAME3,
+      LOCALE_SMONTHNAME4,  LOCALE_SMONTHNAME5,  LOCALE_SMONTHNAME6,
+      LOCALE_SMONTHNAME7,  LOCALE_SMONTHNAME8,  LOCALE_SMONTHNAME9,
+      LOCALE_SMONTHNAME10, LOCALE_SMONTHNAME11, LOCALE_SMONTHNAME12};
+  constexpr LCTYPE kAbbrevMonthNames[12] = {
+      LOCALE_SABBREVMONTHNAME1,  LOCALE_SABBREVMONTHNAME2,
+      LOCALE_SABBREVMONTHNAME3,  LOCALE_SABBREVMONTHNAME4,
+      LOCALE_SABBREVMONTHNAME5,  LOCALE_SABBREVMONTHNAME6,
+      LOCALE_SABBREVMONTHNAME7,  LOCALE_SABBREVMONTHNAME8,
+      LOCALE_SABBREVMONTHNAME9,  LOCALE_SABBREVMONTHNAME10,
+      LOCALE_SABBREVMONTHNAME11, LOCALE_SABBREVMONTHNAME12};
+  for (size_t i = 0; i < 7; ++i) {
+    items.day_names[i] = text(kDayNames[i]);
+    items.abbrev_day_names[i] = text(kAbbrevDayNames[i]);
+  }
+  for (size_t i = 0; i < 12; ++i) {
+    items.month_names[i] = text(kMonthNames[i]);
+    items.abbrev_month_names[i] = text(kAbbrevMonthNames[i]);
+  }
+  items.primary_language = PRIMARYLANGID(LANGIDFROMLCID(locale));
+  return items;
+}
+
+class WindowsPlatform : public Platform {
+ public:
+  std::u16string ExeFolder() override {
+    // 261 units: a path of up to 260 characters and its terminator. A
+    // longer path comes back cut, which the settings file then names.
+    wchar_t buffer[261];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, 261);
+    if (length == 0) return u".\\";
+    const std::wstring folder =
+        FolderOf(std::wstring(buffer, wcsnlen(buffer, length)));
+    return Text(folder.data(), folder.size());
+  }
+
+  std::u16string FullPath(std::u16string_view path) override {
+    const std::wstring wide = Wide(path);
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+      const DWORD length =
+          GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
+                           buffer.data(), nullptr);
+      if (length == 0) return std::u16string(path);
+      if (length < buffer.size()) return Text(buffer.data(), length);
+      buffer.resize(length);
+    }
+  }
+
+  std::optional<int64_t> FileWriteTimeUnixMs(
+      std::u16string_view path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard,
+                              &data)) {
+      return std::nullopt;
+    }
+    // Calendar fields to the millisecond; what lies below it is dropped.
+    SYSTEMTIME time;
+    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &time)) {
+      return std::nullopt;
+    }
+    return UnixMs(time);
+  }
+
+  OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
+    // Others may read the file meanwhile but not change it.
+    Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    if (!file.valid()) return LastError();
+    bytes->clear();
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+      bytes->reserve(static_cast<size_t>(size.QuadPart));
+    }
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()),
+                    &got, nullptr)) {
+        return LastError();
+      }
+      if (got == 0) break;
+      bytes->append(chunk.data(), got);
+    }
+    return {};
+  }
+
+  StageError StageFile(std::u16string_view path, std::string_view content,
+                       std::unique_ptr<StagedFile>* staged) override {
+    const std::wstring target = FollowLinks(Wide(path));
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // Refused before any temporary file is made, with the error that
+    // creating the file over a folder or a read-only file gives.
+    if (exists &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+      return {StageError::kCreate, {ERROR_ACCESS_DENIED}};
+    }
+    if (exists && !IsDiskFile(target)) {
+      return StageInPlace(target, content, staged);
+    }
+
+    std::wstring temp;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD create_error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && create_error == ERROR_FILE_EXISTS;
+         ++attempt) {
+      temp = TempName(target);
+      // No sharing: nobody sees the file before it is complete.
+      handle = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      create_error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+      // A folder that takes no new file can still hold a writable file.
+      if (exists) return StageInPlace(target, content, staged);
+      return {StageError::kCreate, {static_cast<int>(create_error)}};
+    }
+    Handle file(handle);
+    OsError error = WriteAll(file.get(), content);
+    // On disk before it replaces the old file, so that a crash leaves one
+    // of the two complete.
+    if (error.ok() && !FlushFileBuffers(file.get())) error = LastError();
+    const OsError closed = file.Close();
+    if (error.ok()) error = closed;
+    if (!error.ok()) {
+      DeleteFileW(temp.c_str());
+      return {StageError::kWrite, error};
+    }
+    *staged = std::make_unique<WindowsStagedFile>(target, temp);
+    return {};
+  }
+
+  bool IsNotFound(OsError error) override {
+    return error.code == ERROR_FILE_NOT_FOUND ||
+           error.code == ERROR_PATH_NOT_FOUND;
+  }
+
+  std::u16string ErrorText(OsError error) override {
+    wchar_t* message = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+            FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error.code), 0,
+        reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    if (length == 0 || message == nullptr) return std::u16string();
+    std::u16string text = Text(message, length);
+    LocalFree(message);
+    return text;
+  }
+
+  bool StdoutIsConsole() override {
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+  }
+
+  OsError WriteStdout(std::string_view bytes) override {
+    return WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+  }
+
+  void WriteStderr(std::string_view bytes) override {
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), bytes);
+  }
+
+  bool NarrowIsUtf8() override { return GetACP() == CP_UTF8; }
+
+  std::string EncodeNarrow(std::u16string_view text) override {
+    return EncodeWith(GetACP(), text);
+  }
+
+  // Console lines: the console's output code page when standard output is
+  // a console, else the ANSI code page, fixed at the first line of the run.
+  std::string EncodeConsole(std::u16string_view text) override {
+    if (!console_code_page_) {
+      UINT code_page = StdoutIsConsole() ? GetConsoleOutputCP() : 0;
+      // No console attached to the process after all.
+      if (code_page == 0) code_page = GetACP();
+      console_code_page_ = code_page;
+    }
+    return EncodeWith(*console_code_page_, text);
+  }
+
+  std::u16string DecodeNarrow(std::string_view bytes) override {
+    if (bytes.empty()) return std::u16string();
+    // Settings text, far below the 2 GiB that the call can take.
+    const int length =
+        static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX));
+    const UINT code_page = GetACP();
+    const int size =
+        MultiByteToWideChar(code_page, 0, bytes.data(), length, nullptr, 0);
+    if (size <= 0) return std::u16string();
+    std::vector<wchar_t> buffer(static_cast<size_t>(size));
+    MultiByteToWideChar(code_page, 0, bytes.data(), length, buffer.data(),
+                        size);
+    return Text(buffer.data(), buffer.size());
+  }
+
+  RegionalFormats LoadRegionalFormats() override {
+    return windows::MapWindowsLocale(ReadLocaleItems(GetThreadLocale()));
+  }
+
+  int CurrentLocalYear() override {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return now.wYear;
+  }
+
+ private:
+  // False for a device such as NUL or CON, which no file can replace.
+  static bool IsDiskFile(const std::wstring& path) {
+    Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr));
+    return !file.valid() || GetFileType(file.get()) == FILE_TYPE_DISK;
+  }
+
+  StageError StageInPlace(const std::wstring& target, std::string_view content,
+                          std::unique_ptr<StagedFile>* staged) {
+    const HANDLE handle =
+        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return {StageError::kCreate, LastError()};
+    }
+    *staged = std::make_unique<WindowsStagedFile>(handle, std::string(content));
+    return {};
+  }
+
+  // A name beside `target` that no other run picks at the same moment.
+  std::wstring TempName(const std::wstring& target) {
+    wchar_t suffix[32];
+    swprintf(suffix, 32, L".tevo-%08lx%04x",
+             static_cast<unsigned long>(GetCurrentProcessId()),
+             static_cast<unsigned>(++temp_counter_ & 0xFFFF));
+    return FolderOf(target) + L"." + NameOf(target) + suffix;
+  }
+
+  std::optional<UINT> console_code_page_;
+  unsigned temp_counter_ = static_cast<unsigned>(GetTickCount());
+};
+
+}  // namespace
+
+Platform& DefaultPlatform() {
+  static WindowsPlatform platform;
+  return platform;
+}
+
+}  // namespace tevo
