@@ -1,8 +1,9 @@
 #!/bin/sh
 # Times whole runs of tevo over 1,000,000 half-hourly reports of one station
 # (about 57 years, oldest first) with no LastMeasureTime, so that every line
-# is visited, beside `wc -l` and `cat` on the same file. Prints wall time and
-# peak memory, and the ratios that the README quotes.
+# is visited, beside `wc -l` and `cat` on the same file. Prints CPU time
+# (user and system, so that the figures compare on a busy machine), wall
+# time and peak memory, and the ratios that the README quotes.
 # Usage: bench/whole_run.sh [number of reports]
 set -eu
 lines=${1:-1000000}
@@ -35,11 +36,12 @@ PY
 touch -d '2025-06-30 23:41:00 UTC' "$scratch/work/data.metar"
 size=$(stat -c %s "$scratch/work/data.metar")
 
-# Runs a command in the working folder; prints "seconds max-kilobytes".
+# Runs a command in the working folder; prints "cpu-seconds max-kilobytes
+# wall-seconds".
 measure() {
-  (cd "$scratch/work" && /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" \
+  (cd "$scratch/work" && /usr/bin/time -f '%U %S %M %e' -o "$scratch/time" "$@" \
     >"$scratch/stdout" 2>/dev/null) || true
-  cat "$scratch/time"
+  awk '{ printf "%.2f %d %.2f\n", $1 + $2, $3, $4 }' "$scratch/time"
 }
 
 run_tevo() {
@@ -48,19 +50,26 @@ run_tevo() {
   measure env LC_ALL=C.UTF-8 "$scratch/bin/tevo"
 }
 
-wc_result=$(measure wc -l data.metar)
-cat_result=$(measure cat data.metar)
+# wc and cat take a few hundredths of a second, below the resolution of the
+# CPU clock: ten of them are timed and the figures divided by ten.
+repeated() {
+  measure sh -c "for i in 1 2 3 4 5 6 7 8 9 10; do $1 data.metar; done" |
+    awk '{ printf "%.3f %d %.3f\n", $1 / 10, $2, $3 / 10 }'
+}
+wc_result=$(repeated "wc -l")
+cat_result=$(repeated "cat")
 off_result=$(run_tevo 0)
 out_lines=$(wc -l <"$scratch/bin/out.csv")
 on_result=$(run_tevo 1)
 
 echo "file: $lines reports, $size bytes; tevo wrote $out_lines output lines"
-printf '%-22s %8s %10s %12s %14s\n' command seconds peak_kB "x wc -l" "peak/file"
+printf '%-22s %8s %8s %10s %10s %10s\n' command cpu_s wall_s peak_kB \
+  "cpu/wc -l" "peak/file"
 for row in "wc -l|$wc_result" "cat|$cat_result" \
            "tevo, console off|$off_result" "tevo, console on|$on_result"; do
   name=${row%%|*}
   set -- ${row#*|}
-  awk -v n="$name" -v s="$1" -v m="$2" -v w="${wc_result%% *}" -v f="$size" \
-    'BEGIN { printf "%-22s %8.2f %10d %12.1f %14.2f\n", n, s, m, \
-             (w > 0 ? s / w : 0), m * 1024 / f }'
+  awk -v n="$name" -v s="$1" -v m="$2" -v e="$3" -v w="${wc_result%% *}" \
+    -v f="$size" 'BEGIN { printf "%-22s %8.3f %8.3f %10d %10.1f %10.2f\n", \
+      n, s, e, m, (w > 0 ? s / w : 0), m * 1024 / f }'
 done
