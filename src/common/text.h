@@ -24,8 +24,19 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view pattern,
 // UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
-// UTF-16 of UTF-8 bytes, lenient: each ill-formed sequence becomes U+FFFD.
+// UTF-16 of UTF-8 bytes, lenient: each byte that starts no well-formed
+// sequence becomes U+FFFD.
 std::u16string FromUtf8(std::string_view bytes);
+
+// Number of bytes of the well-formed UTF-8 sequence at the start of `bytes`,
+// or 0 when none starts there. The ranges are those of the Unicode
+// Standard's table of well-formed byte sequences; the narrowed second-byte
+// ranges after E0, ED, F0 and F4 shut out overlong forms, surrogates and
+// values above U+10FFFF.
+size_t Utf8SequenceLength(std::string_view bytes);
+
+// Appends `c` as one code unit or a surrogate pair.
+void AppendUtf16(char32_t c, std::u16string* out);
 
 }  // namespace tevo
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/platform.h"
 #include "platform/posix_encoding.h"
 #include "platform/posix_locale.h"
@@ -392,33 +393,6 @@ class PosixPlatform : public Platform {
     }
     bytes += EncodeNarrow(text.substr(start));
     return bytes;
-  }
-
-  // Length of the well-formed UTF-8 sequence at the start, 0 if none.
-  static size_t Utf8SequenceLength(std::string_view bytes) {
-    const auto b0 = static_cast<unsigned char>(bytes[0]);
-    size_t length;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      return 0;
-    }
-    if (bytes.size() < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return 0;
-    }
-    return length;
   }
 
   // Folds "." and ".." of an absolute path as text, without asking the file

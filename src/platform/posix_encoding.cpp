@@ -52,15 +52,10 @@ std::u32string CodePoints(std::u16string_view text) {
   return out;
 }
 
-void AppendUtf16(char32_t c, std::u16string* out) {
+// A code point that UTF-16 cannot carry becomes U+FFFD.
+void AppendCodePoint(char32_t c, std::u16string* out) {
   if (c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x10000) {
-    out->push_back(static_cast<char16_t>(c));
-  } else {
-    c -= 0x10000;
-    out->push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
-    out->push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
-  }
+  AppendUtf16(c, out);
 }
 
 // Runs one iconv call over [*in, *in + *in_left), appending all its output
@@ -149,7 +144,7 @@ std::u16string DecodeText(std::string_view bytes, const std::string& codeset) {
          k += sizeof(char32_t)) {
       char32_t c;
       std::memcpy(&c, utf32.data() + k, sizeof c);
-      AppendUtf16(c, &out);
+      AppendCodePoint(c, &out);
     }
     utf32.clear();
   };

@@ -8,43 +8,12 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/text.h"
 
 namespace tevo {
 namespace {
 
 constexpr std::u16string_view kReportFileName = u"data.metar";
-
-// Number of bytes of the well-formed sequence that starts at `p` (at most
-// `left` bytes available), or 0 when none starts there. The ranges are those
-// of the Unicode Standard's table of well-formed UTF-8 byte sequences; the
-// narrowed second-byte ranges after E0, ED, F0 and F4 are what shut out
-// overlong forms, surrogates and values above U+10FFFF.
-size_t WellFormedLength(const unsigned char* p, size_t left) {
-  const unsigned char lead = p[0];
-  if (lead < 0x80) return 1;
-  size_t length;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;
-    if (lead == 0xED) second_high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;
-    if (lead == 0xF4) second_high = 0x8F;
-  } else {
-    return 0;  // a continuation byte, C0, C1 or F5..FF
-  }
-  if (left < length) return 0;
-  if (p[1] < second_low || p[1] > second_high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-  }
-  return length;
-}
 
 // Report files are nearly all ASCII, so eight bytes are tested at once
 // where they can be.
@@ -144,7 +113,8 @@ bool IsWellFormedUtf8(std::string_view bytes) {
       left -= 8;
       continue;
     }
-    const size_t length = WellFormedLength(p, left);
+    const size_t length = Utf8SequenceLength(
+        std::string_view(reinterpret_cast<const char*>(p), left));
     if (length == 0) return false;
     p += length;
     left -= length;
