@@ -28,7 +28,7 @@ std::string OutputFileBytes(Platform& platform, const LineList& lines) {
 
 void Finish(RunContext& context, RunState& state) {
   if (!state.FoundAny) {
-    state.ExitCode = 2;
+    state.ExitCode = kExitNothingNew;
     return;
   }
   // A console that cannot be written stops the run before either file

@@ -12,6 +12,15 @@
 
 namespace tevo {
 
+// Exit codes of a run. Failed is ours: a run that ends in its error line, or
+// whose standard output cannot be written, must not look like success.
+enum ExitCode : int {
+  kExitTaken = 0,       // new measurements were taken
+  kExitNotNewer = 1,    // the report file is not newer than the last one
+  kExitNothingNew = 2,  // no report file, or no new measurement in it
+  kExitFailed = 3,
+};
+
 // The record that every step of one run shares.
 struct RunState {
   explicit RunState(SettingsFile settings) : Settings(std::move(settings)) {}
@@ -28,7 +37,7 @@ struct RunState {
   bool FoundAny = false;
   DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
   LineList OutputLines;            // newest measurement first
-  int ExitCode = 0;
+  int ExitCode = kExitTaken;
 };
 
 // What a run works with besides its state: the system, the console and
