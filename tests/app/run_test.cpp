@@ -1,0 +1,88 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "fake_platform.h"
+
+namespace tevo {
+namespace {
+
+constexpr char16_t kIni[] = u"/opt/tevo/tevo.ini";
+constexpr char16_t kOut[] = u"/opt/tevo/out.txt";
+constexpr char16_t kReports[] = u"/work/data.metar";
+// 2024-03-05 10:45 UTC.
+constexpr int64_t kFileTime = 1709635500000;
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() {
+    platform_.files[kIni] =
+        "[main]\nConfShowInfo=0\nTemplate=%dt% %te%\nOutFileName=out.txt\n";
+    platform_.files[kOut] = "old output";
+    platform_.files[kReports] =
+        "ZZZZ 051000Z 25010KT 12/M02 Q1014\nZZZZ 051030Z 13/M02\n";
+    platform_.write_times_unix_ms[kReports] = kFileTime;
+  }
+
+  testing::FakePlatform platform_;
+};
+
+TEST_F(RunTest, TakesTheMeasurement) {
+  EXPECT_EQ(0, RunTevo(platform_));
+  EXPECT_EQ("2024-03-05T10:00:00.000Z, 12, -02\r\n", platform_.stdout_bytes);
+  EXPECT_EQ(
+      "\xEF\xBB\xBF"
+      "2024-03-05T10:00:00.000Z 12 \r\n",
+      platform_.files[kOut]);
+  EXPECT_NE(std::string::npos,
+            platform_.files[kIni].find("LastMeasureTime=3/5/24 10:00:00 am"));
+}
+
+// Each failure of a file step leaves both files as they were and names the
+// failure in the error line.
+TEST_F(RunTest, FailedFileStepsChangeNothing) {
+  const std::string ini_before = platform_.files[kIni];
+  const struct {
+    const char* name;
+    int testing::FakePlatform::*failure;
+    const char* line;
+  } kCases[] = {
+      {"output cannot be created", &testing::FakePlatform::fail_stage_create,
+       "EFCreateError: Cannot create file \"/opt/tevo/out.txt\". error 13\r\n"},
+      {"output write stops half-way", &testing::FakePlatform::fail_stage_write,
+       "EWriteError: Stream write error\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform = platform_;
+    platform.*c.failure = EACCES;
+    EXPECT_EQ(3, RunTevo(platform));
+    EXPECT_EQ(std::string(c.line),
+              platform.stdout_bytes.substr(platform.stdout_bytes.find("E")));
+    EXPECT_EQ(ini_before, platform.files[kIni]);
+    EXPECT_EQ("old output", platform.files[kOut]);
+  }
+}
+
+TEST_F(RunTest, UnwritableStandardOutputStopsBeforeAnyFileChanges) {
+  const std::string ini_before = platform_.files[kIni];
+  platform_.fail_stdout = EPIPE;
+  EXPECT_EQ(3, RunTevo(platform_));
+  EXPECT_EQ("tevo: EInOutError: Cannot write to standard output. error 32.\n\n",
+            platform_.stderr_bytes);
+  EXPECT_EQ(ini_before, platform_.files[kIni]);
+  EXPECT_EQ("old output", platform_.files[kOut]);
+}
+
+TEST_F(RunTest, NoReportFileFinishesWithTwo) {
+  platform_.write_times_unix_ms.clear();
+  const std::string ini_before = platform_.files[kIni];
+  EXPECT_EQ(2, RunTevo(platform_));
+  EXPECT_EQ("", platform_.stdout_bytes);
+  EXPECT_EQ(ini_before, platform_.files[kIni]);
+}
+
+}  // namespace
+}  // namespace tevo
