@@ -1,0 +1,158 @@
+// One report line through SplitFields, ReadTimeGroup and
+// FindTemperatureGroup.
+//
+// Input: the first byte chooses how the rest becomes the line: even, as
+// UTF-8 decoded leniently; odd, as UTF-16 LE byte pairs (so that any code
+// unit, lone surrogates included, can reach the parsers).
+//
+// Checked: no field holds a blank and the fields joined by blanks give the
+// line back, less the one trailing blank that adds no field; ReadTimeGroup
+// gives the integer values of the three two-character pieces of field 1 or
+// raises the index error (fewer than two fields) or the conversion error
+// naming the first bad piece, and nothing else; FindTemperatureGroup gives
+// the first field from field 2 on whose two sides around its first "/" are
+// integer texts once "M" is "-", or none when no field is such.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "common/integer_text.h"
+#include "common/line_list.h"
+#include "common/text.h"
+#include "fuzz_check.h"
+#include "report/report_fields.h"
+
+namespace {
+
+using tevo::LineList;
+using tevo::ParseIntegerText;
+
+std::u16string LineFromInput(const uint8_t* data, size_t size) {
+  if (size == 0) return {};
+  const std::string_view rest(reinterpret_cast<const char*>(data + 1),
+                              size - 1);
+  if ((data[0] & 1) == 0) return tevo::FromUtf8(rest);
+  std::u16string line;
+  for (size_t i = 0; i + 1 < rest.size(); i += 2) {
+    line.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(rest[i]) |
+                              (static_cast<unsigned char>(rest[i + 1]) << 8)));
+  }
+  return line;
+}
+
+void CheckFields(std::u16string_view line, const LineList& fields) {
+  std::u16string joined;
+  for (int i = 0; i < fields.Count(); ++i) {
+    const std::u16string_view field = fields.At(i);
+    FUZZ_CHECK(field.find(u' ') == field.npos);
+    if (i > 0) joined += u' ';
+    joined += field;
+  }
+  // Every blank ends a field, so a blank at the very end ends the last one
+  // and starts none; an empty line has no field at all.
+  std::u16string_view expected = line;
+  if (expected.ends_with(u' ')) expected.remove_suffix(1);
+  FUZZ_CHECK(joined == expected);
+  if (line.empty()) FUZZ_CHECK(fields.Count() == 0);
+  if (!line.empty()) {
+    const auto blanks = std::count(expected.begin(), expected.end(), u' ');
+    FUZZ_CHECK(fields.Count() == blanks + 1);
+  }
+}
+
+// Characters start+1 and start+2 of the field, fewer where it ends.
+std::u16string_view Piece(std::u16string_view field, size_t start) {
+  return start < field.size() ? field.substr(start, 2) : std::u16string_view();
+}
+
+void CheckTimeGroup(const LineList& fields) {
+  std::optional<tevo::TimeGroup> group;
+  try {
+    group = tevo::ReadTimeGroup(fields);
+  } catch (const tevo::Error& error) {
+    if (error.class_name() == tevo::kEStringListError) {
+      FUZZ_CHECK(fields.Count() < 2);
+      FUZZ_CHECK(error.message() == u"List index out of bounds (1)");
+      return;
+    }
+    FUZZ_CHECK(error.class_name() == tevo::kEConvertError);
+    FUZZ_CHECK(fields.Count() >= 2);
+    // The first piece that is no integer text is named, the earlier ones
+    // converted.
+    const std::u16string_view field = fields.At(1);
+    for (size_t start : {0, 2, 4}) {
+      const std::u16string_view piece = Piece(field, start);
+      if (ParseIntegerText(piece)) continue;
+      FUZZ_CHECK(error.message() == u"''" + std::u16string(piece) +
+                                        u"'' is not a valid integer value");
+      return;
+    }
+    FUZZ_FAIL("conversion error although every piece converts");
+  } catch (...) {
+    FUZZ_FAIL("ReadTimeGroup raised something other than tevo::Error");
+  }
+  FUZZ_CHECK(fields.Count() >= 2);
+  const std::u16string_view field = fields.At(1);
+  FUZZ_CHECK(ParseIntegerText(Piece(field, 0)) == group->Day);
+  FUZZ_CHECK(ParseIntegerText(Piece(field, 2)) == group->Hour);
+  FUZZ_CHECK(ParseIntegerText(Piece(field, 4)) == group->Minute);
+}
+
+std::u16string MinusForM(std::u16string_view text) {
+  std::u16string result(text);
+  std::replace(result.begin(), result.end(), u'M', u'-');
+  return result;
+}
+
+// Whether the field holds a temperature group by the rule itself.
+bool IsTemperatureField(std::u16string_view field) {
+  const size_t slash = field.find(u'/');
+  if (slash == field.npos) return false;
+  return ParseIntegerText(MinusForM(field.substr(0, slash))) &&
+         ParseIntegerText(MinusForM(field.substr(slash + 1)));
+}
+
+void CheckTemperatureGroup(const LineList& fields) {
+  std::optional<tevo::TemperatureGroup> group;
+  try {
+    group = tevo::FindTemperatureGroup(fields);
+  } catch (...) {
+    FUZZ_FAIL("FindTemperatureGroup raised");
+  }
+  int first = -1;
+  for (int i = 2; i < fields.Count() && first < 0; ++i) {
+    if (IsTemperatureField(fields.At(i))) first = i;
+  }
+  if (first < 0) {
+    FUZZ_CHECK(!group);
+    return;
+  }
+  FUZZ_CHECK(group.has_value());
+  const std::u16string& text = group->FieldText;
+  FUZZ_CHECK(text == fields.At(first));
+  FUZZ_CHECK(group->SlashPos >= 1);
+  const size_t slash = static_cast<size_t>(group->SlashPos - 1);
+  FUZZ_CHECK(slash < text.size() && text[slash] == u'/');
+  FUZZ_CHECK(text.find(u'/') == slash);
+  FUZZ_CHECK(ParseIntegerText(group->TemperatureText).has_value());
+  FUZZ_CHECK(ParseIntegerText(group->DewPointText).has_value());
+  FUZZ_CHECK(group->TemperatureText == MinusForM(text.substr(0, slash)));
+  FUZZ_CHECK(group->DewPointText == MinusForM(text.substr(slash + 1)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::u16string line = LineFromInput(data, size);
+  const LineList fields = tevo::SplitFields(line);
+  CheckFields(line, fields);
+  CheckTimeGroup(fields);
+  CheckTemperatureGroup(fields);
+  return 0;
+}
