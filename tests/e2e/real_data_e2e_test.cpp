@@ -9,9 +9,12 @@
 namespace tevo::testing {
 namespace {
 
+// Under en-US Windows narrows to code page 1252, which has no byte order mark.
+constexpr const char* kBom = Platformed("\xEF\xBB\xBF", "");
+
 std::string RealReports(const std::string& name) {
-  const auto bytes = TevoSandbox::ReadFile(std::string(TEVO_SOURCE_DIR) +
-                                           "/tests/data/" + name);
+  const auto bytes = TevoSandbox::ReadFile(TevoSandbox::BuildPath(
+      std::string(TEVO_SOURCE_DIR) + "/tests/data/" + name));
   if (!bytes) throw std::runtime_error("missing test data " + name);
   return *bytes;
 }
@@ -38,10 +41,11 @@ TEST(RealDataE2E, IncheonFiveWeeksInOneRun) {
   ASSERT_EQ(0, result.exit_code) << result.out << result.err;
   EXPECT_EQ("", result.out);
 
-  auto output = box.ReadFile(box.bin() + "/t.csv");
+  auto output = box.ReadFile(box.in_bin("t.csv"));
   ASSERT_TRUE(output.has_value());
-  ASSERT_EQ("\xEF\xBB\xBF", output->substr(0, 3));
-  const std::vector<std::string> lines = Lines(output->substr(3));
+  const std::string bom = kBom;
+  ASSERT_EQ(bom, output->substr(0, bom.size()));
+  const std::vector<std::string> lines = Lines(output->substr(bom.size()));
   ASSERT_EQ(1820u, lines.size());
   // Output index k holds the report on file line 1820 - k (from 1).
   const struct {
@@ -62,7 +66,9 @@ TEST(RealDataE2E, IncheonFiveWeeksInOneRun) {
   }
   EXPECT_EQ(
       "[main]\nTemplate=%dt%;%te%;%dp%\nOutFileName=t.csv\nConfShowInfo=0\n"
-      "ConfShowData=0\nLastMeasureTime=03/03/23 23:00:00\r\n",
+      "ConfShowData=0\nLastMeasureTime=" +
+          std::string(Platformed("03/03/23 23:00:00", "3/3/2023 11:00:00 PM")) +
+          "\r\n",
       box.ReadFile(box.ini_path()));
 
   // The writer appends the next report: the former last line is taken now,
@@ -72,10 +78,8 @@ TEST(RealDataE2E, IncheonFiveWeeksInOneRun) {
           "RKSI 040000Z 05002KT 5000 BR BKN015 04/02 Q1029 NOSIG\n",
       2023, 3, 4, 0, 3);
   ASSERT_EQ(0, box.Run().exit_code);
-  EXPECT_EQ(
-      "\xEF\xBB\xBF"
-      "2023-03-03T23:30:00.000Z;04;03 \r\n",
-      box.ReadFile(box.bin() + "/t.csv"));
+  EXPECT_EQ(std::string(kBom) + "2023-03-03T23:30:00.000Z;04;03 \r\n",
+            box.ReadFile(box.in_bin("t.csv")));
 }
 
 // Reports with a "METAR" prefix put the station where the time group is
@@ -90,7 +94,8 @@ TEST(RealDataE2E, BarcelonaWithPrefixStopsWithAnError) {
   EXPECT_EQ("EConvertError: ''LE'' is not a valid integer value\r\n",
             result.out);
   EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+  EXPECT_EQ(Platformed("tevo", "tevo.exe") + std::string(" tevo.ini"),
+            TevoSandbox::ListFolder(box.bin()));
 }
 
 }  // namespace

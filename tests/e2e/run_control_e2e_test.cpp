@@ -1,14 +1,20 @@
 // Start-up, the gate, the finish and failures of the built executable.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+
+#include <filesystem>
 
 #include "e2e/tevo_runner.h"
 
 namespace tevo::testing {
 namespace {
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
+// Under en-US Windows narrows to code page 1252, which has no byte order mark.
+constexpr const char* kBom = Platformed("\xEF\xBB\xBF", "");
 constexpr char kReports[] =
     "ZZZZ 050930Z 24009KT 11/M01 Q1015\n"
     "ZZZZ 051000Z 25010KT 12/M02 Q1014\n"
@@ -16,21 +22,31 @@ constexpr char kReports[] =
 constexpr char kQuietIni[] =
     "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te% %dp%\n"
     "OutFileName=out.txt\nLastMeasureTime=03/05/24 09:00:00\n";
+// 2024-03-05 10:00 as the runs write it: in the C locale, and in Wine's
+// en-US with its M/d/yyyy short date and 12-hour clock.
+constexpr const char* kTenOClock =
+    Platformed("03/05/24 10:00:00", "3/5/2024 10:00:00 AM");
+constexpr const char* kExe = Platformed("tevo", "tevo.exe");
 // What a run over kReports at 10:45 writes with kQuietIni.
-constexpr char kQuietOutput[] =
-    "\xEF\xBB\xBF"
-    "2024-03-05T10:00:00.000Z 12 -02 \r\n"
-    "2024-03-05T09:30:00.000Z 11 -01 \r\n";
-constexpr char kQuietIniAfter[] =
+const std::string kQuietOutput = std::string(kBom) +
+                                 "2024-03-05T10:00:00.000Z 12 -02 \r\n"
+                                 "2024-03-05T09:30:00.000Z 11 -01 \r\n";
+const std::string kQuietIniAfter =
     "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te% %dp%\n"
-    "OutFileName=out.txt\nLastMeasureTime=03/05/24 10:00:00\n";
+    "OutFileName=out.txt\nLastMeasureTime=" +
+    std::string(kTenOClock) + "\n";
+// System error texts as the runs print them: glibc's, and Wine's wording of
+// the Windows errors (Windows itself says "The system cannot find the path
+// specified." and "Access is denied.").
+constexpr const char* kNoSuchFolder =
+    Platformed("No such file or directory", "Path not found");
 
 TEST(RunControlE2E, NoReportFileEndsWithTwoAndWritesNothing) {
   TevoSandbox box;
   box.WriteIni("[main]\nOutFileName=out.txt\n");
-  TevoSandbox::WriteFile(box.bin() + "/out.txt", "old");
+  TevoSandbox::WriteFile(box.in_bin("out.txt"), "old");
   // A report file beside the executable does not count.
-  TevoSandbox::WriteFile(box.bin() + "/data.metar", kReports);
+  TevoSandbox::WriteFile(box.in_bin("data.metar"), kReports);
   const RunResult result = box.Run();
   EXPECT_EQ(2, result.exit_code);
   EXPECT_EQ(
@@ -38,7 +54,7 @@ TEST(RunControlE2E, NoReportFileEndsWithTwoAndWritesNothing) {
       "Last measure time:   1899-12-30T00:00:00.000Z\r\n",
       result.out);
   EXPECT_EQ("[main]\nOutFileName=out.txt\n", box.ReadFile(box.ini_path()));
-  EXPECT_EQ("old", box.ReadFile(box.bin() + "/out.txt"));
+  EXPECT_EQ("old", box.ReadFile(box.in_bin("out.txt")));
 }
 
 TEST(RunControlE2E, TruncationAndTheGate) {
@@ -150,13 +166,16 @@ TEST(RunControlE2E, MissingSettingsFileIsCreatedWithTheOneKey) {
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   const RunResult result = box.Run();
   EXPECT_EQ(0, result.exit_code);
-  EXPECT_EQ("[main]\r\nLastMeasureTime=03/05/24 10:00:00\r\n",
+  EXPECT_EQ("[main]\r\nLastMeasureTime=" + std::string(kTenOClock) + "\r\n",
             box.ReadFile(box.ini_path()));
+#ifndef _WIN32
+  // Created like any new file of the user's: the mode the umask leaves.
   struct stat st;
   ASSERT_EQ(0, stat(box.ini_path().c_str(), &st));
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(0666u & ~mask, st.st_mode & 0777u);
+#endif
 }
 
 TEST(RunControlE2E, OtherSectionsAndCommentsSurviveTheWrite) {
@@ -178,23 +197,24 @@ TEST(RunControlE2E, OtherSectionsAndCommentsSurviveTheWrite) {
   std::string after = before;
   after.replace(after.find("lastmeasuretime"),
                 std::string("lastmeasuretime = 03/05/24 09:00:00").size(),
-                "LastMeasureTime=03/05/24 10:00:00");
+                "LastMeasureTime=" + std::string(kTenOClock));
   EXPECT_EQ(after, box.ReadFile(box.ini_path()));
 }
 
 TEST(RunControlE2E, ReadOnlySettingsFileFailsAndChangesNothing) {
   TevoSandbox box;
   box.WriteIni(kQuietIni);
-  TevoSandbox::WriteFile(box.bin() + "/out.txt", "old output");
-  ASSERT_EQ(0, chmod(box.ini_path().c_str(), 0444));
+  TevoSandbox::WriteFile(box.in_bin("out.txt"), "old output");
+  TevoSandbox::MakeReadOnly(box.ini_path());
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   const RunResult result = box.Run();
   EXPECT_EQ(3, result.exit_code);
   EXPECT_EQ("EIniFileException: Unable to write to " + box.ini_path() + "\r\n",
             result.out);
   EXPECT_EQ(kQuietIni, box.ReadFile(box.ini_path()));
-  EXPECT_EQ("old output", box.ReadFile(box.bin() + "/out.txt"));
-  EXPECT_EQ("out.txt tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+  EXPECT_EQ("old output", box.ReadFile(box.in_bin("out.txt")));
+  EXPECT_EQ("out.txt " + std::string(kExe) + " tevo.ini",
+            TevoSandbox::ListFolder(box.bin()));
 }
 
 TEST(RunControlE2E, OutputFileThatCannotBeCreatedLosesNothing) {
@@ -205,34 +225,38 @@ TEST(RunControlE2E, OutputFileThatCannotBeCreatedLosesNothing) {
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   const RunResult result = box.Run();
   EXPECT_EQ(3, result.exit_code);
-  EXPECT_EQ("EFCreateError: Cannot create file \"" + box.bin() +
-                "/missing/out.txt\". No such file or directory\r\n",
+  EXPECT_EQ("EFCreateError: Cannot create file \"" + box.in_bin("missing") +
+                TevoSandbox::kSeparator + "out.txt\". " + kNoSuchFolder +
+                "\r\n",
             result.out);
   EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
 
   // Once the folder is there, the next run takes the same measurements.
-  ASSERT_EQ(0, mkdir((box.bin() + "/missing").c_str(), 0755));
+  ASSERT_TRUE(std::filesystem::create_directory(box.in_bin("missing")));
   EXPECT_EQ(0, box.Run().exit_code);
-  EXPECT_EQ(kQuietOutput, box.ReadFile(box.bin() + "/missing/out.txt"));
+  EXPECT_EQ(kQuietOutput, box.ReadFile(box.in_bin("missing/out.txt")));
 }
 
 TEST(RunControlE2E, OutputPathThatIsAFolderFailsBeforeAnythingIsStored) {
   TevoSandbox box;
   box.WriteIni(kQuietIni);
-  ASSERT_EQ(0, mkdir((box.bin() + "/out.txt").c_str(), 0755));
+  ASSERT_TRUE(std::filesystem::create_directory(box.in_bin("out.txt")));
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   const RunResult result = box.Run();
   EXPECT_EQ(3, result.exit_code);
-  EXPECT_EQ("EFCreateError: Cannot create file \"" + box.bin() +
-                "/out.txt\". Is a directory\r\n",
+  EXPECT_EQ("EFCreateError: Cannot create file \"" + box.in_bin("out.txt") +
+                "\". " + Platformed("Is a directory", "Access denied") + "\r\n",
             result.out);
   EXPECT_EQ(kQuietIni, box.ReadFile(box.ini_path()));
 }
 
 TEST(RunControlE2E, WriteFailingHalfWayLeavesBothFilesAsTheyWere) {
+  if (!TevoSandbox::Supports(Feature::kFileSizeLimit)) {
+    GTEST_SKIP() << "no file size limit to cut the write here";
+  }
   TevoSandbox box;
   box.WriteIni(kQuietIni);
-  TevoSandbox::WriteFile(box.bin() + "/out.txt", "old output");
+  TevoSandbox::WriteFile(box.in_bin("out.txt"), "old output");
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   RunOptions options;
   options.file_size_limit = 40;  // below the output's 71 bytes
@@ -240,41 +264,53 @@ TEST(RunControlE2E, WriteFailingHalfWayLeavesBothFilesAsTheyWere) {
   EXPECT_EQ(3, result.exit_code);
   EXPECT_EQ("EWriteError: Stream write error\r\n", result.out);
   EXPECT_EQ(kQuietIni, box.ReadFile(box.ini_path()));
-  EXPECT_EQ("old output", box.ReadFile(box.bin() + "/out.txt"));
-  EXPECT_EQ("out.txt tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+  EXPECT_EQ("old output", box.ReadFile(box.in_bin("out.txt")));
+  EXPECT_EQ("out.txt " + std::string(kExe) + " tevo.ini",
+            TevoSandbox::ListFolder(box.bin()));
 }
 
 TEST(RunControlE2E, LongerOldOutputFileIsFullyReplacedKeepingItsMode) {
   TevoSandbox box;
   box.WriteIni(kQuietIni);
-  const std::string out = box.bin() + "/out.txt";
+  const std::string out = box.in_bin("out.txt");
   TevoSandbox::WriteFile(out, std::string(10000, 'o'));
-  ASSERT_EQ(0, chmod(out.c_str(), 0640));
+  namespace fs = std::filesystem;
+  constexpr fs::perms kMode =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  const bool modes = TevoSandbox::Supports(Feature::kFileModes);
+  if (modes) fs::permissions(out, kMode);
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   EXPECT_EQ(0, box.Run().exit_code);
   EXPECT_EQ(kQuietOutput, box.ReadFile(out));
   EXPECT_EQ(kQuietIniAfter, box.ReadFile(box.ini_path()));
-  struct stat st;
-  ASSERT_EQ(0, stat(out.c_str(), &st));
-  EXPECT_EQ(0640u, st.st_mode & 0777u);
+  if (modes) {
+    EXPECT_EQ(kMode, fs::status(out).permissions() & fs::perms::all);
+  }
 }
 
 TEST(RunControlE2E, SymbolicLinksStayAndTheirTargetsAreReplaced) {
+  if (!TevoSandbox::Supports(Feature::kSymbolicLinks)) {
+    GTEST_SKIP() << "symbolic links need a privilege here";
+  }
+  namespace fs = std::filesystem;
   TevoSandbox box;
   const std::string target = box.root() + "/real.ini";
   TevoSandbox::WriteFile(target, kQuietIni);
-  ASSERT_EQ(0, symlink("../real.ini", box.ini_path().c_str()));
-  ASSERT_EQ(0, symlink("../out-target.txt", (box.bin() + "/out.txt").c_str()));
+  fs::create_symlink("../real.ini", box.ini_path());
+  fs::create_symlink("../out-target.txt", box.in_bin("out.txt"));
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   EXPECT_EQ(0, box.Run().exit_code);
   EXPECT_EQ(kQuietIniAfter, box.ReadFile(target));
   EXPECT_EQ(kQuietOutput, box.ReadFile(box.root() + "/out-target.txt"));
-  struct stat st;
-  ASSERT_EQ(0, lstat(box.ini_path().c_str(), &st));
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(box.ini_path()));
 }
 
 TEST(RunControlE2E, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  // Both cases are POSIX ones: a closed descriptor and a device that takes
+  // no byte.
+  if (!TevoSandbox::Supports(Feature::kCloseStdout)) {
+    GTEST_SKIP() << "standard output cannot be closed for a child here";
+  }
   for (const bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "closed" : "/dev/full");
     TevoSandbox box;
@@ -292,18 +328,18 @@ TEST(RunControlE2E, StandardOutputThatCannotBeWrittenFailsTheRun) {
         << result.err;
     // Nothing is stored, so the next run takes the same measurements.
     EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-    EXPECT_EQ(std::nullopt, box.ReadFile(box.bin() + "/out.txt"));
+    EXPECT_EQ(std::nullopt, box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
 TEST(RunControlE2E, ReportFileThatCannotBeOpened) {
   TevoSandbox box;
   box.WriteIni("[main]\nConfShowInfo=0\n");
-  ASSERT_EQ(0, mkdir(box.report_path().c_str(), 0755));
+  ASSERT_TRUE(std::filesystem::create_directory(box.report_path()));
   const RunResult result = box.Run();
   EXPECT_EQ(3, result.exit_code);
-  EXPECT_EQ("EFOpenError: Cannot open file \"" + box.report_path() +
-                "\". Is a directory\r\n",
+  EXPECT_EQ("EFOpenError: Cannot open file \"" + box.report_path() + "\". " +
+                Platformed("Is a directory", "Access denied") + "\r\n",
             result.out);
 }
 
@@ -313,15 +349,34 @@ TEST(RunControlE2E, NarrowEncodingFollowsTheLocale) {
     std::string console_line;  // line 1
     std::string output;
   } kCases[] = {
+#ifndef _WIN32
       {"C.UTF-8",
        "Template: \xC2\xB0"
        "C %te% \r\n",
        std::string(kBom) + "\xC2\xB0"
                            "C 12 \r\n"},
       {"C", "Template: ?C %te% \r\n", "?C 12 \r\n"},
+#else
+      // The ANSI code page of the locale, with no byte order mark: 1252 and
+      // 932 (Shift JIS).
+      {"en_US.UTF-8",
+       "Template: \xB0"
+       "C %te% \r\n",
+       "\xB0"
+       "C 12 \r\n"},
+      {"ja_JP.UTF-8",
+       "Template: \x81\x8B"
+       "C %te% \r\n",
+       "\x81\x8B"
+       "C 12 \r\n"},
+#endif
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.locale);
+    if (c.locale != std::string(kDefaultLocale) &&
+        !TevoSandbox::Supports(Feature::kChildLocale)) {
+      GTEST_SKIP() << "runs cannot be given a locale here";
+    }
     TevoSandbox box;
     // UTF-16 settings text, so that the template reads alike in every
     // locale.
@@ -335,7 +390,7 @@ TEST(RunControlE2E, NarrowEncodingFollowsTheLocale) {
     const RunResult result = box.Run(options);
     EXPECT_EQ(0, result.exit_code);
     EXPECT_EQ(c.console_line, result.out.substr(0, result.out.find('\n') + 1));
-    EXPECT_EQ(c.output, box.ReadFile(box.bin() + "/o.txt"));
+    EXPECT_EQ(c.output, box.ReadFile(box.in_bin("o.txt")));
   }
 }
 

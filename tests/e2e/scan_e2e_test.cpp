@@ -7,7 +7,15 @@
 namespace tevo::testing {
 namespace {
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
+// Under en-US Windows narrows to code page 1252, which has no byte order mark.
+constexpr const char* kBom = Platformed("\xEF\xBB\xBF", "");
+
+// 2024-03-05 10:00 as the runs write it: in the C locale, and in Wine's
+// en-US with its M/d/yyyy short date and 12-hour clock.
+constexpr const char* kTenOClock =
+    Platformed("03/05/24 10:00:00", "3/5/2024 10:00:00 AM");
+// The executable as it lies in the sandbox's bin folder.
+constexpr const char* kExe = Platformed("tevo", "tevo.exe");
 
 constexpr char kExampleIni[] =
     "[main]\r\n"
@@ -45,12 +53,13 @@ TEST(ScanE2E, WorkedExampleAndTheSecondRunOverTheSameFile) {
       first.out);
   EXPECT_EQ("", first.err);
   EXPECT_EQ(std::string(kBom) + "2024-03-05T10:00:00.000Z;12;-02 \r\n",
-            box.ReadFile(box.bin() + "/out.txt"));
+            box.ReadFile(box.in_bin("out.txt")));
   EXPECT_EQ(
       "[main]\r\n"
       "Template=%dt%;%te%;%dp%\r\n"
       "OutFileName=out.txt\r\n"
-      "LastMeasureTime=03/05/24 10:00:00\r\n",
+      "LastMeasureTime=" +
+          std::string(kTenOClock) + "\r\n",
       box.ReadFile(box.ini_path()));
 
   RunResult second = box.Run();
@@ -64,9 +73,10 @@ TEST(ScanE2E, WorkedExampleAndTheSecondRunOverTheSameFile) {
       "No new data or all data was seen earlier, exiting.\r\n",
       second.out);
   EXPECT_EQ(std::string(kBom) + "2024-03-05T10:00:00.000Z;12;-02 \r\n",
-            box.ReadFile(box.bin() + "/out.txt"));
+            box.ReadFile(box.in_bin("out.txt")));
   EXPECT_EQ("bin work", box.ListFolder(box.root()));
-  EXPECT_EQ("out.txt tevo tevo.ini", box.ListFolder(box.bin()));
+  EXPECT_EQ("out.txt " + std::string(kExe) + " tevo.ini",
+            box.ListFolder(box.bin()));
 }
 
 // Console lines after the four start-up lines, for a run with only the data
@@ -162,7 +172,7 @@ TEST(ScanE2E, Cases) {
         "File date and time:  2024-03-05T10:40:00.000Z\r\n"
         "Truncated file time: 2024-03-05T10:30:00.000Z\r\n";
     EXPECT_EQ(start + c.console, result.out);
-    const auto output = box.ReadFile(box.bin() + "/out.txt");
+    const auto output = box.ReadFile(box.in_bin("out.txt"));
     if (c.output == nullptr) {
       EXPECT_EQ(std::nullopt, output);
     } else {
@@ -187,10 +197,12 @@ TEST(ScanE2E, InfoOffDataOnPrintsOnlyTheDataLines) {
       "2024-03-05T09:30:00.000Z, 11, -03\r\n",
       result.out);
   // No output file name: only the settings file is written.
-  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+  EXPECT_EQ(std::string(kExe) + " tevo.ini",
+            TevoSandbox::ListFolder(box.bin()));
   EXPECT_EQ(
       "[main]\nConfShowInfo=0\nTemplate=%te%\n"
-      "LastMeasureTime=03/05/24 10:00:00\r\n",
+      "LastMeasureTime=" +
+          std::string(kTenOClock) + "\r\n",
       box.ReadFile(box.ini_path()));
 }
 

@@ -1,8 +1,6 @@
 #ifndef TEVO_TESTS_E2E_TEVO_RUNNER_H_
 #define TEVO_TESTS_E2E_TEVO_RUNNER_H_
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -10,6 +8,27 @@
 #include <string>
 
 namespace tevo::testing {
+
+// The value that holds on the platform the tests were built for, where a
+// result depends on it.
+template <typename T>
+constexpr T Platformed(T posix, T windows) {
+#ifdef _WIN32
+  static_cast<void>(posix);
+  return windows;
+#else
+  static_cast<void>(windows);
+  return posix;
+#endif
+}
+
+// The locale the runs get unless a test asks for another: on Windows the
+// one whose formats and ANSI code page the expectations are written for.
+#ifdef _WIN32
+inline constexpr char kDefaultLocale[] = "en_US.UTF-8";
+#else
+inline constexpr char kDefaultLocale[] = "C.UTF-8";
+#endif
 
 // What a run of the built executable left behind.
 struct RunResult {
@@ -21,7 +40,9 @@ struct RunResult {
 
 // Options of one run.
 struct RunOptions {
-  std::string locale = "C.UTF-8";           // LC_ALL of the child
+  // LC_ALL of the child. Under Wine it picks the Windows locale and ANSI
+  // code page of the child; on Windows itself runs get the user's locale.
+  std::string locale = kDefaultLocale;
   std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
   std::string stdout_path;  // a file for standard output instead of a pipe
   bool close_stdout = false;
@@ -31,10 +52,21 @@ struct RunOptions {
   // Runs the child as this user and group, with no supplementary groups
   // (needs root).
   struct Identity {
-    uid_t uid;
-    gid_t gid;
+    unsigned uid;
+    unsigned gid;
   };
   std::optional<Identity> run_as;
+};
+
+// What a test can ask of the platform beyond running the executable.
+enum class Feature {
+  kFileSizeLimit,  // RunOptions::file_size_limit
+  kRunAs,          // RunOptions::run_as and TevoSandbox::GiveTo
+  kKillAfter,      // RunOptions::kill_after
+  kCloseStdout,    // RunOptions::close_stdout
+  kChildLocale,    // RunOptions::locale takes effect
+  kSymbolicLinks,  // links made by an unprivileged test
+  kFileModes,      // POSIX permission bits
 };
 
 // A fresh temporary folder holding a copy of the tevo executable in bin/
@@ -42,16 +74,29 @@ struct RunOptions {
 // work/ for data.metar. Removed with everything in it on destruction.
 class TevoSandbox {
  public:
+  // Separates the folders of the paths below: the native one, since the
+  // executable names them in its messages.
+  static constexpr char kSeparator = Platformed('/', '\\');
+
   TevoSandbox();
   ~TevoSandbox();
   TevoSandbox(const TevoSandbox&) = delete;
   TevoSandbox& operator=(const TevoSandbox&) = delete;
 
+  static bool Supports(Feature feature);
+
   const std::string& root() const { return root_; }
-  std::string bin() const { return root_ + "/bin"; }
-  std::string work() const { return root_ + "/work"; }
-  std::string ini_path() const { return bin() + "/tevo.ini"; }
-  std::string report_path() const { return work() + "/data.metar"; }
+  std::string bin() const { return root_ + kSeparator + "bin"; }
+  std::string work() const { return root_ + kSeparator + "work"; }
+  std::string exe_path() const {
+    return bin() + kSeparator + Platformed("tevo", "tevo.exe");
+  }
+  std::string ini_path() const { return bin() + kSeparator + "tevo.ini"; }
+  std::string report_path() const { return work() + kSeparator + "data.metar"; }
+  // A file in bin/, beside the executable.
+  std::string in_bin(const std::string& name) const {
+    return bin() + kSeparator + name;
+  }
 
   void WriteIni(const std::string& bytes) const {
     WriteFile(ini_path(), bytes);
@@ -67,13 +112,21 @@ class TevoSandbox {
 
   // Hands the whole sandbox to another user, so that a run as that user
   // (RunOptions::run_as) can reach and write it.
-  void GiveTo(uid_t uid, gid_t gid) const;
+  void GiveTo(unsigned uid, unsigned gid) const;
+
+  // Makes a file read-only the platform's way: its permission bits, or the
+  // read-only attribute.
+  static void MakeReadOnly(const std::string& path);
 
   static void WriteFile(const std::string& path, const std::string& bytes);
   // The file's bytes, or nullopt when it does not exist.
   static std::optional<std::string> ReadFile(const std::string& path);
   // Names in a folder, "." and ".." left out, sorted.
   static std::string ListFolder(const std::string& path);
+
+  // A path of the build machine, as the tests can open it: under Wine an
+  // absolute Unix path is reached through drive Z:.
+  static std::string BuildPath(const std::string& path);
 
  private:
   std::string root_;
