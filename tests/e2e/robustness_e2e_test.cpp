@@ -21,6 +21,7 @@
 #include <string>
 
 #include "e2e/tevo_runner.h"
+#include "utf16_bytes.h"
 
 namespace tevo::testing {
 namespace {
@@ -64,17 +65,6 @@ std::optional<RunOptions::Identity> Unprivileged() {
 void PrepareFor(const TevoSandbox& box,
                 const std::optional<RunOptions::Identity>& user) {
   if (user) box.GiveTo(user->uid, user->gid);
-}
-
-std::string Utf16(std::u16string_view text, bool big_endian) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += big_endian ? high : low;
-    bytes += big_endian ? low : high;
-  }
-  return bytes;
 }
 
 std::u16string Wide(std::string_view ascii) {
@@ -134,11 +124,11 @@ TEST(RobustnessE2E, DamagedAndOddReportFiles) {
       {"PNG header",
        std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x10", 20), false},
       {"UTF-16 little-endian of odd length",
-       "\xFF\xFE" + Utf16(wide, false) + "\x0A", true},
+       "\xFF\xFE" + Utf16Bytes(wide, false) + "\x0A", true},
       {"UTF-16 big-endian of odd length",
-       "\xFE\xFF" + Utf16(wide, true) + std::string(1, '\0'), true},
-      {"UTF-16 without a mark: cut at its first zero byte", Utf16(wide, false),
-       false},
+       "\xFE\xFF" + Utf16Bytes(wide, true) + std::string(1, '\0'), true},
+      {"UTF-16 without a mark: cut at its first zero byte",
+       Utf16Bytes(wide, false), false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -173,7 +163,7 @@ TEST(RobustnessE2E, RandomUtf16ReportsEndInOneErrorLine) {
         "[main]\nOutFileName=out.txt\nLastMeasureTime=03/05/24 09:00:00\n";
     box.WriteIni(ini);
     TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
-    box.WriteReports("\xFF\xFE" + Utf16(units, false), 2024, 3, 5, 10, 45);
+    box.WriteReports("\xFF\xFE" + Utf16Bytes(units, false), 2024, 3, 5, 10, 45);
     const RunResult result = box.Run();
     ExpectCleanEnd(result, box.bin());
     // A visited line of random units has no blank, or no number where the
@@ -408,7 +398,7 @@ TEST(RobustnessE2E, ReportFileTimeFarFromTheReports) {
 // write appends a section that the next run reads.
 TEST(RobustnessE2E, Utf16SettingsFileWithoutMark) {
   TevoSandbox box;
-  const std::string ini = Utf16(
+  const std::string ini = Utf16Bytes(
       u"[main]\r\nConfShowInfo=0\r\nOutFileName=out.txt\r\n"
       u"LastMeasureTime=03/05/24 09:00:00\r\n",
       false);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "e2e/tevo_runner.h"
+#include "utf16_bytes.h"
 
 namespace tevo::testing {
 namespace {
@@ -382,8 +383,7 @@ TEST(RunControlE2E, NarrowEncodingFollowsTheLocale) {
     // locale.
     const std::u16string ini =
         u"\uFEFF[main]\r\nTemplate=\u00B0C %te%\r\nOutFileName=o.txt\r\n";
-    box.WriteIni(
-        std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2));
+    box.WriteIni(Utf16Bytes(ini));
     box.WriteReports("ZZZZ 051000Z 12/M02\nlast\n", 2024, 3, 5, 10, 0);
     RunOptions options;
     options.locale = c.locale;

@@ -9,9 +9,12 @@
 
 #include "common/error.h"
 #include "fake_platform.h"
+#include "utf16_bytes.h"
 
 namespace tevo {
 namespace {
+
+using testing::Utf16Bytes;
 
 using Lines = std::vector<std::u16string>;
 
@@ -25,17 +28,6 @@ Lines ToVector(const LineList& list) {
   Lines lines;
   for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.At(i));
   return lines;
-}
-
-std::string Utf16(std::u16string_view text, bool big_endian) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += big_endian ? high : low;
-    bytes += big_endian ? low : high;
-  }
-  return bytes;
 }
 
 // Loads `bytes` as the data.metar of the fake's current folder.
@@ -74,8 +66,8 @@ TEST(ReportFile, SameLinesFromEveryEncodingWithItsMark) {
   } kCases[] = {
       {"UTF-8", kReportUtf8},
       {"UTF-8 with mark", kUtf8Mark + kReportUtf8},
-      {"UTF-16 LE with mark", kLeMark + Utf16(kReportText, false)},
-      {"UTF-16 BE with mark", kBeMark + Utf16(kReportText, true)},
+      {"UTF-16 LE with mark", kLeMark + Utf16Bytes(kReportText, false)},
+      {"UTF-16 BE with mark", kBeMark + Utf16Bytes(kReportText, true)},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(kReportLines, Load(c.bytes)) << c.name;
@@ -86,10 +78,10 @@ TEST(ReportFile, Utf16WithoutMarkIsReadAsUtf8) {
   const std::u16string_view ascii = u"RKSI 250000Z 03007KT CAVOK M15/M25\r\n";
   // Little-endian ASCII is well-formed UTF-8 whose second byte is a zero,
   // which ends the text after the first letter.
-  EXPECT_EQ(Lines{u"R"}, Load(Utf16(ascii, false)));
-  EXPECT_EQ(Lines{}, Load(Utf16(ascii, true)));
+  EXPECT_EQ(Lines{u"R"}, Load(Utf16Bytes(ascii, false)));
+  EXPECT_EQ(Lines{}, Load(Utf16Bytes(ascii, true)));
   // Beyond ASCII the bytes are not UTF-8 at all.
-  EXPECT_EQ(Lines{}, Load(Utf16(kReportText, false)));
+  EXPECT_EQ(Lines{}, Load(Utf16Bytes(kReportText, false)));
 }
 
 TEST(ReportFile, MarksAndContentEdges) {
