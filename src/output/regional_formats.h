@@ -21,6 +21,10 @@ struct RegionalFormats {
   std::u16string LongTimePattern = u"h:mm:ss AMPM";
   char16_t DecimalChar = u'.';
   uint16_t YearWindow = 50;
+  // Compares designators without regard to case. Null: by simple Unicode
+  // case folding from a fixed table. Windows sets the user's locale's own
+  // comparison.
+  bool (*EqualIgnoringCase)(std::u16string_view, std::u16string_view) = nullptr;
   std::array<std::u16string, 7> DayNames = {
       u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
       u"Thursday", u"Friday", u"Saturday"};

@@ -26,7 +26,8 @@
 // - Names of months ("mmm", "mmmm") are written but cannot be read back; the
 //   POSIX mapping never puts them in a pattern.
 // - Case: letters of designators compare through FoldCase (simple Unicode
-//   case folding from a fixed table), not through the user's locale.
+//   case folding from a fixed table), unless the platform gives the user's
+//   locale's own comparison (RegionalFormats::EqualIgnoringCase).
 
 namespace tevo {
 namespace {
@@ -253,13 +254,16 @@ class Reader {
 
   bool EqualsIgnoringCaseAt(size_t pos, std::u16string_view word) const {
     if (word.empty() || text_.size() - pos < word.size()) return false;
+    if (formats_.EqualIgnoringCase != nullptr) {
+      return formats_.EqualIgnoringCase(text_.substr(pos, word.size()), word);
+    }
     for (size_t k = 0; k < word.size(); ++k) {
       if (FoldCase(text_[pos + k]) != FoldCase(word[k])) return false;
     }
     return true;
   }
 
-  // The designators at `pos` exactly, tried in the specified order.
+  // The designators at `pos` exactly, tried in this order.
   std::optional<Designator> MatchDesignatorAt(size_t pos) const {
     const struct {
       std::u16string_view word;

@@ -255,6 +255,16 @@ windows::WindowsLocaleItems ReadLocaleItems(LCID locale) {
   return items;
 }
 
+// Designators compare as the user's locale compares text without regard to
+// case.
+bool EqualIgnoringCaseForUser(std::u16string_view a, std::u16string_view b) {
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE,
+                        reinterpret_cast<const wchar_t*>(a.data()),
+                        static_cast<int>(a.size()),
+                        reinterpret_cast<const wchar_t*>(b.data()),
+                        static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
 class WindowsPlatform : public Platform {
  public:
   std::u16string ExeFolder() override {
@@ -430,7 +440,10 @@ class WindowsPlatform : public Platform {
   }
 
   RegionalFormats LoadRegionalFormats() override {
-    return windows::MapWindowsLocale(ReadLocaleItems(GetThreadLocale()));
+    RegionalFormats formats =
+        windows::MapWindowsLocale(ReadLocaleItems(GetThreadLocale()));
+    formats.EqualIgnoringCase = &EqualIgnoringCaseForUser;
+    return formats;
   }
 
   int CurrentLocalYear() override {
