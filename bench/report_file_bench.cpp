@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/date_time.h"
 #include "common/line_list.h"
 #include "platform/platform.h"
 #include "report/report_file.h"
@@ -33,16 +34,6 @@ namespace tevo {
 namespace {
 
 constexpr long kDefaultLines = 1'000'000;
-
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
-                                  31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 // Two-digit temperature text with M for minus, as METAR writes it.
 std::string TemperatureText(int value) {

@@ -130,9 +130,4 @@ std::u16string LineList::JoinedText(std::u16string_view line_break) const {
   return text;
 }
 
-void LineList::Clear() {
-  chunks_ = {};
-  bounds_ = {};
-}
-
 }  // namespace tevo

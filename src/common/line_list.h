@@ -33,7 +33,6 @@ class LineList {
   void Add(std::u16string_view line);
 
   int Count() const { return static_cast<int>(bounds_.size()); }
-  bool IsEmpty() const { return bounds_.empty(); }
 
   // Raises "EStringListError" with "List index out of bounds (<index>)" for
   // an index that the list does not hold.
@@ -41,9 +40,6 @@ class LineList {
 
   // Every line followed by `line_break`, in list order.
   std::u16string JoinedText(std::u16string_view line_break) const;
-
-  // Empties the list and gives its memory back.
-  void Clear();
 
  private:
   // Buffers are appended to up to this size, then a new one is begun.

@@ -82,36 +82,29 @@ std::string ToUtf8(std::u16string_view text) {
   // at most three (a surrogate pair four for its two units).
   std::string out(text.size(), '\0');
   size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  while (i < text.size()) {
     // Blocks of ASCII are narrowed in loops that the compiler vectorises.
     constexpr size_t kBlock = 16;
-    while (i + kBlock <= text.size()) {
+    if (i + kBlock <= text.size()) {
       char16_t any = 0;
       for (size_t j = 0; j < kBlock; ++j) any |= text[i + j];
-      if (any >= 0x80) break;
-      for (size_t j = 0; j < kBlock; ++j) {
-        out[n + j] = static_cast<char>(text[i + j]);
+      if (any < 0x80) {
+        for (size_t j = 0; j < kBlock; ++j) {
+          out[n + j] = static_cast<char>(text[i + j]);
+        }
+        i += kBlock;
+        n += kBlock;
+        continue;
       }
-      i += kBlock;
-      n += kBlock;
     }
-    if (i == text.size()) break;
-    char32_t c = text[i];
-    if (c < 0x80) {
-      out[n++] = static_cast<char>(c);
+    if (text[i] < 0x80) {
+      out[n++] = static_cast<char>(text[i++]);
       continue;
     }
-    if (out.size() < n + 3 + (text.size() - i - 1)) {
-      out.resize(std::max(out.size() * 2, n + 3 + (text.size() - i - 1)));
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    n += PutUtf8(c, out.data() + n);
+    const size_t needed = n + 3 + (text.size() - i - 1);
+    if (out.size() < needed) out.resize(std::max(out.size() * 2, needed));
+    n += PutUtf8(NextCodePoint(text, &i), out.data() + n);
   }
   out.resize(n);
   return out;
@@ -125,6 +118,15 @@ void AppendUtf16(char32_t c, std::u16string* out) {
     out->push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
     out->push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
   }
+}
+
+char32_t NextCodePoint(std::u16string_view text, size_t* i) {
+  const char32_t c = text[(*i)++];
+  if (c >= 0xD800 && c <= 0xDBFF && *i < text.size() && text[*i] >= 0xDC00 &&
+      text[*i] <= 0xDFFF) {
+    return 0x10000 + ((c - 0xD800) << 10) + (text[(*i)++] - 0xDC00);
+  }
+  return c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c;
 }
 
 size_t Utf8SequenceLength(std::string_view bytes) {

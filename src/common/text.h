@@ -35,6 +35,10 @@ std::u16string FromUtf8(std::string_view bytes);
 // values above U+10FFFF.
 size_t Utf8SequenceLength(std::string_view bytes);
 
+// The code point at `*i`, moving `*i` past it: a surrogate pair is one code
+// point, a lone surrogate becomes U+FFFD.
+char32_t NextCodePoint(std::u16string_view text, size_t* i);
+
 // Appends `c` as one code unit or a surrogate pair.
 void AppendUtf16(char32_t c, std::u16string* out);
 

@@ -44,4 +44,13 @@ void TevoSandbox::WriteReports(const std::string& bytes, int year, int month,
   SetReportTime(year, month, day, hour, minute, second, millisecond);
 }
 
+void TevoSandbox::SetReportTime(int year, int month, int day, int hour,
+                                int minute, int second, int millisecond) const {
+  using namespace std::chrono;
+  const sys_days date = std::chrono::year{year} / month / day;
+  const auto since_epoch =
+      date.time_since_epoch() + hours{hour} + minutes{minute} + seconds{second};
+  SetReportTimeUnix(duration_cast<seconds>(since_epoch).count(), millisecond);
+}
+
 }  // namespace tevo::testing

@@ -129,6 +129,10 @@ class TevoSandbox {
   static std::string BuildPath(const std::string& path);
 
  private:
+  // Sets data.metar's last-write time to `unix_seconds` and `millisecond`,
+  // plus a little below the next millisecond, which tevo must drop.
+  void SetReportTimeUnix(int64_t unix_seconds, int millisecond) const;
+
   std::string root_;
 };
 

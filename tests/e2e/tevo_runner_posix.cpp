@@ -88,16 +88,10 @@ void TevoSandbox::GiveTo(unsigned uid, unsigned gid) const {
   }
 }
 
-void TevoSandbox::SetReportTime(int year, int month, int day, int hour,
-                                int minute, int second, int millisecond) const {
-  using namespace std::chrono;
-  const sys_days date = std::chrono::year{year} / month / day;
-  const auto since_epoch =
-      date.time_since_epoch() + hours{hour} + minutes{minute} + seconds{second};
+void TevoSandbox::SetReportTimeUnix(int64_t unix_seconds,
+                                    int millisecond) const {
   timespec times[2];
-  times[0].tv_sec = times[1].tv_sec =
-      static_cast<time_t>(duration_cast<seconds>(since_epoch).count());
-  // A little below the next millisecond: the part below it must be dropped.
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix_seconds);
   times[0].tv_nsec = times[1].tv_nsec = millisecond * 1'000'000L + 999'999L;
   if (utimensat(AT_FDCWD, report_path().c_str(), times, 0) != 0) {
     throw std::runtime_error("utimensat failed");

@@ -267,17 +267,11 @@ void TevoSandbox::GiveTo(unsigned, unsigned) const {
   throw std::logic_error("no owner change on Windows");
 }
 
-void TevoSandbox::SetReportTime(int year, int month, int day, int hour,
-                                int minute, int second, int millisecond) const {
-  using namespace std::chrono;
-  const sys_days date = std::chrono::year{year} / month / day;
-  const auto since_epoch =
-      date.time_since_epoch() + hours{hour} + minutes{minute} + seconds{second};
+void TevoSandbox::SetReportTimeUnix(int64_t unix_seconds,
+                                    int millisecond) const {
   // FILETIME counts 100 ns from 1601-01-01, 11644473600 s before 1970.
-  // A little below the next millisecond: the part below it must be dropped.
   const uint64_t ticks =
-      (static_cast<uint64_t>(duration_cast<seconds>(since_epoch).count()) +
-       11'644'473'600ull) *
+      (static_cast<uint64_t>(unix_seconds) + 11'644'473'600ull) *
           10'000'000ull +
       static_cast<uint64_t>(millisecond) * 10'000ull + 9'999ull;
   FILETIME time;
