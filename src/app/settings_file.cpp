@@ -13,6 +13,9 @@ namespace tevo {
 std::u16string SettingsFile::ReadText(std::u16string_view section,
                                       std::u16string_view key,
                                       std::u16string_view default_value) const {
+  if (ProfileFunctions* system = platform_->profile_functions()) {
+    return system->ReadText(path_, section, key, default_value);
+  }
   std::string content;
   if (platform_->ReadWholeFile(path_, &content).ok()) {
     if (auto value = FindIniValue(content, section, key, *platform_)) {
@@ -48,6 +51,10 @@ void SettingsFile::WriteText(std::u16string_view section,
                              std::u16string_view key,
                              std::u16string_view value) {
   const Error failure(kEIniFileException, u"Unable to write to " + path_);
+  if (ProfileFunctions* system = platform_->profile_functions()) {
+    if (!system->WriteText(path_, section, key, value).ok()) throw failure;
+    return;
+  }
   std::string old_content;
   std::optional<std::string_view> old;
   const OsError read = platform_->ReadWholeFile(path_, &old_content);

@@ -36,6 +36,27 @@ struct StageError {
   bool ok() const { return step == kNone; }
 };
 
+// A system's functions for initialization files: Windows' private-profile
+// functions.
+class ProfileFunctions {
+ public:
+  virtual ~ProfileFunctions() = default;
+  // The value of `key` in `section` of the file at `path`, or
+  // `default_value` when the file, the section or the key is missing; at
+  // most 2,047 code units.
+  virtual std::u16string ReadText(std::u16string_view path,
+                                  std::u16string_view section,
+                                  std::u16string_view key,
+                                  std::u16string_view default_value) = 0;
+  // Sets `key` in `section` of the file at `path`, creating what is
+  // missing. As with Platform::StageFile, the file is never left
+  // half-written and a read-only file is refused.
+  virtual OsError WriteText(std::u16string_view path,
+                            std::u16string_view section,
+                            std::u16string_view key,
+                            std::u16string_view value) = 0;
+};
+
 // Everything tevo needs of the operating system. Paths and text are UTF-16;
 // the implementation converts them to what the system takes. Tests pass a
 // fake (or wrap the real one) to make single calls fail on purpose.
@@ -71,6 +92,10 @@ class Platform {
   virtual StageError StageFile(std::u16string_view path,
                                std::string_view content,
                                std::unique_ptr<StagedFile>* staged) = 0;
+
+  // The system's own functions for the settings file, or null where it has
+  // none and tevo reads and writes the file itself, with the same rules.
+  virtual ProfileFunctions* profile_functions() { return nullptr; }
 
   // The system's text for an error, as a user's language gives it.
   virtual std::u16string ErrorText(OsError error) = 0;

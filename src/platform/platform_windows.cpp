@@ -255,6 +255,124 @@ windows::WindowsLocaleItems ReadLocaleItems(LCID locale) {
   return items;
 }
 
+// A name beside `target` that no other run picks at the same moment.
+std::wstring TempName(const std::wstring& target) {
+  static unsigned counter = static_cast<unsigned>(GetTickCount());
+  wchar_t suffix[32];
+  swprintf(suffix, 32, L".tevo-%08lx%04x",
+           static_cast<unsigned long>(GetCurrentProcessId()),
+           static_cast<unsigned>(++counter & 0xFFFF));
+  return FolderOf(target) + L"." + NameOf(target) + suffix;
+}
+
+// Creates a new file beside `target`, open for writing and shared with
+// nobody, so that nobody sees it before it is complete. On failure the
+// handle is invalid and `*error` says why.
+HANDLE CreateTempBeside(const std::wstring& target, std::wstring* temp,
+                        OsError* error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = TempName(target);
+    const HANDLE handle =
+        CreateFileW(temp->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    *error = LastError();
+    if (error->code != ERROR_FILE_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Why a call that reported failure failed; never success, even where the
+// call left no error code.
+OsError FailedCall() {
+  const DWORD code = GetLastError();
+  return {static_cast<int>(code != 0 ? code : ERROR_WRITE_FAULT)};
+}
+
+// The private-profile functions, each read one call. A write is one call
+// too, but made on a copy of the file beside it, which then replaces the
+// file: the system writes the file in place, and a crash in the middle
+// would leave it half-written.
+class WindowsProfileFunctions : public ProfileFunctions {
+ public:
+  explicit WindowsProfileFunctions(Platform* platform) : platform_(platform) {}
+
+  std::u16string ReadText(std::u16string_view path, std::u16string_view section,
+                          std::u16string_view key,
+                          std::u16string_view default_value) override {
+    // 2,048 units: a value of up to 2,047 characters and its terminator.
+    wchar_t buffer[2048];
+    const DWORD copied = GetPrivateProfileStringW(
+        Wide(section).c_str(), Wide(key).c_str(), Wide(default_value).c_str(),
+        buffer, 2048, Wide(path).c_str());
+    return Text(buffer, std::min<DWORD>(copied, 2047));
+  }
+
+  OsError WriteText(std::u16string_view path, std::u16string_view section,
+                    std::u16string_view key,
+                    std::u16string_view value) override {
+    const std::wstring target = FollowLinks(Wide(path));
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+      return {ERROR_ACCESS_DENIED};
+    }
+    // A file that is there but cannot be read must not be replaced by one
+    // that holds nothing but this key.
+    std::string old_content;
+    if (exists) {
+      const OsError read = platform_->ReadWholeFile(
+          Text(target.data(), target.size()), &old_content);
+      if (!read.ok()) return read;
+    }
+
+    std::wstring temp;
+    OsError error;
+    Handle copy(CreateTempBeside(target, &temp, &error));
+    if (!copy.valid()) {
+      // A folder that takes no new file can still hold a writable file.
+      return exists ? Write(section, key, value, target) : error;
+    }
+    error = WriteAll(copy.get(), old_content);
+    const OsError closed = copy.Close();
+    if (error.ok()) error = closed;
+    if (error.ok()) error = Write(section, key, value, temp);
+    if (error.ok()) error = FlushToDisk(temp);
+    if (error.ok() &&
+        !MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = FailedCall();
+    }
+    if (!error.ok()) DeleteFileW(temp.c_str());
+    return error;
+  }
+
+ private:
+  static OsError Write(std::u16string_view section, std::u16string_view key,
+                       std::u16string_view value, const std::wstring& file) {
+    if (!WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
+                                    Wide(value).c_str(), file.c_str())) {
+      return FailedCall();
+    }
+    // The system may hold the content back; this makes it write it out.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
+    return {};
+  }
+
+  // On disk before it replaces the old file, so that a crash leaves one of
+  // the two complete.
+  static OsError FlushToDisk(const std::wstring& file) {
+    Handle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) return LastError();
+    if (!FlushFileBuffers(handle.get())) return LastError();
+    return handle.Close();
+  }
+
+  Platform* platform_;
+};
+
 // Designators compare as the user's locale compares text without regard to
 // case.
 bool EqualIgnoringCaseForUser(std::u16string_view a, std::u16string_view b) {
@@ -346,22 +464,13 @@ class WindowsPlatform : public Platform {
     }
 
     std::wstring temp;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    DWORD create_error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && create_error == ERROR_FILE_EXISTS;
-         ++attempt) {
-      temp = TempName(target);
-      // No sharing: nobody sees the file before it is complete.
-      handle = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      create_error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    }
-    if (handle == INVALID_HANDLE_VALUE) {
+    OsError create_error;
+    Handle file(CreateTempBeside(target, &temp, &create_error));
+    if (!file.valid()) {
       // A folder that takes no new file can still hold a writable file.
       if (exists) return StageInPlace(target, content, staged);
-      return {StageError::kCreate, {static_cast<int>(create_error)}};
+      return {StageError::kCreate, create_error};
     }
-    Handle file(handle);
     OsError error = WriteAll(file.get(), content);
     // On disk before it replaces the old file, so that a crash leaves one
     // of the two complete.
@@ -375,6 +484,8 @@ class WindowsPlatform : public Platform {
     *staged = std::make_unique<WindowsStagedFile>(target, temp);
     return {};
   }
+
+  ProfileFunctions* profile_functions() override { return &profile_; }
 
   bool IsNotFound(OsError error) override {
     return error.code == ERROR_FILE_NOT_FOUND ||
@@ -472,17 +583,8 @@ class WindowsPlatform : public Platform {
     return {};
   }
 
-  // A name beside `target` that no other run picks at the same moment.
-  std::wstring TempName(const std::wstring& target) {
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L".tevo-%08lx%04x",
-             static_cast<unsigned long>(GetCurrentProcessId()),
-             static_cast<unsigned>(++temp_counter_ & 0xFFFF));
-    return FolderOf(target) + L"." + NameOf(target) + suffix;
-  }
-
   std::optional<UINT> console_code_page_;
-  unsigned temp_counter_ = static_cast<unsigned>(GetTickCount());
+  WindowsProfileFunctions profile_{this};
 };
 
 }  // namespace

@@ -64,12 +64,12 @@ TEST(RealDataE2E, IncheonFiveWeeksInOneRun) {
     ASSERT_LT(lines[k].substr(0, 24), lines[k - 1].substr(0, 24))
         << "slots must fall line by line, at " << k;
   }
-  EXPECT_EQ(
-      "[main]\nTemplate=%dt%;%te%;%dp%\nOutFileName=t.csv\nConfShowInfo=0\n"
-      "ConfShowData=0\nLastMeasureTime=" +
-          std::string(Platformed("03/03/23 23:00:00", "3/3/2023 11:00:00 PM")) +
-          "\r\n",
-      box.ReadFile(box.ini_path()));
+  EXPECT_EQ(IniAsWritten("[main]\nTemplate=%dt%;%te%;%dp%\nOutFileName=t.csv\n"
+                         "ConfShowInfo=0\nConfShowData=0\nLastMeasureTime=" +
+                         std::string(Platformed("03/03/23 23:00:00",
+                                                "3/3/2023 11:00:00 PM")) +
+                         "\r\n"),
+            IniAsWritten(box.ReadFile(box.ini_path())));
 
   // The writer appends the next report: the former last line is taken now,
   // the new one waits for the next run.

@@ -199,7 +199,7 @@ TEST(RunControlE2E, OtherSectionsAndCommentsSurviveTheWrite) {
   after.replace(after.find("lastmeasuretime"),
                 std::string("lastmeasuretime = 03/05/24 09:00:00").size(),
                 "LastMeasureTime=" + std::string(kTenOClock));
-  EXPECT_EQ(after, box.ReadFile(box.ini_path()));
+  EXPECT_EQ(IniAsWritten(after), IniAsWritten(box.ReadFile(box.ini_path())));
 }
 
 TEST(RunControlE2E, ReadOnlySettingsFileFailsAndChangesNothing) {
@@ -283,7 +283,8 @@ TEST(RunControlE2E, LongerOldOutputFileIsFullyReplacedKeepingItsMode) {
   box.WriteReports(kReports, 2024, 3, 5, 10, 45);
   EXPECT_EQ(0, box.Run().exit_code);
   EXPECT_EQ(kQuietOutput, box.ReadFile(out));
-  EXPECT_EQ(kQuietIniAfter, box.ReadFile(box.ini_path()));
+  EXPECT_EQ(IniAsWritten(kQuietIniAfter),
+            IniAsWritten(box.ReadFile(box.ini_path())));
   if (modes) {
     EXPECT_EQ(kMode, fs::status(out).permissions() & fs::perms::all);
   }

@@ -199,11 +199,10 @@ TEST(ScanE2E, InfoOffDataOnPrintsOnlyTheDataLines) {
   // No output file name: only the settings file is written.
   EXPECT_EQ(std::string(kExe) + " tevo.ini",
             TevoSandbox::ListFolder(box.bin()));
-  EXPECT_EQ(
-      "[main]\nConfShowInfo=0\nTemplate=%te%\n"
-      "LastMeasureTime=" +
-          std::string(kTenOClock) + "\r\n",
-      box.ReadFile(box.ini_path()));
+  EXPECT_EQ(IniAsWritten("[main]\nConfShowInfo=0\nTemplate=%te%\n"
+                         "LastMeasureTime=" +
+                         std::string(kTenOClock) + "\r\n"),
+            IniAsWritten(box.ReadFile(box.ini_path())));
 }
 
 }  // namespace

@@ -12,6 +12,32 @@
 
 namespace tevo::testing {
 
+std::optional<std::string> IniAsWritten(std::optional<std::string> bytes) {
+  if (!bytes || !Platformed(false, true)) return bytes;
+  auto trim = [](std::string text) {
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return std::string();
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+  };
+  std::string lines;
+  std::istringstream in(*bytes);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = trim(line);
+    if (line.empty()) continue;
+    const size_t equals = line.find('=');
+    if (line[0] != '[' && line[0] != ';' && equals != std::string::npos) {
+      std::string key = trim(line.substr(0, equals));
+      std::transform(key.begin(), key.end(), key.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      });
+      line = key + "=" + trim(line.substr(equals + 1));
+    }
+    lines += line + "\n";
+  }
+  return lines;
+}
+
 void TevoSandbox::WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

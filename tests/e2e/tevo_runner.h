@@ -22,6 +22,16 @@ constexpr T Platformed(T posix, T windows) {
 #endif
 }
 
+// tevo.ini as a run that wrote it is compared. Where tevo writes the file
+// itself, every byte counts: the bytes themselves. On Windows the system's
+// profile functions write it, and they may set out the lines in their own
+// way (Wine ends every line in CR LF, drops blank lines and the blanks
+// around "=", and keeps the file's spelling of a key it changes); there it
+// is what those functions read: the lines that are not blank, each
+// without blanks at its ends and around the first "=" of a key line, the
+// key in lower case, each line ending in LF.
+std::optional<std::string> IniAsWritten(std::optional<std::string> bytes);
+
 // The locale the runs get unless a test asks for another: on Windows the
 // one whose formats and ANSI code page the expectations are written for.
 #ifdef _WIN32
