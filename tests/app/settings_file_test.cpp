@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "fake_platform.h"
@@ -198,6 +200,86 @@ TEST_F(SettingsFileTest, FailedWriteRaisesAndLeavesTheFileAsItWas) {
       EXPECT_TRUE(platform.files.empty());
     }
   }
+}
+
+// Stands in for a system's own initialization-file functions and records
+// how they are called.
+class RecordingProfileFunctions : public ProfileFunctions {
+ public:
+  std::map<std::u16string, std::u16string> values;  // by key
+  int write_error = 0;
+  std::vector<std::u16string> calls;
+
+  std::u16string ReadText(std::u16string_view path, std::u16string_view section,
+                          std::u16string_view key,
+                          std::u16string_view default_value) override {
+    calls.push_back(u"read " + std::u16string(path) + u" [" +
+                    std::u16string(section) + u"] " + std::u16string(key) +
+                    u" (" + std::u16string(default_value) + u")");
+    auto it = values.find(std::u16string(key));
+    return it == values.end() ? std::u16string(default_value) : it->second;
+  }
+
+  OsError WriteText(std::u16string_view path, std::u16string_view section,
+                    std::u16string_view key,
+                    std::u16string_view value) override {
+    calls.push_back(u"write " + std::u16string(path) + u" [" +
+                    std::u16string(section) + u"] " + std::u16string(key) +
+                    u"=" + std::u16string(value));
+    if (write_error) return {write_error};
+    values[std::u16string(key)] = value;
+    return {};
+  }
+};
+
+class PlatformWithProfileFunctions : public FakePlatform {
+ public:
+  ProfileFunctions* profile_functions() override { return &system; }
+  RecordingProfileFunctions system;
+};
+
+TEST(SettingsFileWithSystemFunctions, EachReadAndWriteIsOneCallOfThem) {
+  PlatformWithProfileFunctions platform;
+  // tevo's own reader would find other values here; it must not look.
+  platform.files[kPath] = "[main]\r\nConfShowInfo=1\r\nTemplate=own\r\n";
+  platform.system.values[u"ConfShowInfo"] = u"0";
+  platform.system.values[u"LastMeasureTime"] = u"30.12.2023 22:00:00";
+  SettingsFile settings(platform, kPath);
+
+  EXPECT_EQ(settings.ReadText(u"main", u"Template", u""), u"");
+  EXPECT_FALSE(settings.ReadSwitch(u"main", u"ConfShowInfo", true));
+  EXPECT_EQ(settings.ReadRegionalTime(u"main", u"LastMeasureTime", 0.0,
+                                      DottedFormats(), 2025),
+            FromFields({2023, 12, 30, 22, 0, 0, 0}));
+  settings.WriteRegionalTime(u"main", u"LastMeasureTime",
+                             FromFields({2023, 12, 30, 22, 30, 0, 0}),
+                             DottedFormats());
+
+  // The defaults of the keys are applied on top: each call passes an empty
+  // text, never a null one.
+  const std::vector<std::u16string> expected = {
+      u"read /opt/tevo/tevo.ini [main] Template ()",
+      u"read /opt/tevo/tevo.ini [main] ConfShowInfo ()",
+      u"read /opt/tevo/tevo.ini [main] LastMeasureTime ()",
+      u"write /opt/tevo/tevo.ini [main] LastMeasureTime=30.12.2023 22:30:00",
+  };
+  EXPECT_EQ(platform.system.calls, expected);
+  EXPECT_EQ(platform.files.at(kPath),
+            "[main]\r\nConfShowInfo=1\r\nTemplate=own\r\n");
+}
+
+TEST(SettingsFileWithSystemFunctions, RefusedWriteRaisesTheSettingsError) {
+  PlatformWithProfileFunctions platform;
+  platform.system.write_error = EACCES;
+  SettingsFile settings(platform, kPath);
+  try {
+    settings.WriteText(u"main", u"LastMeasureTime", u"new");
+    ADD_FAILURE() << "no error raised";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.class_name(), "EIniFileException");
+    EXPECT_EQ(error.message(), u"Unable to write to /opt/tevo/tevo.ini");
+  }
+  EXPECT_EQ(platform.system.calls.size(), 1u);
 }
 
 }  // namespace
