@@ -23,6 +23,7 @@ class FakePlatform : public Platform {
   bool stdout_is_console = false;
   RegionalFormats formats;
   int current_year = 2025;
+  Utf8Decoder utf8_decoder = nullptr;  // the system's, if it is to have one
 
   // Failure injection: the errno that the next such call fails with.
   int fail_read = 0;
@@ -101,6 +102,8 @@ class FakePlatform : public Platform {
   std::u16string DecodeNarrow(std::string_view bytes) override {
     return FromUtf8(bytes);
   }
+
+  Utf8Decoder system_utf8_decoder() override { return utf8_decoder; }
 
   RegionalFormats LoadRegionalFormats() override { return formats; }
   int CurrentLocalYear() override { return current_year; }

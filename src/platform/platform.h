@@ -36,6 +36,11 @@ struct StageError {
   bool ok() const { return step == kNone; }
 };
 
+// Decodes the whole of `bytes` as UTF-8 and gives its text up to the first
+// U+0000, or nullopt when the bytes are not well-formed UTF-8, after the
+// U+0000 too.
+using Utf8Decoder = std::optional<std::u16string> (*)(std::string_view bytes);
+
 // A system's functions for initialization files: Windows' private-profile
 // functions.
 class ProfileFunctions {
@@ -92,6 +97,10 @@ class Platform {
   virtual StageError StageFile(std::u16string_view path,
                                std::string_view content,
                                std::unique_ptr<StagedFile>* staged) = 0;
+
+  // The system's strict UTF-8 decoder for the report file, or null where
+  // tevo decodes it itself.
+  virtual Utf8Decoder system_utf8_decoder() { return nullptr; }
 
   // The system's own functions for the settings file, or null where it has
   // none and tevo reads and writes the file itself, with the same rules.

@@ -181,6 +181,35 @@ std::string EncodeWith(UINT code_page, std::u16string_view text) {
   return bytes;
 }
 
+// The report file's UTF-8: the system's decoder, told to fail on any
+// ill-formed sequence rather than put U+FFFD in its place.
+std::optional<std::u16string> DecodeUtf8Strictly(std::string_view bytes) {
+  std::u16string text;
+  // The call takes int lengths. A piece ends before a lead byte, so that no
+  // well-formed sequence is split and no ill-formed one made whole.
+  constexpr size_t kPiece = 1u << 30;
+  while (!bytes.empty()) {
+    size_t length = std::min(bytes.size(), kPiece);
+    while (length < bytes.size() && length > kPiece - 4 &&
+           (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
+      --length;
+    }
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                            static_cast<int>(length), nullptr, 0);
+    if (size <= 0) return std::nullopt;
+    const size_t start = text.size();
+    text.resize(start + static_cast<size_t>(size));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                        static_cast<int>(length),
+                        reinterpret_cast<wchar_t*>(text.data() + start), size);
+    bytes.remove_prefix(length);
+  }
+  const size_t zero = text.find(u'\0');
+  if (zero != std::u16string::npos) text.resize(zero);
+  return text;
+}
+
 // Milliseconds since 1970-01-01 of a date and time in the proleptic
 // Gregorian calendar.
 int64_t UnixMs(const SYSTEMTIME& time) {
@@ -484,6 +513,8 @@ class WindowsPlatform : public Platform {
     *staged = std::make_unique<WindowsStagedFile>(target, temp);
     return {};
   }
+
+  Utf8Decoder system_utf8_decoder() override { return &DecodeUtf8Strictly; }
 
   ProfileFunctions* profile_functions() override { return &profile_; }
 

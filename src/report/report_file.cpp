@@ -68,18 +68,6 @@ void DecodeUtf8(std::string_view bytes, char16_t* out) {
   }
 }
 
-std::u16string DecodeUtf8Text(std::string_view bytes) {
-  // Validity is judged on the whole content, the part after a U+0000 too,
-  // as the system decoder that this mirrors judges it.
-  if (!IsWellFormedUtf8(bytes)) return {};
-  // In UTF-8 a zero byte is always U+0000, so the cut can be made on bytes.
-  const size_t zero = bytes.find('\0');
-  if (zero != bytes.npos) bytes = bytes.substr(0, zero);
-  std::u16string text(Utf16Length(bytes), u'\0');
-  DecodeUtf8(bytes, text.data());
-  return text;
-}
-
 std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t high = big_endian ? 0 : 1;
@@ -122,11 +110,24 @@ bool IsWellFormedUtf8(std::string_view bytes) {
   return true;
 }
 
-std::u16string DecodeReportBytes(std::string_view bytes) {
+std::optional<std::u16string> DecodeWellFormedUtf8(std::string_view bytes) {
+  // Validity is judged on the whole content, the part after a U+0000 too,
+  // as the system decoders judge it.
+  if (!IsWellFormedUtf8(bytes)) return std::nullopt;
+  // In UTF-8 a zero byte is always U+0000, so the cut can be made on bytes.
+  const size_t zero = bytes.find('\0');
+  if (zero != bytes.npos) bytes = bytes.substr(0, zero);
+  std::u16string text(Utf16Length(bytes), u'\0');
+  DecodeUtf8(bytes, text.data());
+  return text;
+}
+
+std::u16string DecodeReportBytes(std::string_view bytes,
+                                 Utf8Decoder decode_utf8) {
   // The rows are tested in this order, so FF FE 00 00 (a UTF-32 mark) is
   // taken as UTF-16 little-endian.
   if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    return DecodeUtf8Text(bytes.substr(3));
+    return decode_utf8(bytes.substr(3)).value_or(std::u16string());
   }
   if (StartsWith(bytes, "\xFF\xFE")) {
     return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/false);
@@ -134,7 +135,7 @@ std::u16string DecodeReportBytes(std::string_view bytes) {
   if (StartsWith(bytes, "\xFE\xFF")) {
     return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/true);
   }
-  return DecodeUtf8Text(bytes);
+  return decode_utf8(bytes).value_or(std::u16string());
 }
 
 LineList ReportFile(Platform& platform) {
@@ -144,7 +145,9 @@ LineList ReportFile(Platform& platform) {
     throw Error(kEFOpenError, FileErrorMessage(platform, u"Cannot open file",
                                                kReportFileName, error));
   }
-  std::u16string text = DecodeReportBytes(bytes);
+  const Utf8Decoder system_decoder = platform.system_utf8_decoder();
+  std::u16string text = DecodeReportBytes(
+      bytes, system_decoder ? system_decoder : DecodeWellFormedUtf8);
   // The bytes go before the lines are indexed, so that the bytes, the text
   // and the line index are never held all at once.
   std::string().swap(bytes);

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "fake_platform.h"
 #include "utf16_bytes.h"
+#include "utf8_decoders.h"
 
 namespace tevo {
 namespace {
@@ -30,9 +31,11 @@ Lines ToVector(const LineList& list) {
   return lines;
 }
 
-// Loads `bytes` as the data.metar of the fake's current folder.
-Lines Load(const std::string& bytes) {
+// Loads `bytes` as the data.metar of the fake's current folder, its UTF-8
+// decoded by `decoder`, or by tevo's own when that is null.
+Lines Load(const std::string& bytes, Utf8Decoder decoder = nullptr) {
   testing::FakePlatform platform;
+  platform.utf8_decoder = decoder;
   platform.files[platform.current_folder + u"data.metar"] = bytes;
   return ToVector(ReportFile(platform));
 }
@@ -112,9 +115,22 @@ TEST(ReportFile, MarksAndContentEdges) {
       {"odd last byte of UTF-16 BE", kBeMark + "\0A\0"s, {u"A"}},
       {"UTF-16 lone surrogate kept", kLeMark + "\0\xD8Z\0"s, {u"\xD800Z"}},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(c.lines, Load(c.bytes)) << c.name;
+  for (const auto& decoder : testing::Utf8Decoders()) {
+    for (const auto& c : kCases) {
+      EXPECT_EQ(c.lines, Load(c.bytes, decoder.decode))
+          << c.name << ", " << decoder.name << " decoder";
+    }
   }
+}
+
+TEST(ReportFile, UsesTheSystemsUtf8DecoderWhereItHasOne) {
+  const Utf8Decoder marker = [](std::string_view) {
+    return std::optional<std::u16string>(u"system");
+  };
+  EXPECT_EQ(Lines{u"system"}, Load("A\r\nB", marker));
+  EXPECT_EQ(Lines{u"system"}, Load(kUtf8Mark + "A", marker));
+  // UTF-16 is never UTF-8's business.
+  EXPECT_EQ(Lines{u"A"}, Load(kLeMark + "A\0"s, marker));
 }
 
 TEST(ReportFile, LineBreaks) {
