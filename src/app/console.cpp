@@ -21,7 +21,7 @@ void Console::Flush() {
   pending_.clear();
   if (!error.ok()) {
     throw Error(kEInOutError, u"Cannot write to standard output. " +
-                                  platform_.ErrorText(error));
+                                  ErrorTextInLine(platform_, error));
   }
 }
 

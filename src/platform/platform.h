@@ -133,10 +133,14 @@ class Platform {
   virtual int CurrentLocalYear() = 0;
 };
 
+// The system's text for `error` as it goes inside a line: without its
+// trailing blanks, control characters and full stops (Windows ends its
+// texts in "." and CR LF).
+std::u16string ErrorTextInLine(Platform& platform, OsError error);
+
 // The message of a failed open or create: `what`, the file's full path in
-// double quotes, a full stop, a blank and the system's text for `error`
-// without its trailing blanks, control characters and full stops. For
-// example: Cannot open file "/data/data.metar". No such file or directory
+// double quotes, a full stop, a blank and ErrorTextInLine. For example:
+// Cannot open file "/data/data.metar". No such file or directory
 std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
                                 std::u16string_view path, OsError error);
 

@@ -70,7 +70,7 @@ TEST_F(RunTest, UnwritableStandardOutputStopsBeforeAnyFileChanges) {
   const std::string ini_before = platform_.files[kIni];
   platform_.fail_stdout = EPIPE;
   EXPECT_EQ(3, RunTevo(platform_));
-  EXPECT_EQ("tevo: EInOutError: Cannot write to standard output. error 32.\n\n",
+  EXPECT_EQ("tevo: EInOutError: Cannot write to standard output. error 32\n",
             platform_.stderr_bytes);
   EXPECT_EQ(ini_before, platform_.files[kIni]);
   EXPECT_EQ("old output", platform_.files[kOut]);
