@@ -355,6 +355,13 @@ class WindowsProfileFunctions : public ProfileFunctions {
           Text(target.data(), target.size()), &old_content);
       if (!read.ok()) return read;
     }
+    // The system takes 8-bit lines as C strings and writes the whole file
+    // anew from them, so a zero byte would cut off the rest of its line:
+    // every line of a UTF-16 file without its mark would be lost.
+    if (old_content.find('\0') != std::string::npos &&
+        !old_content.starts_with("\xFF\xFE")) {
+      return {ERROR_INVALID_DATA};
+    }
 
     std::wstring temp;
     OsError error;
