@@ -1,13 +1,12 @@
-// A run killed at any moment (SIGKILL: no handler, no clean-up) leaves
-// tevo.ini and the output file each either as they were or complete, never
-// a mix; what it may leave is a temporary file beside them, which no later
-// run takes for either and none removes.
+// A run killed at any moment (SIGKILL, TerminateProcess on Windows: no
+// handler, no clean-up) leaves tevo.ini and the output file each either as
+// they were or complete, never a mix; what it may leave is a temporary file
+// beside them, which no later run takes for either and none removes.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -32,11 +31,15 @@ constexpr int kRuns = 200;
 constexpr int kReportLines = 500;
 constexpr int kOldReportLines = 4500;
 
+constexpr const char* kExe = Platformed("tevo", "tevo.exe");
+
 // A temporary file of a run: ".", the name it stands in for, ".tevo-" and
-// six random characters.
+// six random characters, or on Windows twelve hex digits (the process id
+// and a counter).
 bool IsStandIn(const std::string& name) {
   static const std::regex kPattern(
-      R"(\.(tevo\.ini|out\.txt)\.tevo-[A-Za-z0-9]{6})");
+      Platformed(R"(\.(tevo\.ini|out\.txt)\.tevo-[A-Za-z0-9]{6})",
+                 R"(\.(tevo\.ini|out\.txt)\.tevo-[0-9a-f]{12})"));
   return std::regex_match(name, kPattern);
 }
 
@@ -66,7 +69,7 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
     reports += "ZZZZ 051000Z 25010KT 12/M02 Q1014\n";
   }
   box.WriteReports(reports + "ZZZZ 0510", 2024, 3, 5, 10, 15);
-  const std::string out_path = box.bin() + "/out.txt";
+  const std::string out_path = box.in_bin("out.txt");
   const auto reset = [&] {
     box.WriteIni(old_ini);
     TevoSandbox::WriteFile(out_path, old_output);
@@ -108,7 +111,7 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
     RunOptions options;
     options.kill_after = delay;
     const RunResult result = box.Run(options);
-    const bool killed = result.signal == SIGKILL;
+    const bool killed = result.signal == kKillSignal;
     EXPECT_TRUE(killed || (result.signal == 0 && result.exit_code == 0))
         << "signal " << result.signal << ", exit code " << result.exit_code
         << "\n"
@@ -139,9 +142,9 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
     std::string stand_ins;
     for (const auto& entry : std::filesystem::directory_iterator(box.bin())) {
       const std::string name = entry.path().filename().string();
-      if (name == "tevo" || name == "tevo.ini" || name == "out.txt") continue;
+      if (name == kExe || name == "tevo.ini" || name == "out.txt") continue;
       EXPECT_TRUE(IsStandIn(name)) << name;
-      stand_ins += " " + name.substr(0, name.size() - 7);
+      stand_ins += " " + name.substr(0, name.rfind(".tevo-") + 5);
       leftover.emplace(name, *TevoSandbox::ReadFile(entry.path().string()));
       std::filesystem::remove(entry.path());
     }
@@ -160,22 +163,26 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
   // stop the run at the gate, and a file of the user's: the next run reads
   // tevo.ini alone, does its whole work and removes none of them.
   std::map<std::string, std::string> others = {
-      {".tevo.ini.tevo-Ab12Cd",
-       "[main]\r\nLastMeasureTime=03/05/24 23:30:00\r\n"},
-      {".out.txt.tevo-Ef34Gh", new_output.substr(0, new_output.size() / 2)},
+      {Platformed(".tevo.ini.tevo-Ab12Cd", ".tevo.ini.tevo-00000abc0012"),
+       "[main]\r\nLastMeasureTime=" +
+           std::string(
+               Platformed("03/05/24 23:30:00", "3/5/2024 11:30:00 PM")) +
+           "\r\n"},
+      {Platformed(".out.txt.tevo-Ef34Gh", ".out.txt.tevo-00000abc0013"),
+       new_output.substr(0, new_output.size() / 2)},
       {"notes.txt", "mine\n"},
   };
   if (leftover) others.insert(*leftover);
   reset();
   for (const auto& [name, bytes] : others) {
-    TevoSandbox::WriteFile(box.bin() + "/" + name, bytes);
+    TevoSandbox::WriteFile(box.in_bin(name), bytes);
   }
   const RunResult next = box.Run();
   EXPECT_EQ(0, next.exit_code) << next.out << next.err;
   EXPECT_EQ(new_ini, box.ReadFile(box.ini_path()));
   EXPECT_EQ(new_output, box.ReadFile(out_path));
   for (const auto& [name, bytes] : others) {
-    EXPECT_EQ(bytes, box.ReadFile(box.bin() + "/" + name)) << name;
+    EXPECT_EQ(bytes, box.ReadFile(box.in_bin(name))) << name;
   }
 }
 

@@ -10,9 +10,6 @@
 // run_control_e2e_test.cpp.
 
 #include <gtest/gtest.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,8 +23,20 @@
 namespace tevo::testing {
 namespace {
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
+namespace fs = std::filesystem;
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+// Of the output file. Under en-US Windows narrows to code page 1252, which
+// has no byte order mark.
+constexpr const char* kBom = Platformed("\xEF\xBB\xBF", "");
 constexpr char kOldOutput[] = "old output\r\n";
+constexpr const char* kExe = Platformed("tevo", "tevo.exe");
+// LastMeasureTime as the runs write it: in the C locale, and in Wine's en-US
+// with its M/d/yyyy short date and 12-hour clock.
+constexpr const char* kHalfPastTen =
+    Platformed("03/05/24 10:30:00", "3/5/2024 10:30:00 AM");
+constexpr const char* kHalfPastEleven =
+    Platformed("03/05/24 11:30:00", "3/5/2024 11:30:00 AM");
 
 constexpr char kThreeReports[] =
     "ZZZZ 050930Z 24009KT 11/M01 Q1015\n"
@@ -40,10 +49,11 @@ std::string Reports() {
 constexpr char kIni[] =
     "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\nOutFileName=out.txt\n"
     "LastMeasureTime=03/05/24 09:00:00\n";
-// What a run over Reports() at 10:45 leaves.
-constexpr char kIniAfter[] =
+// What a run over Reports() at 10:45 leaves, as IniAsWritten() compares it.
+const std::string kIniAfter =
     "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\nOutFileName=out.txt\n"
-    "LastMeasureTime=03/05/24 10:30:00\n";
+    "LastMeasureTime=" +
+    std::string(kHalfPastTen) + "\n";
 constexpr char kDataLines[] =
     "2024-03-05T10:30:00.000Z, 13, -02\r\n"
     "2024-03-05T10:00:00.000Z, 12, -02\r\n"
@@ -57,9 +67,14 @@ constexpr char kOutputLines[] =
 // passes every mode, so it gives the run to `nobody`; anyone else runs it
 // as is.
 std::optional<RunOptions::Identity> Unprivileged() {
-  if (geteuid() != 0) return std::nullopt;
+  if (!TevoSandbox::RunAsRoot()) return std::nullopt;
   return RunOptions::Identity{65534, 65534};
 }
+
+// Why a test of folders that take no new file cannot run here.
+constexpr char kNoFolderModes[] =
+    "a folder that takes no new file needs POSIX mode bits: Windows ignores "
+    "the read-only attribute of a folder";
 
 // Lets `user`, when there is one, reach and write the whole sandbox.
 void PrepareFor(const TevoSandbox& box,
@@ -94,13 +109,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool HasLocale(const char* name) {
-  locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-  if (locale == nullptr) return false;
-  freelocale(locale);
-  return true;
-}
-
 TEST(RobustnessE2E, DamagedAndOddReportFiles) {
   std::string random_bytes(4096, '\0');
   std::mt19937 random(20240305);
@@ -119,7 +127,7 @@ TEST(RobustnessE2E, DamagedAndOddReportFiles) {
        std::string(kThreeReports) + "ZZZZ 051100Z 26012KT 14/M02 RMK \xE2\x80",
        false},
       {"empty", "", false},
-      {"only a byte-order mark", kBom, false},
+      {"only a byte-order mark", kUtf8Mark, false},
       {"random bytes", random_bytes, false},
       {"PNG header",
        std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x10", 20), false},
@@ -134,15 +142,20 @@ TEST(RobustnessE2E, DamagedAndOddReportFiles) {
     SCOPED_TRACE(c.name);
     TevoSandbox box;
     box.WriteIni(kIni);
-    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    TevoSandbox::WriteFile(box.in_bin("out.txt"), kOldOutput);
     box.WriteReports(c.bytes, 2024, 3, 5, 10, 45);
     const RunResult result = box.Run();
     ExpectCleanEnd(result, box.bin());
     EXPECT_EQ(c.taken ? 0 : 2, result.exit_code);
     EXPECT_EQ(c.taken ? kDataLines : "", result.out);
-    EXPECT_EQ(c.taken ? kIniAfter : kIni, box.ReadFile(box.ini_path()));
+    if (c.taken) {
+      EXPECT_EQ(IniAsWritten(kIniAfter),
+                IniAsWritten(box.ReadFile(box.ini_path())));
+    } else {
+      EXPECT_EQ(kIni, box.ReadFile(box.ini_path()));
+    }
     EXPECT_EQ(c.taken ? std::string(kBom) + kOutputLines : kOldOutput,
-              box.ReadFile(box.bin() + "/out.txt"));
+              box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
@@ -162,7 +175,7 @@ TEST(RobustnessE2E, RandomUtf16ReportsEndInOneErrorLine) {
     const std::string ini =
         "[main]\nOutFileName=out.txt\nLastMeasureTime=03/05/24 09:00:00\n";
     box.WriteIni(ini);
-    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    TevoSandbox::WriteFile(box.in_bin("out.txt"), kOldOutput);
     box.WriteReports("\xFF\xFE" + Utf16Bytes(units, false), 2024, 3, 5, 10, 45);
     const RunResult result = box.Run();
     ExpectCleanEnd(result, box.bin());
@@ -176,7 +189,7 @@ TEST(RobustnessE2E, RandomUtf16ReportsEndInOneErrorLine) {
                 error_line.starts_with("EConvertError: "))
         << error_line;
     EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-    EXPECT_EQ(kOldOutput, box.ReadFile(box.bin() + "/out.txt"));
+    EXPECT_EQ(kOldOutput, box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
@@ -225,7 +238,8 @@ TEST(RobustnessE2E, HundredMegabyteLineWithoutLineBreakIsNeverVisited) {
       "Truncated file time: 2024-03-05T10:30:00.000Z\r\n",
       result.out);
   EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+  EXPECT_EQ(std::string(kExe) + " tevo.ini",
+            TevoSandbox::ListFolder(box.bin()));
 }
 
 TEST(RobustnessE2E, HundredMegabyteLineThatIsVisited) {
@@ -254,14 +268,14 @@ TEST(RobustnessE2E, HundredMegabyteLineThatIsVisited) {
                             "\nOutFileName=out.txt\n"
                             "LastMeasureTime=03/05/24 09:00:00\n";
     box.WriteIni(ini);
-    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    TevoSandbox::WriteFile(box.in_bin("out.txt"), kOldOutput);
     WriteLongFile(box.report_path(), c.head, 'x', kHundredMegabytes,
                   "\nZZZZ 051100Z 14/M02\n");
     box.SetReportTime(2024, 3, 5, 10, 45);
     // The echo of the line goes to a file: 200 MB in a pipe would have to
     // be held by the test.
     RunOptions options;
-    options.stdout_path = box.root() + "/stdout.txt";
+    options.stdout_path = box.root() + TevoSandbox::kSeparator + "stdout.txt";
     const RunResult result = box.Run(options);
     ExpectCleanEnd(result, box.bin());
     EXPECT_EQ(c.exit_code, result.exit_code);
@@ -284,7 +298,7 @@ TEST(RobustnessE2E, HundredMegabyteLineThatIsVisited) {
       EXPECT_EQ("xxx\r\n", ReadPiece(out, total - 5, 5));
     }
     EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-    EXPECT_EQ(kOldOutput, box.ReadFile(box.bin() + "/out.txt"));
+    EXPECT_EQ(kOldOutput, box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
@@ -297,23 +311,23 @@ TEST(RobustnessE2E, ReportFileReplacedBetweenRuns) {
     int hour, minute;  // of 2024-03-05, UTC
     int exit_code;
     const char* data_lines;
-    const char* ini;     // nullptr: as the first run left it
+    std::string ini;     // empty: as the first run left it
     const char* output;  // nullptr: as the first run left it
   } kCases[] = {
       {"fewer and older lines, a newer time",
        "ZZZZ 050930Z 24009KT 11/M01 Q1015\nZZZZ 051000Z 12/M02\n", 11, 15, 2,
-       "", nullptr, nullptr},
-      {"emptied, a newer time", "", 11, 15, 2, "", nullptr, nullptr},
+       "", "", nullptr},
+      {"emptied, a newer time", "", 11, 15, 2, "", "", nullptr},
       // As when the file is replaced again after its time was read: the
       // newest report lies ahead of the slot cursor, which then falls a day
       // back, behind LastMeasureTime; the reports are left for the next run.
       {"newer lines than its time tells",
        std::string(kThreeReports) +
            "ZZZZ 051100Z 14/M02\nZZZZ 051130Z 15/M03\n" + "ZZZZ 0512",
-       11, 5, 2, "", nullptr, nullptr},
+       11, 5, 2, "", "", nullptr},
       {"older lines, an older time",
-       "ZZZZ 050900Z 10/M01\nZZZZ 050930Z 11/M01\nlast\n", 10, 5, 1, "",
-       nullptr, nullptr},
+       "ZZZZ 050900Z 10/M01\nZZZZ 050930Z 11/M01\nlast\n", 10, 5, 1, "", "",
+       nullptr},
       {"newer lines on top",
        std::string(kThreeReports) +
            "ZZZZ 051100Z 14/M02\nZZZZ 051130Z 15/M03\n" + "ZZZZ 0512",
@@ -321,7 +335,8 @@ TEST(RobustnessE2E, ReportFileReplacedBetweenRuns) {
        "2024-03-05T11:30:00.000Z, 15, -03\r\n"
        "2024-03-05T11:00:00.000Z, 14, -02\r\n",
        "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\n"
-       "OutFileName=out.txt\nLastMeasureTime=03/05/24 11:30:00\n",
+       "OutFileName=out.txt\nLastMeasureTime=" +
+           std::string(kHalfPastEleven) + "\n",
        "2024-03-05T11:30:00.000Z 15 -03 \r\n"
        "2024-03-05T11:00:00.000Z 14 -02 \r\n"},
   };
@@ -331,7 +346,9 @@ TEST(RobustnessE2E, ReportFileReplacedBetweenRuns) {
     box.WriteIni(kIni);
     box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
     ASSERT_EQ(0, box.Run().exit_code);
-    const auto first_output = box.ReadFile(box.bin() + "/out.txt");
+    const auto first_ini = box.ReadFile(box.ini_path());
+    ASSERT_EQ(IniAsWritten(kIniAfter), IniAsWritten(first_ini));
+    const auto first_output = box.ReadFile(box.in_bin("out.txt"));
     ASSERT_EQ(std::string(kBom) + kOutputLines, first_output);
 
     box.WriteReports(c.bytes, 2024, 3, 5, c.hour, c.minute);
@@ -339,9 +356,14 @@ TEST(RobustnessE2E, ReportFileReplacedBetweenRuns) {
     ExpectCleanEnd(result, box.bin());
     EXPECT_EQ(c.exit_code, result.exit_code);
     EXPECT_EQ(c.data_lines, result.out);
-    EXPECT_EQ(c.ini ? c.ini : kIniAfter, box.ReadFile(box.ini_path()));
+    if (c.ini.empty()) {
+      EXPECT_EQ(first_ini, box.ReadFile(box.ini_path()));
+    } else {
+      EXPECT_EQ(IniAsWritten(c.ini),
+                IniAsWritten(box.ReadFile(box.ini_path())));
+    }
     EXPECT_EQ(c.output ? std::string(kBom) + c.output : *first_output,
-              box.ReadFile(box.bin() + "/out.txt"));
+              box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
@@ -362,13 +384,15 @@ TEST(RobustnessE2E, ReportFileTimeFarFromTheReports) {
        ", 13, -02\r\n"
        "2024-03-05T10:00:00.000Z, 12, -02\r\n"
        "2024-03-05T09:30:00.000Z, 11, -01\r\n",
-       "03/05/24 10:30:00",
+       kHalfPastTen,
        " 13 -02 \r\n"
        "2024-03-05T10:00:00.000Z 12 -02 \r\n"
        "2024-03-05T09:30:00.000Z 11 -01 \r\n"},
-      // Stored with a two-digit year, as the C locale writes dates.
+      // Stored with a two-digit year, as the C locale writes dates, or with
+      // four, as en-US Windows does.
       {"in the year 2100", 2100, 1, 1, 0, 0, 0,
-       ", 13, -02\r\n, 12, -02\r\n, 11, -01\r\n", "12/31/99",
+       ", 13, -02\r\n, 12, -02\r\n, 11, -01\r\n",
+       Platformed("12/31/99", "12/31/2099"),
        " 13 -02 \r\n 12 -02 \r\n 11 -01 \r\n"},
       // The earliest time that every file system here can hold.
       {"in 1901", 1901, 12, 14, 0, 0, 1, "", nullptr, nullptr},
@@ -377,19 +401,21 @@ TEST(RobustnessE2E, ReportFileTimeFarFromTheReports) {
     SCOPED_TRACE(c.name);
     TevoSandbox box;
     box.WriteIni(kIni);
-    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    TevoSandbox::WriteFile(box.in_bin("out.txt"), kOldOutput);
     box.WriteReports(Reports(), c.year, c.month, c.day, c.hour, c.minute);
     const RunResult result = box.Run();
     ExpectCleanEnd(result, box.bin());
     EXPECT_EQ(c.exit_code, result.exit_code);
     EXPECT_EQ(c.data_lines, result.out);
-    std::string ini = kIni;
     if (c.last_measure != nullptr) {
+      std::string ini = kIni;
       ini.replace(ini.find("03/05/24 09:00:00"), 17, c.last_measure);
+      EXPECT_EQ(IniAsWritten(ini), IniAsWritten(box.ReadFile(box.ini_path())));
+    } else {
+      EXPECT_EQ(kIni, box.ReadFile(box.ini_path()));
     }
-    EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
     EXPECT_EQ(c.output ? std::string(kBom) + c.output : kOldOutput,
-              box.ReadFile(box.bin() + "/out.txt"));
+              box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
@@ -406,16 +432,31 @@ TEST(RobustnessE2E, Utf16SettingsFileWithoutMark) {
   box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
   const RunResult first = box.Run();
   ExpectCleanEnd(first, box.bin());
-  EXPECT_EQ(0, first.exit_code);
   EXPECT_TRUE(first.out.starts_with(
       "Template:  \r\n"
       "Last measure time:   1899-12-30T00:00:00.000Z\r\n"))
       << first.out;
+  EXPECT_EQ(std::string(kExe) + " tevo.ini",
+            TevoSandbox::ListFolder(box.bin()));
+  if (Platformed(false, true)) {
+    // Windows' profile functions would write the whole file anew from its
+    // lines cut at their first zero byte, losing every one of them, so the
+    // write is refused and the file stays for its owner to mend. Nothing
+    // is stored: every run fails alike until then.
+    for (const RunResult& run : {first, box.Run()}) {
+      EXPECT_EQ(3, run.exit_code);
+      EXPECT_TRUE(run.out.ends_with("EIniFileException: Unable to write to " +
+                                    box.ini_path() + "\r\n"))
+          << run.out;
+      EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+    }
+    return;
+  }
+  EXPECT_EQ(0, first.exit_code);
   // The last 8-bit line is the zero byte after the last LF; it gets a line
   // break before the new section.
-  EXPECT_EQ(ini + "\r\n[main]\r\nLastMeasureTime=03/05/24 10:30:00\r\n",
+  EXPECT_EQ(ini + "\r\n[main]\r\nLastMeasureTime=" + kHalfPastTen + "\r\n",
             box.ReadFile(box.ini_path()));
-  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
 
   const RunResult second = box.Run();
   ExpectCleanEnd(second, box.bin());
@@ -447,16 +488,17 @@ TEST(RobustnessE2E, MegabyteSettingsValues) {
            "\nLastMeasureTime=03/05/24 09:00:00\n",
        0,
        lines + "Template=%te%" + megabyte +
-           "\nLastMeasureTime=03/05/24 10:30:00\n",
+           "\nLastMeasureTime=" + kHalfPastTen + "\n",
        std::string(kBom) + "13" + std::string(2043, 'x') + " \r\n" + "12" +
            std::string(2043, 'x') + " \r\n" + "11" + std::string(2043, 'x') +
            " \r\n"},
       // Not readable as a time: 0, so every report counts as new.
       {"LastMeasureTime",
        lines + "Template=%te%\nLastMeasureTime=" + digits + "\n", 0,
-       lines + "Template=%te%\nLastMeasureTime=03/05/24 10:30:00\n",
+       lines + "Template=%te%\nLastMeasureTime=" + kHalfPastTen + "\n",
        std::string(kBom) + "13 \r\n12 \r\n11 \r\n"},
-      // Cut to 2,047 characters, still a name no file system takes.
+      // Cut to 2,047 characters, still a name no file system takes: glibc's
+      // text for it, and the one Wine gives.
       {"OutFileName",
        "[main]\nConfShowInfo=0\nConfShowData=0\nOutFileName=" + megabyte +
            "\nLastMeasureTime=03/05/24 09:00:00\n",
@@ -466,22 +508,27 @@ TEST(RobustnessE2E, MegabyteSettingsValues) {
     SCOPED_TRACE(c.name);
     TevoSandbox box;
     box.WriteIni(c.ini);
-    TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+    TevoSandbox::WriteFile(box.in_bin("out.txt"), kOldOutput);
     box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
     const RunResult result = box.Run();
     ExpectCleanEnd(result, box.bin());
     EXPECT_EQ(c.exit_code, result.exit_code);
     if (c.exit_code == 3) {
-      EXPECT_EQ("EFCreateError: Cannot create file \"" + box.bin() + "/" +
-                    std::string(2047, 'x') + "\". File name too long\r\n",
+      EXPECT_EQ("EFCreateError: Cannot create file \"" +
+                    box.in_bin(std::string(2047, 'x')) + "\". " +
+                    Platformed("File name too long", "File not found") + "\r\n",
                 result.out);
     } else {
       EXPECT_EQ("", result.out);  // both switches are off
     }
-    EXPECT_EQ(c.ini_after.empty() ? c.ini : c.ini_after,
-              box.ReadFile(box.ini_path()));
+    if (c.ini_after.empty()) {
+      EXPECT_EQ(c.ini, box.ReadFile(box.ini_path()));
+    } else {
+      EXPECT_EQ(IniAsWritten(c.ini_after),
+                IniAsWritten(box.ReadFile(box.ini_path())));
+    }
     EXPECT_EQ(c.output.empty() ? kOldOutput : c.output,
-              box.ReadFile(box.bin() + "/out.txt"));
+              box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
@@ -489,6 +536,9 @@ TEST(RobustnessE2E, MegabyteSettingsValues) {
 // cannot be created, and an existing one that may be written is rewritten
 // in place, longer or shorter than before.
 TEST(RobustnessE2E, ReadOnlyOutputFolder) {
+  if (!TevoSandbox::Supports(Feature::kFileModes)) {
+    GTEST_SKIP() << kNoFolderModes;
+  }
   const auto user = Unprivileged();
   const struct {
     const char* name;
@@ -506,11 +556,11 @@ TEST(RobustnessE2E, ReadOnlyOutputFolder) {
     ini.replace(ini.find("out.txt"), 7, "sub/out.txt");
     box.WriteIni(ini);
     const std::string sub = box.bin() + "/sub";
-    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    ASSERT_TRUE(fs::create_directory(sub));
     if (c.old_output) TevoSandbox::WriteFile(sub + "/out.txt", *c.old_output);
     box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
     PrepareFor(box, user);
-    ASSERT_EQ(0, chmod(sub.c_str(), 0555));
+    fs::permissions(sub, fs::perms(0555));
     RunOptions options;
     options.run_as = user;
     const RunResult result = box.Run(options);
@@ -539,6 +589,9 @@ TEST(RobustnessE2E, ReadOnlyOutputFolder) {
 // output file lives in a writable folder, so that only tevo.ini is in the
 // way.
 TEST(RobustnessE2E, ReadOnlySettingsFolder) {
+  if (!TevoSandbox::Supports(Feature::kFileModes)) {
+    GTEST_SKIP() << kNoFolderModes;
+  }
   const auto user = Unprivileged();
   std::string ini = kIni;
   ini.replace(ini.find("out.txt"), 7, "sub/out.txt");
@@ -549,10 +602,10 @@ TEST(RobustnessE2E, ReadOnlySettingsFolder) {
     TevoSandbox box;
     if (exists) box.WriteIni(ini);
     const std::string sub = box.bin() + "/sub";
-    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    ASSERT_TRUE(fs::create_directory(sub));
     box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
     PrepareFor(box, user);
-    ASSERT_EQ(0, chmod(box.bin().c_str(), 0555));
+    fs::permissions(box.bin(), fs::perms(0555));
     RunOptions options;
     options.run_as = user;
     const RunResult result = box.Run(options);
@@ -581,8 +634,11 @@ TEST(RobustnessE2E, ReadOnlySettingsFolder) {
 // tevo.ini is a link into a folder that is gone: it reads as missing, and
 // the write fails without creating anything.
 TEST(RobustnessE2E, SettingsFileInAMissingFolder) {
+  if (!TevoSandbox::Supports(Feature::kSymbolicLinks)) {
+    GTEST_SKIP() << "no symbolic links that an unprivileged test can make here";
+  }
   TevoSandbox box;
-  ASSERT_EQ(0, symlink("../gone/tevo.ini", box.ini_path().c_str()));
+  fs::create_symlink("../gone/tevo.ini", box.ini_path());
   box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
   const RunResult result = box.Run();
   ExpectCleanEnd(result, box.bin());
@@ -591,7 +647,8 @@ TEST(RobustnessE2E, SettingsFileInAMissingFolder) {
       result.out,
       "\r\nEIniFileException: Unable to write to " + box.ini_path() + "\r\n"))
       << result.out;
-  EXPECT_EQ("tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
+  EXPECT_EQ(std::string(kExe) + " tevo.ini",
+            TevoSandbox::ListFolder(box.bin()));
   EXPECT_EQ("bin work", TevoSandbox::ListFolder(box.root()));
 }
 
@@ -599,11 +656,14 @@ TEST(RobustnessE2E, SettingsFileInAMissingFolder) {
 // for it): the output file is small enough to be staged, tevo.ini is not.
 // Neither file changes, and nothing is left behind.
 TEST(RobustnessE2E, FullDiskWhileTheSettingsFileIsWritten) {
+  if (!TevoSandbox::Supports(Feature::kFileSizeLimit)) {
+    GTEST_SKIP() << "no per-process file size limit to fill the disk with";
+  }
   TevoSandbox box;
   const std::string ini =
       std::string(kIni) + "; " + std::string(3000, 'c') + "\n";
   box.WriteIni(ini);
-  TevoSandbox::WriteFile(box.bin() + "/out.txt", kOldOutput);
+  TevoSandbox::WriteFile(box.in_bin("out.txt"), kOldOutput);
   box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
   RunOptions options;
   options.file_size_limit = 1000;  // the output is 105 bytes, tevo.ini 3 KB
@@ -614,7 +674,7 @@ TEST(RobustnessE2E, FullDiskWhileTheSettingsFileIsWritten) {
                 box.ini_path() + "\r\n",
             result.out);
   EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-  EXPECT_EQ(kOldOutput, box.ReadFile(box.bin() + "/out.txt"));
+  EXPECT_EQ(kOldOutput, box.ReadFile(box.in_bin("out.txt")));
   EXPECT_EQ("out.txt tevo tevo.ini", TevoSandbox::ListFolder(box.bin()));
 }
 
@@ -624,6 +684,11 @@ TEST(RobustnessE2E, FullDiskWhileTheSettingsFileIsWritten) {
 // measurements. The output file is sub/out.txt, so that tevo.ini and the
 // output file can be in folders of different modes.
 TEST(RobustnessE2E, FullDiskWhileAFileIsRewrittenInPlace) {
+  if (!TevoSandbox::Supports(Feature::kFileSizeLimit) ||
+      !TevoSandbox::Supports(Feature::kFileModes)) {
+    GTEST_SKIP() << "no per-process file size limit to fill the disk with, "
+                    "and no folder that takes no new file";
+  }
   const auto user = Unprivileged();
   const std::string reports_ini =
       "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\n"
@@ -640,18 +705,18 @@ TEST(RobustnessE2E, FullDiskWhileAFileIsRewrittenInPlace) {
   }
   const struct {
     const char* name;
-    mode_t bin_mode, sub_mode;
+    fs::perms bin_mode, sub_mode;
     std::string ini;
     std::string ini_after;  // once there is room
     std::optional<std::string> old_output;
     std::string output_after;  // once there is room
     std::string error_line;    // after the data lines
   } kCases[] = {
-      {"tevo.ini", 0555, 0755, reports_ini + other,
+      {"tevo.ini", fs::perms(0555), fs::perms(0755), reports_ini + other,
        reports_ini + "LastMeasureTime=03/05/24 10:30:00\r\n" + other,
        std::nullopt, std::string(kBom) + kOutputLines,
        "EIniFileException: Unable to write to "},
-      {"the output file", 0755, 0555,
+      {"the output file", fs::perms(0755), fs::perms(0555),
        "[main]\nConfShowInfo=0\nTemplate=" + padded_template +
            "\nOutFileName=sub/out.txt\nLastMeasureTime=03/05/24 09:00:00\n",
        "[main]\nConfShowInfo=0\nTemplate=" + padded_template +
@@ -665,12 +730,12 @@ TEST(RobustnessE2E, FullDiskWhileAFileIsRewrittenInPlace) {
     box.WriteIni(c.ini);
     const std::string sub = box.bin() + "/sub";
     const std::string output = sub + "/out.txt";
-    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    ASSERT_TRUE(fs::create_directory(sub));
     if (c.old_output) TevoSandbox::WriteFile(output, *c.old_output);
     box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
     PrepareFor(box, user);
-    ASSERT_EQ(0, chmod(box.bin().c_str(), c.bin_mode));
-    ASSERT_EQ(0, chmod(sub.c_str(), c.sub_mode));
+    fs::permissions(box.bin(), c.bin_mode);
+    fs::permissions(sub, c.sub_mode);
 
     // Room for whichever file goes through a temporary file, not for the
     // one that grows in place.
@@ -717,16 +782,22 @@ TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
     int exit_code;
     const char* stored_after;  // by the reader
   } kCases[] = {
-      // Nothing seen, as far as the reader can tell: taken again.
-      {"de_DE.UTF-8", "en_US.UTF-8", "05.03.2024 10:30:00",
-       "1899-12-30T00:00:00.000Z", 0, "03/05/2024 10:30:00 AM"},
+      // Nothing seen, as far as the reader can tell: taken again. The texts
+      // are glibc's formats, and Wine's locale data on Windows.
+      {"de_DE.UTF-8", "en_US.UTF-8",
+       Platformed("05.03.2024 10:30:00", "5.3.2024 10:30:00"),
+       "1899-12-30T00:00:00.000Z", 0,
+       Platformed("03/05/2024 10:30:00 AM", "3/5/2024 10:30:00 AM")},
       // Day and month exchanged: two months on, so nothing is new.
-      {"en_GB.UTF-8", "en_US.UTF-8", "05/03/24 10:30:00",
-       "2024-05-03T10:30:00.000Z", 1, "05/03/24 10:30:00"},
+      {"en_GB.UTF-8", "en_US.UTF-8",
+       Platformed("05/03/24 10:30:00", "05/03/2024 10:30:00"),
+       "2024-05-03T10:30:00.000Z", 1,
+       Platformed("05/03/24 10:30:00", "05/03/2024 10:30:00")},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.writer) + " then " + c.reader);
-    if (!HasLocale(c.writer) || !HasLocale(c.reader)) {
+    if (!TevoSandbox::HasLocale(c.writer) ||
+        !TevoSandbox::HasLocale(c.reader)) {
       GTEST_SKIP() << c.writer << " or " << c.reader << " is not installed";
     }
     TevoSandbox box;
@@ -740,9 +811,10 @@ TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
     const RunResult first = box.Run(options);
     ExpectCleanEnd(first, box.bin());
     ASSERT_EQ(0, first.exit_code);
-    ASSERT_EQ(ini + "LastMeasureTime=" + c.stored + "\r\n",
-              box.ReadFile(box.ini_path()));
-    const auto output = box.ReadFile(box.bin() + "/out.txt");
+    const auto stored = box.ReadFile(box.ini_path());
+    ASSERT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored + "\r\n"),
+              IniAsWritten(stored));
+    const auto output = box.ReadFile(box.in_bin("out.txt"));
     ASSERT_EQ(std::string(kBom) + kOutputLines, output);
 
     options.locale = c.reader;
@@ -753,9 +825,13 @@ TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
     EXPECT_EQ(std::string("Last measure time:   ") + c.read + "\r\n",
               second.out.substr(line_2,
                                 second.out.find("\r\n", line_2) + 2 - line_2));
-    EXPECT_EQ(ini + "LastMeasureTime=" + c.stored_after + "\r\n",
-              box.ReadFile(box.ini_path()));
-    EXPECT_EQ(output, box.ReadFile(box.bin() + "/out.txt"));
+    EXPECT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored_after + "\r\n"),
+              IniAsWritten(box.ReadFile(box.ini_path())));
+    // Stopped at the gate, the run writes nothing.
+    if (c.exit_code == 1) {
+      EXPECT_EQ(stored, box.ReadFile(box.ini_path()));
+    }
+    EXPECT_EQ(output, box.ReadFile(box.in_bin("out.txt")));
   }
 }
 

@@ -292,7 +292,7 @@ TEST(RunControlE2E, LongerOldOutputFileIsFullyReplacedKeepingItsMode) {
 
 TEST(RunControlE2E, SymbolicLinksStayAndTheirTargetsAreReplaced) {
   if (!TevoSandbox::Supports(Feature::kSymbolicLinks)) {
-    GTEST_SKIP() << "symbolic links need a privilege here";
+    GTEST_SKIP() << "no symbolic links that an unprivileged test can make here";
   }
   namespace fs = std::filesystem;
   TevoSandbox box;
@@ -308,26 +308,38 @@ TEST(RunControlE2E, SymbolicLinksStayAndTheirTargetsAreReplaced) {
 }
 
 TEST(RunControlE2E, StandardOutputThatCannotBeWrittenFailsTheRun) {
-  // Both cases are POSIX ones: a closed descriptor and a device that takes
-  // no byte.
   if (!TevoSandbox::Supports(Feature::kCloseStdout)) {
     GTEST_SKIP() << "standard output cannot be closed for a child here";
   }
-  for (const bool closed : {false, true}) {
-    SCOPED_TRACE(closed ? "closed" : "/dev/full");
+  const struct {
+    const char* name;
+    bool closed;
+    const char* path;   // for standard output when it is not closed
+    const char* error;  // the system's text for the failed write
+  } kCases[] = {
+      // On Windows the read end of a pipe.
+      {"closed", true, "", Platformed("Bad file descriptor", "Access denied")},
+      {"a device that takes no byte", false, "/dev/full",
+       "No space left on device"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!c.closed && !TevoSandbox::Supports(Feature::kFullDevice)) continue;
     TevoSandbox box;
     std::string ini = kQuietIni;
     ini.replace(ini.find("ConfShowData=0"), 14, "ConfShowData=1");
     box.WriteIni(ini);
     box.WriteReports(kReports, 2024, 3, 5, 10, 45);
     RunOptions options;
-    options.close_stdout = closed;
-    options.stdout_path = "/dev/full";
+    options.close_stdout = c.closed;
+    options.stdout_path = c.path;
     const RunResult result = box.Run(options);
     EXPECT_EQ(3, result.exit_code);
     EXPECT_EQ(0, result.signal);
-    EXPECT_NE(std::string::npos, result.err.find("tevo: EInOutError"))
-        << result.err;
+    const std::string line =
+        std::string("tevo: EInOutError: Cannot write to standard output. ") +
+        c.error;
+    EXPECT_EQ(line + "\n", result.err);
     // Nothing is stored, so the next run takes the same measurements.
     EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
     EXPECT_EQ(std::nullopt, box.ReadFile(box.in_bin("out.txt")));

@@ -2,6 +2,7 @@
 #define TEVO_TESTS_E2E_TEVO_RUNNER_H_
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,12 +41,25 @@ inline constexpr char kDefaultLocale[] = "en_US.UTF-8";
 inline constexpr char kDefaultLocale[] = "C.UTF-8";
 #endif
 
+// RunResult::signal of a run that RunOptions::kill_after ended. Windows
+// has no signals; its runs report the number of SIGKILL all the same, so
+// that a test reads a killed run alike everywhere.
+#ifdef _WIN32
+inline constexpr int kKillSignal = 9;
+#else
+inline constexpr int kKillSignal = SIGKILL;
+#endif
+
 // What a run of the built executable left behind.
 struct RunResult {
-  int exit_code = -1;  // -1 when it did not exit normally
-  int signal = 0;      // the signal that ended it, if any
-  std::string out;     // standard output bytes
-  std::string err;     // standard error bytes
+  // -1 when the run did not end by itself. On Windows the process's exit
+  // code, which for a crash is its exception code (negative here).
+  int exit_code = -1;
+  // The signal that ended the run, if any. On Windows kKillSignal for a run
+  // that RunOptions::kill_after ended with TerminateProcess, else 0.
+  int signal = 0;
+  std::string out;  // standard output bytes
+  std::string err;  // standard error bytes
 };
 
 // Options of one run.
@@ -55,9 +69,14 @@ struct RunOptions {
   std::string locale = kDefaultLocale;
   std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
   std::string stdout_path;  // a file for standard output instead of a pipe
+  // Standard output that takes no byte: the descriptor closed. Windows has
+  // no closed handle to give a child; there it is the read end of a pipe,
+  // on which every write fails. On Windows only in kDefaultLocale.
   bool close_stdout = false;
   std::map<std::string, std::string> extra_env;
-  // SIGKILL to the child this long after it was started.
+  // Ends the child this long after it was started, leaving it no chance to
+  // clean up: SIGKILL, or TerminateProcess on Windows (there only in
+  // kDefaultLocale).
   std::optional<std::chrono::microseconds> kill_after;
   // Runs the child as this user and group, with no supplementary groups
   // (needs root).
@@ -74,9 +93,10 @@ enum class Feature {
   kRunAs,          // RunOptions::run_as and TevoSandbox::GiveTo
   kKillAfter,      // RunOptions::kill_after
   kCloseStdout,    // RunOptions::close_stdout
+  kFullDevice,     // /dev/full, a device that takes no byte
   kChildLocale,    // RunOptions::locale takes effect
   kSymbolicLinks,  // links made by an unprivileged test
-  kFileModes,      // POSIX permission bits
+  kFileModes,      // POSIX permission bits, of files and of folders
 };
 
 // A fresh temporary folder holding a copy of the tevo executable in bin/
@@ -94,6 +114,10 @@ class TevoSandbox {
   TevoSandbox& operator=(const TevoSandbox&) = delete;
 
   static bool Supports(Feature feature);
+  // Whether a run can be given the locale `name` (RunOptions::locale).
+  static bool HasLocale(const std::string& name);
+  // Whether the tests run as root, whom no permission bits stop.
+  static bool RunAsRoot();
 
   const std::string& root() const { return root_; }
   std::string bin() const { return root_ + kSeparator + "bin"; }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <locale.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +41,15 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 bool TevoSandbox::Supports(Feature) { return true; }
+
+bool TevoSandbox::HasLocale(const std::string& name) {
+  locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), nullptr);
+  if (locale == nullptr) return false;
+  freelocale(locale);
+  return true;
+}
+
+bool TevoSandbox::RunAsRoot() { return geteuid() == 0; }
 
 std::string TevoSandbox::BuildPath(const std::string& path) { return path; }
 

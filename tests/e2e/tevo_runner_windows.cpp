@@ -225,16 +225,35 @@ bool TevoSandbox::Supports(Feature feature) {
   switch (feature) {
     case Feature::kChildLocale:
       return WineLoader().has_value();
+    case Feature::kKillAfter:
+    case Feature::kCloseStdout:
+      return true;
     case Feature::kFileSizeLimit:  // no per-process file size limit
     case Feature::kRunAs:          // no user switch without a password
-    case Feature::kKillAfter:      // the POSIX signal timing is what counts
-    case Feature::kCloseStdout:    // a process always gets some handle
-    case Feature::kSymbolicLinks:  // need a privilege or developer mode
-    case Feature::kFileModes:      // no permission bits
+    case Feature::kFullDevice:     // no device that is always full
+    // Windows wants a privilege or developer mode for them, and Wine 8 makes
+    // none: its CreateSymbolicLinkW reports success and creates nothing, and
+    // FSCTL_SET_REPARSE_POINT fails with ERROR_NOT_SUPPORTED.
+    case Feature::kSymbolicLinks:
+    // No permission bits. The read-only attribute stands in for them on a
+    // file only: Windows ignores it on a folder, which then still takes new
+    // files.
+    case Feature::kFileModes:
       return false;
   }
   return false;
 }
+
+// Wine takes the locale of LC_ALL only where the build machine's C library
+// has it, and en-US otherwise, which cannot be told from here: a missing
+// locale shows as failed expectations rather than as a skip.
+bool TevoSandbox::HasLocale(const std::string& name) {
+  return name == kDefaultLocale || Supports(Feature::kChildLocale);
+}
+
+// Windows has no such user: the read-only attribute stops administrators
+// too.
+bool TevoSandbox::RunAsRoot() { return false; }
 
 std::string TevoSandbox::BuildPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return path;
@@ -288,8 +307,7 @@ void TevoSandbox::SetReportTimeUnix(int64_t unix_seconds,
 }
 
 RunResult TevoSandbox::Run(const RunOptions& options) const {
-  if (options.file_size_limit || options.run_as || options.kill_after ||
-      options.close_stdout) {
+  if (options.file_size_limit || options.run_as) {
     throw std::logic_error("option not available on Windows");
   }
   const std::wstring environment = EnvironmentBlock(options);
@@ -298,6 +316,10 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   const auto own_locale = Variable(L"LC_ALL");
   const auto loader = WineLoader();
   if (loader && (!own_locale || Narrow(*own_locale) != options.locale)) {
+    // The shell's child is no process of ours to end or to hand a handle.
+    if (options.kill_after || options.close_stdout) {
+      throw std::logic_error("option not available with another locale");
+    }
     const std::string scratch = MakeTempFolder(L"tevo-run-");
     const std::string out_file = scratch + "\\out";
     const std::string err_file = scratch + "\\err";
@@ -349,7 +371,14 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
     throw std::runtime_error("CreatePipe failed");
   }
   SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
-  if (options.stdout_path.empty()) {
+  if (options.close_stdout) {
+    // The child's standard output is the read end of a pipe, which takes no
+    // write; the write end is gone before it runs.
+    OwnedHandle write_end;
+    if (!CreatePipe(out_write.out(), write_end.out(), &inherit, 0)) {
+      throw std::runtime_error("CreatePipe failed");
+    }
+  } else if (options.stdout_path.empty()) {
     if (!CreatePipe(out_read.out(), out_write.out(), &inherit, 0)) {
       throw std::runtime_error("CreatePipe failed");
     }
@@ -389,12 +418,26 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   input.Close();
   // Both pipes at once: a child blocked on a full one would never exit.
   std::thread err_reader([&] { result.err = ReadAll(err_read.get()); });
-  if (out_read.get() != nullptr) result.out = ReadAll(out_read.get());
+  std::thread out_reader([&] {
+    if (out_read.get() != nullptr) result.out = ReadAll(out_read.get());
+  });
+  // An exit code that tevo never ends with (0 to 3) and no crash has: a
+  // child that ends by itself before the kill keeps its own.
+  constexpr UINT kKilledExitCode = 128 + 9;
+  if (options.kill_after) {
+    std::this_thread::sleep_for(*options.kill_after);
+    TerminateProcess(process_handle.get(), kKilledExitCode);
+  }
   err_reader.join();
+  out_reader.join();
   WaitForSingleObject(process_handle.get(), INFINITE);
   DWORD code = 0;
   if (GetExitCodeProcess(process_handle.get(), &code)) {
-    result.exit_code = static_cast<int>(code);
+    if (options.kill_after && code == kKilledExitCode) {
+      result.signal = kKillSignal;
+    } else {
+      result.exit_code = static_cast<int>(code);
+    }
   }
   return result;
 }
