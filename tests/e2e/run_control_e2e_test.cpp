@@ -7,6 +7,7 @@
 #endif
 
 #include <filesystem>
+#include <fstream>
 
 #include "e2e/tevo_runner.h"
 #include "utf16_bytes.h"
@@ -355,6 +356,32 @@ TEST(RunControlE2E, ReportFileThatCannotBeOpened) {
   EXPECT_EQ("EFOpenError: Cannot open file \"" + box.report_path() + "\". " +
                 Platformed("Is a directory", "Access denied") + "\r\n",
             result.out);
+}
+
+// The writer of data.metar may still hold it open for writing. On Windows
+// tevo shares the file for reading only, so that it never reads a file
+// that is being changed: the run fails and the next one, after the writer
+// is done, takes the reports. POSIX has no such lock.
+TEST(RunControlE2E, ReportFileHeldOpenByItsWriter) {
+  TevoSandbox box;
+  box.WriteIni(kQuietIni);
+  box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+  {
+    std::ofstream writer(box.report_path(), std::ios::binary | std::ios::app);
+    ASSERT_TRUE(writer);
+    box.SetReportTime(2024, 3, 5, 10, 45);
+    const RunResult held = box.Run();
+    EXPECT_EQ(Platformed(0, 3), held.exit_code);
+    EXPECT_EQ(Platformed(std::string(), "EFOpenError: Cannot open file \"" +
+                                            box.report_path() +
+                                            "\". Sharing violation\r\n"),
+              held.out);
+  }
+  const RunResult after = box.Run();
+  EXPECT_EQ(Platformed(2, 0), after.exit_code);
+  EXPECT_EQ(kQuietOutput, box.ReadFile(box.in_bin("out.txt")));
+  EXPECT_EQ(IniAsWritten(kQuietIniAfter),
+            IniAsWritten(box.ReadFile(box.ini_path())));
 }
 
 TEST(RunControlE2E, NarrowEncodingFollowsTheLocale) {
