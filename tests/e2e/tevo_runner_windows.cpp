@@ -9,12 +9,6 @@
 // waitable process for a Unix program and does not connect its standard
 // handles, so that run's output and exit code travel through files.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <chrono>
@@ -404,8 +398,12 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   const std::wstring program = Wide(exe_path());
   std::wstring command = L"\"" + program + L"\"";
   PROCESS_INFORMATION process{};
+  // No console: a console program given one gets a console host process,
+  // which Wine starts with this process's inheritable handles. A child
+  // killed while its host starts leaves the host running with the pipes'
+  // write ends, and their reads would never end.
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                      CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
                       const_cast<wchar_t*>(environment.c_str()),
                       Wide(work()).c_str(), &startup, &process)) {
     throw std::runtime_error("CreateProcessW failed");
