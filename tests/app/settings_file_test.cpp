@@ -27,6 +27,17 @@ RegionalFormats DottedFormats() {
   return formats;
 }
 
+// A write of LastMeasureTime raises the settings write error.
+void ExpectWriteRefused(SettingsFile& settings) {
+  try {
+    settings.WriteText(u"main", u"LastMeasureTime", u"new");
+    ADD_FAILURE() << "no error raised";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.class_name(), "EIniFileException");
+    EXPECT_EQ(error.message(), u"Unable to write to /opt/tevo/tevo.ini");
+  }
+}
+
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetContent(std::string content) { platform_.files[kPath] = content; }
@@ -187,13 +198,7 @@ TEST_F(SettingsFileTest, FailedWriteRaisesAndLeavesTheFileAsItWas) {
     if (c.file_exists) platform.files[kPath] = content;
     platform.*c.failure = c.code;
     SettingsFile settings(platform, kPath);
-    try {
-      settings.WriteText(u"main", u"LastMeasureTime", u"new");
-      ADD_FAILURE() << "no error raised";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.class_name(), "EIniFileException");
-      EXPECT_EQ(error.message(), u"Unable to write to /opt/tevo/tevo.ini");
-    }
+    ExpectWriteRefused(settings);
     if (c.file_exists) {
       EXPECT_EQ(platform.files.at(kPath), content);
     } else {
@@ -272,13 +277,7 @@ TEST(SettingsFileWithSystemFunctions, RefusedWriteRaisesTheSettingsError) {
   PlatformWithProfileFunctions platform;
   platform.system.write_error = EACCES;
   SettingsFile settings(platform, kPath);
-  try {
-    settings.WriteText(u"main", u"LastMeasureTime", u"new");
-    ADD_FAILURE() << "no error raised";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.class_name(), "EIniFileException");
-    EXPECT_EQ(error.message(), u"Unable to write to /opt/tevo/tevo.ini");
-  }
+  ExpectWriteRefused(settings);
   EXPECT_EQ(platform.system.calls.size(), 1u);
 }
 
