@@ -288,21 +288,59 @@ std::wstring TempName(const std::wstring& target) {
   return FolderOf(target) + L"." + NameOf(target) + suffix;
 }
 
-// Creates a new file beside `target`, open for writing and shared with
-// nobody, so that nobody sees it before it is complete. On failure the
-// handle is invalid and `*error` says why.
-HANDLE CreateTempBeside(const std::wstring& target, std::wstring* temp,
-                        OsError* error) {
+// Where a file is to be replaced: the target of a link, whether it exists,
+// and the error that creating the file over a folder or a read-only file
+// gives, refused before any temporary file is made.
+struct ReplaceTarget {
+  std::wstring path;
+  bool exists = false;
+  OsError refused;
+};
+
+ReplaceTarget FindReplaceTarget(std::u16string_view path) {
+  ReplaceTarget target;
+  target.path = FollowLinks(Wide(path));
+  const DWORD attributes = GetFileAttributesW(target.path.c_str());
+  target.exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (target.exists &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    target.refused = {ERROR_ACCESS_DENIED};
+  }
+  return target;
+}
+
+// Writes `content` into a new file beside `target`, shared with nobody
+// while it is written, so that nobody sees it before it is complete. With
+// `flush`, it is on disk before it can replace the old file, so that a
+// crash leaves one of the two complete. On success `*temp` names it; on
+// failure nothing is left behind.
+StageError WriteBeside(const std::wstring& target, std::string_view content,
+                       bool flush, std::wstring* temp) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OsError create_error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp = TempName(target);
-    const HANDLE handle =
-        CreateFileW(temp->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
-    *error = LastError();
-    if (error->code != ERROR_FILE_EXISTS) break;
+    handle = CreateFileW(temp->c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) break;
+    create_error = LastError();
+    if (create_error.code != ERROR_FILE_EXISTS) break;
   }
-  return INVALID_HANDLE_VALUE;
+  if (handle == INVALID_HANDLE_VALUE) {
+    return {StageError::kCreate, create_error};
+  }
+  Handle file(handle);
+  OsError error = WriteAll(file.get(), content);
+  if (error.ok() && flush && !FlushFileBuffers(file.get())) {
+    error = LastError();
+  }
+  const OsError closed = file.Close();
+  if (error.ok()) error = closed;
+  if (!error.ok()) {
+    DeleteFileW(temp->c_str());
+    return {StageError::kWrite, error};
+  }
+  return {};
 }
 
 // Why a call that reported failure failed; never success, even where the
@@ -334,19 +372,14 @@ class WindowsProfileFunctions : public ProfileFunctions {
   OsError WriteText(std::u16string_view path, std::u16string_view section,
                     std::u16string_view key,
                     std::u16string_view value) override {
-    const std::wstring target = FollowLinks(Wide(path));
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-      return {ERROR_ACCESS_DENIED};
-    }
+    const ReplaceTarget target = FindReplaceTarget(path);
+    if (!target.refused.ok()) return target.refused;
     // A file that is there but cannot be read must not be replaced by one
     // that holds nothing but this key.
     std::string old_content;
-    if (exists) {
+    if (target.exists) {
       const OsError read = platform_->ReadWholeFile(
-          Text(target.data(), target.size()), &old_content);
+          Text(target.path.data(), target.path.size()), &old_content);
       if (!read.ok()) return read;
     }
     // The system takes 8-bit lines as C strings and writes the whole file
@@ -358,23 +391,18 @@ class WindowsProfileFunctions : public ProfileFunctions {
     }
 
     std::wstring temp;
-    OsError error;
-    Handle copy(CreateTempBeside(target, &temp, &error));
-    if (!copy.valid()) {
+    // Flushed once the system has written it.
+    const StageError copied =
+        WriteBeside(target.path, old_content, /*flush=*/false, &temp);
+    if (copied.step == StageError::kCreate && target.exists) {
       // A folder that takes no new file can still hold a writable file.
-      return exists ? Write(section, key, value, target) : error;
+      return Write(section, key, value, target.path);
     }
-    error = WriteAll(copy.get(), old_content);
-    const OsError closed = copy.Close();
-    if (error.ok()) error = closed;
-    if (error.ok()) error = Write(section, key, value, temp);
+    if (!copied.ok()) return copied.error;
+    WindowsStagedFile copy(target.path, temp);  // removed unless committed
+    OsError error = Write(section, key, value, temp);
     if (error.ok()) error = FlushToDisk(temp);
-    if (error.ok() &&
-        !MoveFileExW(temp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      error = FailedCall();
-    }
-    if (!error.ok()) DeleteFileW(temp.c_str());
+    if (error.ok()) error = copy.Commit();
     return error;
   }
 
@@ -480,38 +508,20 @@ class WindowsPlatform : public Platform {
 
   StageError StageFile(std::u16string_view path, std::string_view content,
                        std::unique_ptr<StagedFile>* staged) override {
-    const std::wstring target = FollowLinks(Wide(path));
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    // Refused before any temporary file is made, with the error that
-    // creating the file over a folder or a read-only file gives.
-    if (exists &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-      return {StageError::kCreate, {ERROR_ACCESS_DENIED}};
+    const ReplaceTarget target = FindReplaceTarget(path);
+    if (!target.refused.ok()) return {StageError::kCreate, target.refused};
+    if (target.exists && !IsDiskFile(target.path)) {
+      return StageInPlace(target.path, content, staged);
     }
-    if (exists && !IsDiskFile(target)) {
-      return StageInPlace(target, content, staged);
-    }
-
     std::wstring temp;
-    OsError create_error;
-    Handle file(CreateTempBeside(target, &temp, &create_error));
-    if (!file.valid()) {
+    const StageError error =
+        WriteBeside(target.path, content, /*flush=*/true, &temp);
+    if (error.step == StageError::kCreate && target.exists) {
       // A folder that takes no new file can still hold a writable file.
-      if (exists) return StageInPlace(target, content, staged);
-      return {StageError::kCreate, create_error};
+      return StageInPlace(target.path, content, staged);
     }
-    OsError error = WriteAll(file.get(), content);
-    // On disk before it replaces the old file, so that a crash leaves one
-    // of the two complete.
-    if (error.ok() && !FlushFileBuffers(file.get())) error = LastError();
-    const OsError closed = file.Close();
-    if (error.ok()) error = closed;
-    if (!error.ok()) {
-      DeleteFileW(temp.c_str());
-      return {StageError::kWrite, error};
-    }
-    *staged = std::make_unique<WindowsStagedFile>(target, temp);
+    if (!error.ok()) return error;
+    *staged = std::make_unique<WindowsStagedFile>(target.path, temp);
     return {};
   }
 
