@@ -38,14 +38,15 @@ void Finish(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   std::unique_ptr<StagedFile> output;
   const std::u16string output_path = context.ExeFolder + state.OutFileName;
+  const auto create_error = [&](OsError error) {
+    return Error(
+        kEFCreateError,
+        FileErrorMessage(platform, u"Cannot create file", output_path, error));
+  };
   if (!state.OutFileName.empty()) {
     const StageError error = platform.StageFile(
         output_path, OutputFileBytes(platform, state.OutputLines), &output);
-    if (error.step == StageError::kCreate) {
-      throw Error(kEFCreateError,
-                  FileErrorMessage(platform, u"Cannot create file", output_path,
-                                   error.error));
-    }
+    if (error.step == StageError::kCreate) throw create_error(error.error);
     if (error.step == StageError::kWrite) {
       throw Error(kEWriteError, u"Stream write error");
     }
@@ -57,11 +58,7 @@ void Finish(RunContext& context, RunState& state) {
 
   if (output) {
     const OsError error = output->Commit();
-    if (!error.ok()) {
-      throw Error(kEFCreateError,
-                  FileErrorMessage(platform, u"Cannot create file", output_path,
-                                   error));
-    }
+    if (!error.ok()) throw create_error(error);
   }
 }
 
