@@ -86,10 +86,6 @@ std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
   return text;
 }
 
-bool StartsWith(std::string_view bytes, std::string_view mark) {
-  return bytes.substr(0, mark.size()) == mark;
-}
-
 }  // namespace
 
 bool IsWellFormedUtf8(std::string_view bytes) {
@@ -126,13 +122,13 @@ std::u16string DecodeReportBytes(std::string_view bytes,
                                  Utf8Decoder decode_utf8) {
   // The rows are tested in this order, so FF FE 00 00 (a UTF-32 mark) is
   // taken as UTF-16 little-endian.
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
     return decode_utf8(bytes.substr(3)).value_or(std::u16string());
   }
-  if (StartsWith(bytes, "\xFF\xFE")) {
+  if (bytes.starts_with("\xFF\xFE")) {
     return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/false);
   }
-  if (StartsWith(bytes, "\xFE\xFF")) {
+  if (bytes.starts_with("\xFE\xFF")) {
     return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/true);
   }
   return decode_utf8(bytes).value_or(std::u16string());

@@ -104,11 +104,6 @@ void ExpectCleanEnd(const RunResult& result, const std::string& folder) {
   EXPECT_EQ("", StandIns(folder));
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(RobustnessE2E, DamagedAndOddReportFiles) {
   std::string random_bytes(4096, '\0');
   std::mt19937 random(20240305);
@@ -182,7 +177,7 @@ TEST(RobustnessE2E, RandomUtf16ReportsEndInOneErrorLine) {
     // A visited line of random units has no blank, or no number where the
     // time group stands.
     EXPECT_EQ(3, result.exit_code);
-    ASSERT_TRUE(EndsWith(result.out, "\r\n"));
+    ASSERT_TRUE(result.out.ends_with("\r\n"));
     const size_t last = result.out.rfind("\r\n", result.out.size() - 3);
     const std::string error_line = result.out.substr(last + 2);
     EXPECT_TRUE(error_line.starts_with("EStringListError: ") ||
@@ -621,8 +616,7 @@ TEST(RobustnessE2E, ReadOnlySettingsFolder) {
     } else {
       // Every setting has its default: all lines shown, no output file.
       EXPECT_EQ(3, result.exit_code);
-      EXPECT_TRUE(EndsWith(
-          result.out,
+      EXPECT_TRUE(result.out.ends_with(
           "EIniFileException: Unable to write to " + box.ini_path() + "\r\n"))
           << result.out;
       EXPECT_EQ("sub tevo", TevoSandbox::ListFolder(box.bin()));
@@ -643,8 +637,7 @@ TEST(RobustnessE2E, SettingsFileInAMissingFolder) {
   const RunResult result = box.Run();
   ExpectCleanEnd(result, box.bin());
   EXPECT_EQ(3, result.exit_code);
-  EXPECT_TRUE(EndsWith(
-      result.out,
+  EXPECT_TRUE(result.out.ends_with(
       "\r\nEIniFileException: Unable to write to " + box.ini_path() + "\r\n"))
       << result.out;
   EXPECT_EQ(std::string(kExe) + " tevo.ini",
