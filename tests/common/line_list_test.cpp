@@ -5,15 +5,10 @@
 #include <vector>
 
 #include "common/error.h"
+#include "line_list_items.h"
 
 namespace tevo {
 namespace {
-
-std::vector<std::u16string> Lines(const LineList& list) {
-  std::vector<std::u16string> lines;
-  for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.At(i));
-  return lines;
-}
 
 using Strings = std::vector<std::u16string>;
 
@@ -35,7 +30,7 @@ TEST(LineList, FromTextBreaksAtCrLfOrCrLf) {
       {u"A\n\nB", {u"A", u"", u"B"}},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.lines, Lines(LineList::FromText(c.text)));
+    EXPECT_EQ(c.lines, testing::Items(LineList::FromText(c.text)));
   }
 }
 
@@ -54,7 +49,7 @@ TEST(LineList, SplitAtSeparator) {
       {u"A\tB", {u"A\tB"}},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.items, Lines(LineList::Split(c.text, u" ")));
+    EXPECT_EQ(c.items, testing::Items(LineList::Split(c.text, u" ")));
   }
 }
 

@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "common/error.h"
+#include "line_list_items.h"
 
 namespace tevo {
 namespace {
 
 using Fields = std::vector<std::u16string>;
-
-Fields ToVector(const LineList& list) {
-  Fields fields;
-  for (int i = 0; i < list.Count(); ++i) fields.emplace_back(list.At(i));
-  return fields;
-}
 
 TEST(SplitFields, Samples) {
   const struct {
@@ -35,7 +30,7 @@ TEST(SplitFields, Samples) {
       {u"A\u00A0B", {u"A\u00A0B"}},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.fields, ToVector(SplitFields(c.line)))
+    EXPECT_EQ(c.fields, testing::Items(SplitFields(c.line)))
         << ::testing::PrintToString(c.line);
   }
 }

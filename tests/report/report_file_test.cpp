@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "fake_platform.h"
+#include "line_list_items.h"
 #include "utf16_bytes.h"
 #include "utf8_decoders.h"
 
@@ -25,19 +26,13 @@ const std::string kUtf8Mark = "\xEF\xBB\xBF";
 const std::string kLeMark = "\xFF\xFE";
 const std::string kBeMark = "\xFE\xFF";
 
-Lines ToVector(const LineList& list) {
-  Lines lines;
-  for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.At(i));
-  return lines;
-}
-
 // Loads `bytes` as the data.metar of the fake's current folder, its UTF-8
 // decoded by `decoder`, or by tevo's own when that is null.
 Lines Load(const std::string& bytes, Utf8Decoder decoder = nullptr) {
   testing::FakePlatform platform;
   platform.utf8_decoder = decoder;
   platform.files[platform.current_folder + u"data.metar"] = bytes;
-  return ToVector(ReportFile(platform));
+  return testing::Items(ReportFile(platform));
 }
 
 // Real reports of one station, the last given a remark that needs more than
@@ -163,7 +158,7 @@ TEST(ReportFile, ReadsDataMetarOfTheCurrentFolder) {
   platform.current_folder = u"/srv/metar/";
   platform.files[u"/srv/metar/data.metar"] = "RKSI 250000Z\n";
   platform.files[u"/opt/tevo/data.metar"] = "beside the executable\n";
-  EXPECT_EQ(Lines{u"RKSI 250000Z"}, ToVector(ReportFile(platform)));
+  EXPECT_EQ(Lines{u"RKSI 250000Z"}, testing::Items(ReportFile(platform)));
 }
 
 TEST(ReportFile, FailedReadIsOpenError) {
