@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "common/text.h"
 #include "e2e/tevo_runner.h"
 #include "utf16_bytes.h"
 
@@ -82,10 +83,6 @@ void PrepareFor(const TevoSandbox& box,
   if (user) box.GiveTo(user->uid, user->gid);
 }
 
-std::u16string Wide(std::string_view ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
-}
-
 // Names of temporary files (".name.tevo-XXXXXX") left in `folder`.
 std::string StandIns(const std::string& folder) {
   std::string names;
@@ -110,7 +107,7 @@ TEST(RobustnessE2E, DamagedAndOddReportFiles) {
   for (char& byte : random_bytes) byte = static_cast<char>(random() & 0xFF);
   // Never valid in UTF-8, and no byte-order mark.
   random_bytes[0] = '\xC0';
-  const std::u16string wide = Wide(Reports());
+  const std::u16string wide = FromUtf8(Reports());
 
   const struct {
     const char* name;
