@@ -23,7 +23,10 @@ class FakePlatform : public Platform {
   bool stdout_is_console = false;
   RegionalFormats formats;
   int current_year = 2025;
-  Utf8Decoder utf8_decoder = nullptr;  // the system's, if it is to have one
+  Utf8Validator utf8_validator = nullptr;  // the system's, if it has one
+  // How many bytes were read at an offset, over all files: what reading
+  // backwards from the end of a file cost.
+  uint64_t bytes_read_at = 0;
 
   // Failure injection: the errno that the next such call fails with.
   int fail_read = 0;
@@ -54,10 +57,41 @@ class FakePlatform : public Platform {
     return {};
   }
 
+  OsError OpenForReading(std::u16string_view path,
+                         std::unique_ptr<ReadableFile>* file) override {
+    std::string bytes;
+    const OsError error = ReadWholeFile(path, &bytes);
+    if (error.ok()) *file = std::make_unique<FakeReadable>(this, bytes);
+    return error;
+  }
+
+  class FakeReadable : public ReadableFile {
+   public:
+    FakeReadable(FakePlatform* owner, std::string bytes)
+        : owner_(owner), bytes_(std::move(bytes)) {}
+    OsError Read(char* buffer, size_t size, size_t* got) override {
+      return bytes_.Read(buffer, size, got);
+    }
+    OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
+      owner_->bytes_read_at += size;
+      return bytes_.ReadAt(offset, buffer, size);
+    }
+
+   private:
+    FakePlatform* owner_;
+    ReadableBytes bytes_;
+  };
+
   class FakeStaged : public StagedFile {
    public:
-    FakeStaged(FakePlatform* owner, std::u16string path, std::string content)
-        : owner_(owner), path_(std::move(path)), content_(std::move(content)) {}
+    FakeStaged(FakePlatform* owner, std::u16string path)
+        : owner_(owner), path_(std::move(path)) {}
+    OsError Append(std::string_view bytes) override {
+      if (owner_->fail_stage_write) return {owner_->fail_stage_write};
+      content_.append(bytes);
+      return {};
+    }
+    OsError Seal() override { return {}; }
     OsError Commit() override {
       if (owner_->fail_commit) return {owner_->fail_commit};
       owner_->files[path_] = content_;
@@ -70,12 +104,10 @@ class FakePlatform : public Platform {
     std::string content_;
   };
 
-  StageError StageFile(std::u16string_view path, std::string_view content,
+  OsError BeginStaging(std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged) override {
-    if (fail_stage_create) return {StageError::kCreate, {fail_stage_create}};
-    if (fail_stage_write) return {StageError::kWrite, {fail_stage_write}};
-    *staged = std::make_unique<FakeStaged>(this, FullPath(path),
-                                           std::string(content));
+    if (fail_stage_create) return {fail_stage_create};
+    *staged = std::make_unique<FakeStaged>(this, FullPath(path));
     return {};
   }
 
@@ -103,7 +135,7 @@ class FakePlatform : public Platform {
     return FromUtf8(bytes);
   }
 
-  Utf8Decoder system_utf8_decoder() override { return utf8_decoder; }
+  Utf8Validator system_utf8_validator() override { return utf8_validator; }
 
   RegionalFormats LoadRegionalFormats() override { return formats; }
   int CurrentLocalYear() override { return current_year; }

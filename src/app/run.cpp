@@ -1,12 +1,15 @@
 #include "app/run.h"
 
+#include <memory>
 #include <new>
 
 #include "app/console.h"
 #include "app/run_state.h"
 #include "common/error.h"
 #include "common/text.h"
+#include "output/render_line.h"
 #include "output/timestamp_text.h"
+#include "report/report_file.h"
 #include "report/scan.h"
 
 namespace tevo {
@@ -22,6 +25,23 @@ DateTime TruncateToHalfHour(DateTime value) {
   fields.millisecond = 0;
   return FromFields(fields);
 }
+
+// Console lines go to the console, output lines into the output file.
+class ScanSink : public ScanListener {
+ public:
+  ScanSink(Console& console, OutputFile& output)
+      : console_(console), output_(output) {}
+  void PrintLine(std::u16string_view line) override {
+    console_.PrintLine(line);
+  }
+  void AddOutputLine(std::u16string_view line) override {
+    output_.AddLine(line);
+  }
+
+ private:
+  Console& console_;
+  OutputFile& output_;
+};
 
 void Run(RunContext& context, RunState& state) {
   SettingsFile& settings = state.Settings;
@@ -62,7 +82,24 @@ void Run(RunContext& context, RunState& state) {
     state.ExitCode = kExitNotNewer;
     return;
   }
-  ScanReports(context, state);
+
+  {
+    ReportLines lines(context.platform);
+    const LineTemplate line_template(state.TemplateText);
+    state.Output = std::make_unique<OutputFile>(
+        context.platform, state.OutFileName.empty()
+                              ? std::u16string()
+                              : context.ExeFolder + state.OutFileName);
+    ScanSink sink(console, *state.Output);
+    const ScanResult result =
+        ScanReports(lines,
+                    {state.ShowInfo, state.ShowData, &line_template,
+                     state.LastMeasureTime, state.SlotCursor},
+                    sink);
+    state.FoundAny = result.FoundAny;
+    state.NewestMeasureTime = result.NewestMeasureTime;
+  }  // The report file is closed before the files are written.
+  Finish(context, state);
 }
 
 // Tells why the run stopped when standard output cannot take even that.

@@ -1,12 +1,13 @@
 #ifndef TEVO_APP_RUN_STATE_H_
 #define TEVO_APP_RUN_STATE_H_
 
+#include <memory>
 #include <string>
 
 #include "app/console.h"
+#include "app/output_file.h"
 #include "app/settings_file.h"
 #include "common/date_time.h"
-#include "common/line_list.h"
 #include "output/regional_formats.h"
 #include "platform/platform.h"
 
@@ -32,11 +33,10 @@ struct RunState {
   bool ShowData = true;
   DateTime LastMeasureTime = 0;
   DateTime FileTime = 0;
-  DateTime SlotCursor = 0;  // always on a half-hour slot
-  std::u16string MeasureTimeText;
+  DateTime SlotCursor = 0;  // the truncated file time, a half-hour slot
   bool FoundAny = false;
-  DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
-  LineList OutputLines;            // newest measurement first
+  DateTime NewestMeasureTime = 0;      // meaningful once FoundAny
+  std::unique_ptr<OutputFile> Output;  // set once the scan begins
   int ExitCode = kExitTaken;
 };
 
@@ -50,9 +50,9 @@ struct RunContext {
   std::u16string ExeFolder;
 };
 
-// Stores NewestMeasureTime as "LastMeasureTime" and saves OutputLines to
-// the output file, or sets exit code 2 when nothing was found. Neither file
-// changes unless both can be written: the output file is staged first,
+// Stores NewestMeasureTime as "LastMeasureTime" and puts the output file
+// in place, or sets exit code 2 when nothing was found. Neither file
+// changes unless both can be written: the output file is sealed first,
 // "LastMeasureTime" written next, and the output file put in place last.
 void Finish(RunContext& context, RunState& state);
 

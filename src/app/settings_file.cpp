@@ -67,7 +67,7 @@ void SettingsFile::WriteText(std::u16string_view section,
   }
   const std::string content = SetIniValue(old, section, key, value, *platform_);
   std::unique_ptr<StagedFile> staged;
-  if (!platform_->StageFile(path_, content, &staged).ok()) throw failure;
+  if (!StageFile(*platform_, path_, content, &staged).ok()) throw failure;
   if (!staged->Commit().ok()) throw failure;
 }
 

@@ -78,10 +78,16 @@ size_t PutUtf8(char32_t c, char* out) {
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  AppendUtf8(text, &out);
+  return out;
+}
+
+void AppendUtf8(std::u16string_view text, std::string* out) {
   // One byte per code unit is exact for ASCII; every other code unit needs
   // at most three (a surrogate pair four for its two units).
-  std::string out(text.size(), '\0');
-  size_t n = 0;
+  size_t n = out->size();
+  out->resize(n + text.size());
   size_t i = 0;
   while (i < text.size()) {
     // Blocks of ASCII are narrowed in loops that the compiler vectorises.
@@ -90,8 +96,9 @@ std::string ToUtf8(std::u16string_view text) {
       char16_t any = 0;
       for (size_t j = 0; j < kBlock; ++j) any |= text[i + j];
       if (any < 0x80) {
+        char* const p = out->data() + n;
         for (size_t j = 0; j < kBlock; ++j) {
-          out[n + j] = static_cast<char>(text[i + j]);
+          p[j] = static_cast<char>(text[i + j]);
         }
         i += kBlock;
         n += kBlock;
@@ -99,15 +106,14 @@ std::string ToUtf8(std::u16string_view text) {
       }
     }
     if (text[i] < 0x80) {
-      out[n++] = static_cast<char>(text[i++]);
+      (*out)[n++] = static_cast<char>(text[i++]);
       continue;
     }
     const size_t needed = n + 3 + (text.size() - i - 1);
-    if (out.size() < needed) out.resize(std::max(out.size() * 2, needed));
-    n += PutUtf8(NextCodePoint(text, &i), out.data() + n);
+    if (out->size() < needed) out->resize(std::max(out->size() * 2, needed));
+    n += PutUtf8(NextCodePoint(text, &i), out->data() + n);
   }
-  out.resize(n);
-  return out;
+  out->resize(n);
 }
 
 void AppendUtf16(char32_t c, std::u16string* out) {

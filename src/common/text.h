@@ -23,6 +23,8 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view pattern,
 
 // UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
+// The same, appended to `*out`.
+void AppendUtf8(std::u16string_view text, std::string* out);
 
 // UTF-16 of UTF-8 bytes, lenient: each byte that starts no well-formed
 // sequence becomes U+FFFD.

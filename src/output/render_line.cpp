@@ -1,8 +1,54 @@
 #include "output/render_line.h"
 
+#include <array>
+#include <cstdint>
+
 #include "common/text.h"
 
 namespace tevo {
+namespace {
+
+// A template as code units (0 and up) and placeholders already replaced
+// (below 0), which no later search can match.
+using Tokens = std::vector<int32_t>;
+constexpr int32_t kTimeToken = -1;
+constexpr int32_t kTemperatureToken = -2;
+constexpr int32_t kDewPointToken = -3;
+
+// ReplaceAll on tokens: left to right, never overlapping, and a
+// placeholder token never part of a match.
+Tokens ReplaceToken(const Tokens& tokens, std::u16string_view pattern,
+                    int32_t token) {
+  Tokens out;
+  size_t i = 0;
+  while (i < tokens.size()) {
+    bool match = i + pattern.size() <= tokens.size();
+    for (size_t j = 0; match && j < pattern.size(); ++j) {
+      match = tokens[i + j] == static_cast<int32_t>(pattern[j]);
+    }
+    if (match) {
+      out.push_back(token);
+      i += pattern.size();
+    } else {
+      out.push_back(tokens[i++]);
+    }
+  }
+  return out;
+}
+
+// Whether `text` could take part in a placeholder sought after it was put
+// in (see LineTemplate).
+bool CanFormPlaceholder(std::u16string_view text) {
+  static constexpr std::array<std::u16string_view, 6> kInnerParts = {
+      u"t", u"e", u"te", u"d", u"p", u"dp"};
+  if (text.find(u'%') != text.npos) return true;
+  for (const std::u16string_view part : kInnerParts) {
+    if (text == part) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::u16string RenderLine(std::u16string_view template_text,
                           std::u16string_view measure_time_text,
@@ -11,6 +57,63 @@ std::u16string RenderLine(std::u16string_view template_text,
   std::u16string line = ReplaceAll(template_text, u"%dt%", measure_time_text);
   line = ReplaceAll(line, u"%te%", temperature_text);
   return ReplaceAll(line, u"%dp%", dew_point_text);
+}
+
+LineTemplate::LineTemplate(std::u16string_view template_text)
+    : template_text_(template_text) {
+  Tokens tokens(template_text.begin(), template_text.end());
+  tokens = ReplaceToken(tokens, u"%dt%", kTimeToken);
+  const auto finish = [](Tokens tokens, std::vector<Piece>* pieces) {
+    tokens = ReplaceToken(tokens, u"%te%", kTemperatureToken);
+    tokens = ReplaceToken(tokens, u"%dp%", kDewPointToken);
+    for (const int32_t token : tokens) {
+      if (token >= 0) {
+        if (pieces->empty() || pieces->back().slot != Slot::kText) {
+          pieces->push_back({Slot::kText, {}});
+        }
+        pieces->back().text.push_back(static_cast<char16_t>(token));
+      } else {
+        pieces->push_back({token == kTimeToken          ? Slot::kTime
+                           : token == kTemperatureToken ? Slot::kTemperature
+                                                        : Slot::kDewPoint,
+                           {}});
+      }
+    }
+  };
+  finish(tokens, &with_time_);
+  std::erase(tokens, kTimeToken);
+  finish(tokens, &without_time_);
+}
+
+void LineTemplate::Render(std::u16string_view measure_time_text,
+                          std::u16string_view temperature_text,
+                          std::u16string_view dew_point_text,
+                          std::u16string* line) const {
+  // An empty temperature text would join what stood around "%te%".
+  if (CanFormPlaceholder(measure_time_text) || temperature_text.empty() ||
+      CanFormPlaceholder(temperature_text)) {
+    line->append(RenderLine(template_text_, measure_time_text, temperature_text,
+                            dew_point_text));
+    return;
+  }
+  const std::vector<Piece>& pieces =
+      measure_time_text.empty() ? without_time_ : with_time_;
+  for (const Piece& piece : pieces) {
+    switch (piece.slot) {
+      case Slot::kText:
+        line->append(piece.text);
+        break;
+      case Slot::kTime:
+        line->append(measure_time_text);
+        break;
+      case Slot::kTemperature:
+        line->append(temperature_text);
+        break;
+      case Slot::kDewPoint:
+        line->append(dew_point_text);
+        break;
+    }
+  }
 }
 
 }  // namespace tevo

@@ -1,6 +1,23 @@
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace tevo {
+
+OsError ReadableBytes::Read(char* buffer, size_t size, size_t* got) {
+  *got = std::min(size, bytes_.size() - position_);
+  std::memcpy(buffer, bytes_.data() + position_, *got);
+  position_ += *got;
+  return {};
+}
+
+OsError ReadableBytes::ReadAt(uint64_t offset, char* buffer, size_t size) {
+  if (offset > bytes_.size() || size > bytes_.size() - offset) return {EIO};
+  std::memcpy(buffer, bytes_.data() + offset, size);
+  return {};
+}
 
 std::u16string ErrorTextInLine(Platform& platform, OsError error) {
   std::u16string text = platform.ErrorText(error);
@@ -15,6 +32,20 @@ std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
                                 std::u16string_view path, OsError error) {
   return std::u16string(what) + u" \"" + platform.FullPath(path) + u"\". " +
          ErrorTextInLine(platform, error);
+}
+
+StageError StageFile(Platform& platform, std::u16string_view path,
+                     std::string_view content,
+                     std::unique_ptr<StagedFile>* staged) {
+  std::unique_ptr<StagedFile> file;
+  if (const OsError error = platform.BeginStaging(path, &file); !error.ok()) {
+    return {StageError::kCreate, error};
+  }
+  OsError error = file->Append(content);
+  if (error.ok()) error = file->Seal();
+  if (!error.ok()) return {StageError::kWrite, error};
+  *staged = std::move(file);
+  return {};
 }
 
 }  // namespace tevo

@@ -18,13 +18,18 @@ struct OsError {
   bool ok() const { return code == 0; }
 };
 
-// New content for a file, staged so that the file keeps its old content
-// until Commit. Destroying an uncommitted one discards it, leaving the file
-// as it was.
+// New content for a file, written beside it piece by piece and put in place
+// whole, so that the file keeps its old content until Commit. Destroying an
+// uncommitted one discards it, leaving the file as it was.
 class StagedFile {
  public:
   virtual ~StagedFile() = default;
-  // Puts the staged content in place of the file's.
+  // Adds `bytes` to the content.
+  virtual OsError Append(std::string_view bytes) = 0;
+  // Completes the content: once this succeeds it is on disk, and Commit
+  // needs no more space. Nothing may be appended after it.
+  virtual OsError Seal() = 0;
+  // Puts the sealed content in place of the file's.
   virtual OsError Commit() = 0;
 };
 
@@ -36,10 +41,35 @@ struct StageError {
   bool ok() const { return step == kNone; }
 };
 
-// Decodes the whole of `bytes` as UTF-8 and gives its text up to the first
-// U+0000, or nullopt when the bytes are not well-formed UTF-8, after the
-// U+0000 too.
-using Utf8Decoder = std::optional<std::u16string> (*)(std::string_view bytes);
+// A file open for reading, going forward from its start or at any offset.
+// Closed when destroyed.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Reads up to `size` bytes at the current position and moves past them;
+  // `*got` is 0 only at the end of the file.
+  virtual OsError Read(char* buffer, size_t size, size_t* got) = 0;
+  // Reads exactly `size` bytes at `offset`, where the caller has seen them
+  // before; a file that has since become shorter fails the read.
+  virtual OsError ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
+};
+
+// Bytes in memory, read as a file: what cannot be read at an offset is read
+// whole and served from here.
+class ReadableBytes : public ReadableFile {
+ public:
+  explicit ReadableBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  OsError Read(char* buffer, size_t size, size_t* got) override;
+  OsError ReadAt(uint64_t offset, char* buffer, size_t size) override;
+
+ private:
+  std::string bytes_;
+  size_t position_ = 0;
+};
+
+// Whether `bytes` is well-formed UTF-8. The caller cuts a long text into
+// pieces before lead bytes, so that no sequence is split between two.
+using Utf8Validator = bool (*)(std::string_view bytes);
 
 // A system's functions for initialization files: Windows' private-profile
 // functions.
@@ -54,7 +84,7 @@ class ProfileFunctions {
                                   std::u16string_view key,
                                   std::u16string_view default_value) = 0;
   // Sets `key` in `section` of the file at `path`, creating what is
-  // missing. As with Platform::StageFile, the file is never left
+  // missing. As with Platform::BeginStaging, the file is never left
   // half-written and a read-only file is refused.
   virtual OsError WriteText(std::u16string_view path,
                             std::u16string_view section,
@@ -86,21 +116,26 @@ class Platform {
   virtual OsError ReadWholeFile(std::u16string_view path,
                                 std::string* bytes) = 0;
 
+  // Opens a file for reading. Fails as ReadWholeFile does. A file that
+  // cannot be read at an offset (a pipe) is read whole at once.
+  virtual OsError OpenForReading(std::u16string_view path,
+                                 std::unique_ptr<ReadableFile>* file) = 0;
+
   // Whether `error` says that the file is not there (as opposed to being
   // there but out of reach).
   virtual bool IsNotFound(OsError error) = 0;
 
-  // Stages `content` as the new content of `path`: replaced atomically where
-  // the file system allows it, never half-written. A symbolic link is
-  // followed; a file that exists keeps its permissions; a read-only file
-  // fails to stage with kCreate. On success `*staged` is set.
-  virtual StageError StageFile(std::u16string_view path,
-                               std::string_view content,
+  // Begins new content for `path`, to be replaced atomically where the file
+  // system allows it and never left half-written. A symbolic link is
+  // followed; a file that exists keeps its permissions; a folder or a
+  // read-only file is refused. On success `*staged` is set; a failure is
+  // the error of creating the file.
+  virtual OsError BeginStaging(std::u16string_view path,
                                std::unique_ptr<StagedFile>* staged) = 0;
 
-  // The system's strict UTF-8 decoder for the report file, or null where
-  // tevo decodes it itself.
-  virtual Utf8Decoder system_utf8_decoder() { return nullptr; }
+  // The system's strict UTF-8 validator for the report file, or null where
+  // tevo judges it itself.
+  virtual Utf8Validator system_utf8_validator() { return nullptr; }
 
   // The system's own functions for the settings file, or null where it has
   // none and tevo reads and writes the file itself, with the same rules.
@@ -126,6 +161,14 @@ class Platform {
   virtual std::string EncodeConsole(std::u16string_view text) {
     return EncodeNarrow(text);
   }
+  // The same, appended to `*out`: what a run writes line by line goes
+  // through these, so that no line needs a string of its own.
+  virtual void AppendNarrow(std::u16string_view text, std::string* out) {
+    out->append(EncodeNarrow(text));
+  }
+  virtual void AppendConsole(std::u16string_view text, std::string* out) {
+    out->append(EncodeConsole(text));
+  }
 
   // The user's regional date and time formats.
   virtual RegionalFormats LoadRegionalFormats() = 0;
@@ -143,6 +186,12 @@ std::u16string ErrorTextInLine(Platform& platform, OsError error);
 // Cannot open file "/data/data.metar". No such file or directory
 std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
                                 std::u16string_view path, OsError error);
+
+// Stages the whole of `content` as the new content of `path` (see
+// Platform::BeginStaging), sealed and ready to commit.
+StageError StageFile(Platform& platform, std::u16string_view path,
+                     std::string_view content,
+                     std::unique_ptr<StagedFile>* staged);
 
 // The implementation for the operating system this was built for. It sets
 // up the process (locale, signals) on first use.

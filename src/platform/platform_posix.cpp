@@ -100,34 +100,61 @@ mode_t CurrentUmask() {
 // new file), by writing the file itself on Commit.
 class PosixStagedFile : public StagedFile {
  public:
-  // `old_size` is the length of a regular file written in place, which
-  // staging has already grown to the length of `content`; -1 otherwise.
-  PosixStagedFile(std::string target, std::string temp, int fd,
-                  std::string content, off_t old_size = -1)
+  // Content goes into `temp`, open as `fd`, which replaces `target` on
+  // Commit; `mode`, `uid` and `gid` are what the replaced file had (uid -1
+  // for a new file).
+  PosixStagedFile(std::string target, std::string temp, int fd, mode_t mode,
+                  uid_t uid, gid_t gid)
       : target_(std::move(target)),
         temp_(std::move(temp)),
         fd_(fd),
-        content_(std::move(content)),
-        old_size_(old_size) {}
+        mode_(mode),
+        uid_(uid),
+        gid_(gid) {}
+
+  // Content is held until Commit writes it into `target` itself, open as
+  // `fd`; `old_size` is the length of a regular file, -1 for anything else.
+  PosixStagedFile(std::string target, int fd, off_t old_size)
+      : target_(std::move(target)), fd_(fd), old_size_(old_size) {}
 
   ~PosixStagedFile() override {
     if (fd_ >= 0) {
-      // Dropped before Commit: the grown file gets its old length back.
-      if (old_size_ >= 0 && Length() > old_size_ &&
-          ftruncate(fd_, old_size_) != 0) { /* best effort */
+      // Dropped before Commit: a grown file gets its old length back.
+      if (grown_ && ftruncate(fd_, old_size_) != 0) { /* best effort */
       }
       close(fd_);
     }
     if (!temp_.empty()) unlink(temp_.c_str());
   }
 
+  OsError Append(std::string_view bytes) override {
+    if (!in_place()) return WriteAll(fd_, bytes);
+    content_.append(bytes);
+    return {};
+  }
+
+  OsError Seal() override {
+    if (in_place()) return ClaimLength();
+    OsError error;
+    if (fchmod(fd_, mode_) != 0) error = {errno};
+    if (error.ok() && uid_ != static_cast<uid_t>(-1) &&
+        (uid_ != geteuid() || gid_ != getegid())) {
+      // Only root can give the file back to its owner; others keep theirs.
+      if (fchown(fd_, uid_, gid_) != 0) { /* best effort */
+      }
+    }
+    if (error.ok() && fsync(fd_) != 0) error = {errno};
+    if (close(fd_) != 0 && error.ok()) error = {errno};
+    fd_ = -1;
+    return error;
+  }
+
   OsError Commit() override {
-    if (!temp_.empty()) {
+    if (!in_place()) {
       if (rename(temp_.c_str(), target_.c_str()) != 0) return {errno};
       temp_.clear();
       return {};
     }
-    // In place: the descriptor was opened while staging.
     OsError error;
     if (old_size_ < 0) {
       error = WriteAll(fd_, content_);
@@ -141,19 +168,72 @@ class PosixStagedFile : public StagedFile {
         error = {errno};
       }
     }
+    grown_ = false;
     if (close(fd_) != 0 && error.ok()) error = {errno};
     fd_ = -1;
     return error;
   }
 
  private:
+  bool in_place() const { return temp_.empty(); }
   off_t Length() const { return static_cast<off_t>(content_.size()); }
+
+  // A regular file grows to its new length before the run goes on: a full
+  // disk then fails here, with the file as it was, and not the overwrite on
+  // Commit, which would leave it half-written after the rest of the run has
+  // gone ahead.
+  OsError ClaimLength() {
+    if (old_size_ < 0 || Length() <= old_size_) return {};
+    const OsError error = WriteAllAt(
+        fd_, std::string_view(content_).substr(static_cast<size_t>(old_size_)),
+        old_size_);
+    grown_ = true;  // in part, perhaps, even when it failed
+    return error;
+  }
 
   std::string target_;
   std::string temp_;  // empty when writing in place
-  int fd_;            // the in-place descriptor, -1 otherwise
-  std::string content_;
-  off_t old_size_;
+  int fd_;            // the temporary file's, or the target's in place
+  mode_t mode_ = 0;
+  uid_t uid_ = static_cast<uid_t>(-1);
+  gid_t gid_ = static_cast<gid_t>(-1);
+  std::string content_;  // in place only
+  off_t old_size_ = -1;
+  bool grown_ = false;
+};
+
+// A regular file, read through its descriptor.
+class PosixReadableFile : public ReadableFile {
+ public:
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  ~PosixReadableFile() override { close(fd_); }
+
+  OsError Read(char* buffer, size_t size, size_t* got) override {
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, size);
+      if (n >= 0) {
+        *got = static_cast<size_t>(n);
+        return {};
+      }
+      if (errno != EINTR) return {errno};
+    }
+  }
+
+  OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
+    while (size > 0) {
+      const ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return {errno};
+      if (n == 0) return {EIO};  // the file has become shorter
+      buffer += n;
+      size -= static_cast<size_t>(n);
+      offset += static_cast<uint64_t>(n);
+    }
+    return {};
+  }
+
+ private:
+  int fd_;
 };
 
 class PosixPlatform : public Platform {
@@ -204,74 +284,59 @@ class PosixPlatform : public Platform {
   }
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
-    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenToRead(path);
     if (fd < 0) return {errno};
-    OsError error;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      error = {errno};
-    } else if (S_ISDIR(st.st_mode)) {
-      error = {EISDIR};
-    } else {
-      bytes->clear();
-      if (S_ISREG(st.st_mode)) bytes->reserve(static_cast<size_t>(st.st_size));
-      char chunk[1 << 16];
-      for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          error = {errno};
-          break;
-        }
-        if (got == 0) break;
-        bytes->append(chunk, static_cast<size_t>(got));
-      }
-    }
+    const OsError error = ReadAll(fd, bytes);
     close(fd);
     return error;
   }
 
-  StageError StageFile(std::u16string_view path, std::string_view content,
+  OsError OpenForReading(std::u16string_view path,
+                         std::unique_ptr<ReadableFile>* file) override {
+    const int fd = OpenToRead(path);
+    if (fd < 0) return {errno};
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      *file = std::make_unique<PosixReadableFile>(fd);
+      return {};
+    }
+    std::string bytes;
+    const OsError error = ReadAll(fd, &bytes);
+    close(fd);
+    if (error.ok()) *file = std::make_unique<ReadableBytes>(std::move(bytes));
+    return error;
+  }
+
+  OsError BeginStaging(std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged) override {
     const std::string target = FollowLinks(NativePath(path));
     struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return {StageError::kCreate, {EISDIR}};
+    if (exists && S_ISDIR(st.st_mode)) return {EISDIR};
     // Read-only means no write bit at all, so that root, whom the modes do
     // not stop, is refused too, as a read-only file is on Windows.
     if (exists && S_ISREG(st.st_mode) &&
         ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
-      return {StageError::kCreate, {EACCES}};
+      return {EACCES};
     }
-    if (exists && !S_ISREG(st.st_mode))
-      return StageInPlace(target, content, staged);
+    if (exists && !S_ISREG(st.st_mode)) return StageInPlace(target, staged);
 
     std::string temp = FolderOf(target) + "." + NameOf(target) + ".tevo-XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
       const int create_error = errno;
       // A folder that takes no new file can still hold a writable file.
-      if (exists) return StageInPlace(target, content, staged);
-      return {StageError::kCreate, {create_error}};
+      if (exists) return StageInPlace(target, staged);
+      return {create_error};
     }
-    const mode_t mode =
-        exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    OsError error = WriteAll(fd, content);
-    if (error.ok() && fchmod(fd, mode) != 0) error = {errno};
-    if (exists && error.ok() &&
-        (st.st_uid != geteuid() || st.st_gid != getegid())) {
-      // Only root can give the file back to its owner; others keep theirs.
-      if (fchown(fd, st.st_uid, st.st_gid) != 0) { /* best effort */
-      }
+    if (exists) {
+      *staged = std::make_unique<PosixStagedFile>(
+          target, temp, fd, st.st_mode & 07777, st.st_uid, st.st_gid);
+    } else {
+      *staged = std::make_unique<PosixStagedFile>(
+          target, temp, fd, 0666 & ~CurrentUmask(), static_cast<uid_t>(-1),
+          static_cast<gid_t>(-1));
     }
-    if (error.ok() && fsync(fd) != 0) error = {errno};
-    if (close(fd) != 0 && error.ok()) error = {errno};
-    if (!error.ok()) {
-      unlink(temp.c_str());
-      return {StageError::kWrite, error};
-    }
-    *staged =
-        std::make_unique<PosixStagedFile>(target, temp, -1, std::string());
     return {};
   }
 
@@ -297,6 +362,18 @@ class PosixPlatform : public Platform {
     return posix::EncodeText(text, codeset_);
   }
 
+  void AppendNarrow(std::u16string_view text, std::string* out) override {
+    if (utf8_) {
+      AppendUtf8(text, out);
+    } else {
+      out->append(posix::EncodeText(text, codeset_));
+    }
+  }
+
+  void AppendConsole(std::u16string_view text, std::string* out) override {
+    AppendNarrow(text, out);
+  }
+
   std::u16string DecodeNarrow(std::string_view bytes) override {
     return posix::DecodeText(bytes, codeset_);
   }
@@ -319,32 +396,36 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  StageError StageInPlace(const std::string& target, std::string_view content,
-                          std::unique_ptr<StagedFile>* staged) {
+  OsError StageInPlace(const std::string& target,
+                       std::unique_ptr<StagedFile>* staged) {
     const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {StageError::kCreate, {errno}};
-    off_t old_size = -1;
+    if (fd < 0) return {errno};
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      old_size = st.st_size;
-      // A regular file grows to its new length now: a full disk then fails
-      // the staging, with the file as it was, and not the overwrite on
-      // Commit, which would leave it half-written after the rest of the run
-      // has gone ahead.
-      if (content.size() > static_cast<size_t>(old_size)) {
-        const OsError error = WriteAllAt(
-            fd, content.substr(static_cast<size_t>(old_size)), old_size);
-        if (!error.ok()) {
-          if (ftruncate(fd, old_size) != 0) { /* best effort */
-          }
-          close(fd);
-          return {StageError::kWrite, error};
-        }
-      }
-    }
-    *staged = std::make_unique<PosixStagedFile>(target, std::string(), fd,
-                                                std::string(content), old_size);
+    const off_t old_size =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+    *staged = std::make_unique<PosixStagedFile>(target, fd, old_size);
     return {};
+  }
+
+  int OpenToRead(std::u16string_view path) {
+    return open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+
+  // Reads what is left of `fd`. A folder fails as reading it would.
+  static OsError ReadAll(int fd, std::string* bytes) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {errno};
+    if (S_ISDIR(st.st_mode)) return {EISDIR};
+    bytes->clear();
+    if (S_ISREG(st.st_mode)) bytes->reserve(static_cast<size_t>(st.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+      const ssize_t got = read(fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return {errno};
+      if (got == 0) return {};
+      bytes->append(chunk, static_cast<size_t>(got));
+    }
   }
 
   // Paths are bytes on POSIX. Bytes that the narrow encoding cannot read are

@@ -108,44 +108,111 @@ std::wstring FollowLinks(const std::wstring& path) {
 // by writing the file itself on Commit.
 class WindowsStagedFile : public StagedFile {
  public:
-  // Replaces `target` by `temp` on Commit.
-  WindowsStagedFile(std::wstring target, std::wstring temp)
-      : target_(std::move(target)),
-        temp_(std::move(temp)),
-        in_place_(INVALID_HANDLE_VALUE) {}
+  // Content goes into `temp`, open as `handle`, which replaces `target` on
+  // Commit.
+  WindowsStagedFile(std::wstring target, std::wstring temp, HANDLE handle)
+      : target_(std::move(target)), temp_(std::move(temp)), handle_(handle) {}
 
-  // Writes `content` into the already opened `in_place` on Commit.
-  WindowsStagedFile(HANDLE in_place, std::string content)
-      : in_place_(in_place), content_(std::move(content)) {}
+  // Content is held until Commit writes it into the already opened
+  // `in_place`.
+  explicit WindowsStagedFile(HANDLE in_place) : handle_(in_place) {}
 
   ~WindowsStagedFile() override {
+    handle_.Close();
     if (!temp_.empty()) DeleteFileW(temp_.c_str());
   }
 
+  OsError Append(std::string_view bytes) override {
+    if (!in_place()) return WriteAll(handle_.get(), bytes);
+    content_.append(bytes);
+    return {};
+  }
+
+  // On disk before it can replace the old file, so that a crash leaves one
+  // of the two complete.
+  OsError Seal() override {
+    if (in_place()) return {};
+    const OsError flushed =
+        FlushFileBuffers(handle_.get()) ? OsError{} : LastError();
+    const OsError closed = handle_.Close();
+    return flushed.ok() ? closed : flushed;
+  }
+
   OsError Commit() override {
-    if (!temp_.empty()) {
-      if (!MoveFileExW(temp_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return LastError();
-      }
-      temp_.clear();
-      return {};
-    }
+    if (!in_place()) return CommitTemp(temp_, target_);
     // A file on disk loses its old content; a device just takes the bytes.
-    if (GetFileType(in_place_.get()) == FILE_TYPE_DISK &&
-        !SetEndOfFile(in_place_.get())) {
+    if (GetFileType(handle_.get()) == FILE_TYPE_DISK &&
+        !SetEndOfFile(handle_.get())) {
       return LastError();
     }
-    OsError error = WriteAll(in_place_.get(), content_);
-    const OsError closed = in_place_.Close();
+    OsError error = WriteAll(handle_.get(), content_);
+    const OsError closed = handle_.Close();
     return error.ok() ? closed : error;
   }
 
+  // Moves the complete `temp` over `target`; `temp` is cleared once it is
+  // gone.
+  static OsError CommitTemp(std::wstring& temp, const std::wstring& target) {
+    if (!MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    temp.clear();
+    return {};
+  }
+
  private:
+  bool in_place() const { return temp_.empty(); }
+
   std::wstring target_;
   std::wstring temp_;  // empty when writing in place
-  Handle in_place_;
-  std::string content_;
+  Handle handle_;
+  std::string content_;  // in place only
+};
+
+// A file on disk, read at offsets that it keeps itself, so that forward
+// reads and reads at an offset never disturb each other.
+class WindowsReadableFile : public ReadableFile {
+ public:
+  explicit WindowsReadableFile(HANDLE handle) : handle_(handle) {}
+
+  OsError Read(char* buffer, size_t size, size_t* got) override {
+    *got = 0;
+    const OsError error = ReadPiece(position_, buffer, size, got);
+    position_ += *got;
+    return error;
+  }
+
+  OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
+    while (size > 0) {
+      size_t got = 0;
+      const OsError error = ReadPiece(offset, buffer, size, &got);
+      if (!error.ok()) return error;
+      if (got == 0) return {ERROR_HANDLE_EOF};  // the file has become shorter
+      buffer += got;
+      size -= got;
+      offset += got;
+    }
+    return {};
+  }
+
+ private:
+  OsError ReadPiece(uint64_t offset, char* buffer, size_t size, size_t* got) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!ReadFile(handle_.get(), buffer, wanted, &read, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) return {};
+      return LastError();
+    }
+    *got = read;
+    return {};
+  }
+
+  Handle handle_;
+  uint64_t position_ = 0;
 };
 
 // Converts with the system's standard conversion and no flags, which puts
@@ -175,10 +242,10 @@ std::string EncodeWith(UINT code_page, std::u16string_view text) {
   return bytes;
 }
 
-// The report file's UTF-8: the system's decoder, told to fail on any
-// ill-formed sequence rather than put U+FFFD in its place.
-std::optional<std::u16string> DecodeUtf8Strictly(std::string_view bytes) {
-  std::u16string text;
+// The report file's UTF-8, judged by the system's decoder, told to fail on
+// any ill-formed sequence rather than put U+FFFD in its place; it only
+// measures, producing no text.
+bool IsWellFormedUtf8BySystem(std::string_view bytes) {
   // The call takes int lengths. A piece ends before a lead byte, so that no
   // well-formed sequence is split and no ill-formed one made whole.
   constexpr size_t kPiece = 1u << 30;
@@ -188,20 +255,13 @@ std::optional<std::u16string> DecodeUtf8Strictly(std::string_view bytes) {
            (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
       --length;
     }
-    const int size =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                            static_cast<int>(length), nullptr, 0);
-    if (size <= 0) return std::nullopt;
-    const size_t start = text.size();
-    text.resize(start + static_cast<size_t>(size));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                        static_cast<int>(length),
-                        reinterpret_cast<wchar_t*>(text.data() + start), size);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                            static_cast<int>(length), nullptr, 0) <= 0) {
+      return false;
+    }
     bytes.remove_prefix(length);
   }
-  const size_t zero = text.find(u'\0');
-  if (zero != std::u16string::npos) text.resize(zero);
-  return text;
+  return true;
 }
 
 // Milliseconds since 1970-01-01 of a date and time in the proleptic
@@ -309,31 +369,32 @@ ReplaceTarget FindReplaceTarget(std::u16string_view path) {
   return target;
 }
 
-// Writes `content` into a new file beside `target`, shared with nobody
-// while it is written, so that nobody sees it before it is complete. With
-// `flush`, it is on disk before it can replace the old file, so that a
-// crash leaves one of the two complete. On success `*temp` names it; on
-// failure nothing is left behind.
-StageError WriteBeside(const std::wstring& target, std::string_view content,
-                       bool flush, std::wstring* temp) {
-  HANDLE handle = INVALID_HANDLE_VALUE;
+// Creates a new file beside `target`, shared with nobody while it is
+// written, so that nobody sees it before it is complete. On success
+// `*handle` holds it open and `*temp` names it.
+OsError CreateBeside(const std::wstring& target, HANDLE* handle,
+                     std::wstring* temp) {
   OsError create_error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp = TempName(target);
-    handle = CreateFileW(temp->c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) break;
+    *handle = CreateFileW(temp->c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (*handle != INVALID_HANDLE_VALUE) return {};
     create_error = LastError();
     if (create_error.code != ERROR_FILE_EXISTS) break;
   }
-  if (handle == INVALID_HANDLE_VALUE) {
-    return {StageError::kCreate, create_error};
-  }
+  return create_error;
+}
+
+// Writes `content` into a new file beside `target` (see CreateBeside). On
+// success `*temp` names it; on failure nothing is left behind.
+StageError WriteBeside(const std::wstring& target, std::string_view content,
+                       std::wstring* temp) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const OsError created = CreateBeside(target, &handle, temp);
+  if (!created.ok()) return {StageError::kCreate, created};
   Handle file(handle);
   OsError error = WriteAll(file.get(), content);
-  if (error.ok() && flush && !FlushFileBuffers(file.get())) {
-    error = LastError();
-  }
   const OsError closed = file.Close();
   if (error.ok()) error = closed;
   if (!error.ok()) {
@@ -392,17 +453,17 @@ class WindowsProfileFunctions : public ProfileFunctions {
 
     std::wstring temp;
     // Flushed once the system has written it.
-    const StageError copied =
-        WriteBeside(target.path, old_content, /*flush=*/false, &temp);
+    const StageError copied = WriteBeside(target.path, old_content, &temp);
     if (copied.step == StageError::kCreate && target.exists) {
       // A folder that takes no new file can still hold a writable file.
       return Write(section, key, value, target.path);
     }
     if (!copied.ok()) return copied.error;
-    WindowsStagedFile copy(target.path, temp);  // removed unless committed
     OsError error = Write(section, key, value, temp);
     if (error.ok()) error = FlushToDisk(temp);
-    if (error.ok()) error = copy.Commit();
+    if (error.ok()) error = WindowsStagedFile::CommitTemp(temp, target.path);
+    // Not committed: the copy goes, and the file stays as it was.
+    if (!temp.empty()) DeleteFileW(temp.c_str());
     return error;
   }
 
@@ -483,49 +544,48 @@ class WindowsPlatform : public Platform {
   }
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
-    // Others may read the file meanwhile but not change it.
-    Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+    Handle file(OpenToRead(path));
     if (!file.valid()) return LastError();
-    bytes->clear();
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-      bytes->reserve(static_cast<size_t>(size.QuadPart));
-    }
-    std::vector<char> chunk(1 << 16);
-    for (;;) {
-      DWORD got = 0;
-      if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()),
-                    &got, nullptr)) {
-        return LastError();
-      }
-      if (got == 0) break;
-      bytes->append(chunk.data(), got);
-    }
-    return {};
+    return ReadAll(file.get(), bytes);
   }
 
-  StageError StageFile(std::u16string_view path, std::string_view content,
+  OsError OpenForReading(std::u16string_view path,
+                         std::unique_ptr<ReadableFile>* file) override {
+    const HANDLE handle = OpenToRead(path);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    if (GetFileType(handle) == FILE_TYPE_DISK) {
+      *file = std::make_unique<WindowsReadableFile>(handle);
+      return {};
+    }
+    Handle device(handle);
+    std::string bytes;
+    const OsError error = ReadAll(device.get(), &bytes);
+    if (error.ok()) *file = std::make_unique<ReadableBytes>(std::move(bytes));
+    return error;
+  }
+
+  OsError BeginStaging(std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged) override {
     const ReplaceTarget target = FindReplaceTarget(path);
-    if (!target.refused.ok()) return {StageError::kCreate, target.refused};
+    if (!target.refused.ok()) return target.refused;
     if (target.exists && !IsDiskFile(target.path)) {
-      return StageInPlace(target.path, content, staged);
+      return StageInPlace(target.path, staged);
     }
     std::wstring temp;
-    const StageError error =
-        WriteBeside(target.path, content, /*flush=*/true, &temp);
-    if (error.step == StageError::kCreate && target.exists) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const OsError error = CreateBeside(target.path, &handle, &temp);
+    if (!error.ok()) {
       // A folder that takes no new file can still hold a writable file.
-      return StageInPlace(target.path, content, staged);
+      if (target.exists) return StageInPlace(target.path, staged);
+      return error;
     }
-    if (!error.ok()) return error;
-    *staged = std::make_unique<WindowsStagedFile>(target.path, temp);
+    *staged = std::make_unique<WindowsStagedFile>(target.path, temp, handle);
     return {};
   }
 
-  Utf8Decoder system_utf8_decoder() override { return &DecodeUtf8Strictly; }
+  Utf8Validator system_utf8_validator() override {
+    return &IsWellFormedUtf8BySystem;
+  }
 
   ProfileFunctions* profile_functions() override { return &profile_; }
 
@@ -613,16 +673,39 @@ class WindowsPlatform : public Platform {
     return !file.valid() || GetFileType(file.get()) == FILE_TYPE_DISK;
   }
 
-  StageError StageInPlace(const std::wstring& target, std::string_view content,
-                          std::unique_ptr<StagedFile>* staged) {
+  static OsError StageInPlace(const std::wstring& target,
+                              std::unique_ptr<StagedFile>* staged) {
     const HANDLE handle =
         CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      return {StageError::kCreate, LastError()};
-    }
-    *staged = std::make_unique<WindowsStagedFile>(handle, std::string(content));
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    *staged = std::make_unique<WindowsStagedFile>(handle);
     return {};
+  }
+
+  // Others may read the file meanwhile but not change it.
+  static HANDLE OpenToRead(std::u16string_view path) {
+    return CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  // Reads what is left of `handle`.
+  static OsError ReadAll(HANDLE handle, std::string* bytes) {
+    bytes->clear();
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
+      bytes->reserve(static_cast<size_t>(size.QuadPart));
+    }
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(handle, chunk.data(), static_cast<DWORD>(chunk.size()),
+                    &got, nullptr)) {
+        return LastError();
+      }
+      if (got == 0) return {};
+      bytes->append(chunk.data(), got);
+    }
   }
 
   std::optional<UINT> console_code_page_;

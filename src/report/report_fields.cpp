@@ -2,11 +2,9 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 
 #include "common/error.h"
 #include "common/integer_text.h"
-#include "common/text.h"
 
 namespace tevo {
 namespace {
@@ -24,6 +22,15 @@ int32_t ConvertPiece(std::u16string_view piece) {
                                     u"'' is not a valid integer value");
   }
   return *value;
+}
+
+// `*out` becomes `part` with every "M" made "-": ReplaceAll of one code
+// unit by one, without a new string for each field.
+void AssignMinusForM(std::u16string_view part, std::u16string* out) {
+  out->assign(part);
+  for (char16_t& c : *out) {
+    if (c == u'M') c = u'-';
+  }
 }
 
 }  // namespace
@@ -48,20 +55,26 @@ TimeGroup ReadTimeGroup(const LineList& fields) {
 }
 
 std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
+  TemperatureGroup group;
+  if (!FindTemperatureGroup(fields, &group)) return std::nullopt;
+  return group;
+}
+
+bool FindTemperatureGroup(const LineList& fields, TemperatureGroup* group) {
   // Fields 0 and 1 are the station and the time group, never a temperature.
   for (int i = 2; i < fields.Count(); ++i) {
     const std::u16string_view field = fields.At(i);
     const size_t slash = field.find(u'/');
     if (slash == field.npos) continue;
-    std::u16string temperature = ReplaceAll(field.substr(0, slash), u"M", u"-");
-    std::u16string dew_point = ReplaceAll(field.substr(slash + 1), u"M", u"-");
-    if (ParseIntegerText(temperature) && ParseIntegerText(dew_point)) {
-      return TemperatureGroup{std::u16string(field),
-                              static_cast<int32_t>(slash + 1),
-                              std::move(temperature), std::move(dew_point)};
-    }
+    AssignMinusForM(field.substr(0, slash), &group->TemperatureText);
+    if (!ParseIntegerText(group->TemperatureText)) continue;
+    AssignMinusForM(field.substr(slash + 1), &group->DewPointText);
+    if (!ParseIntegerText(group->DewPointText)) continue;
+    group->FieldText.assign(field);
+    group->SlashPos = static_cast<int32_t>(slash + 1);
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace tevo

@@ -39,6 +39,9 @@ TimeGroup ReadTimeGroup(const LineList& fields);
 
 // The first group from field 2 on whose two sides are integer texts.
 std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields);
+// The same into `*group`, reusing its memory from line to line; false, with
+// `*group` undefined, when the line has none.
+bool FindTemperatureGroup(const LineList& fields, TemperatureGroup* group);
 
 }  // namespace tevo
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/error.h"
 #include "common/text.h"
@@ -14,6 +15,22 @@ namespace tevo {
 namespace {
 
 constexpr std::u16string_view kReportFileName = u"data.metar";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The forward pass reads the file in pieces of this size.
+constexpr size_t kForwardPieceSize = 256 * 1024;
+
+// Where a piece that ends at `end` is cut so that the validator gets no
+// sequence in part: before a lead byte among its last three bytes, whose
+// sequence may go on in the next piece. Never before `begin`.
+size_t CutBeforeLead(std::string_view piece, size_t begin, size_t end) {
+  for (size_t back = 1; back <= 3 && back <= end - begin; ++back) {
+    const auto byte = static_cast<unsigned char>(piece[end - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    return byte >= 0xC0 ? end - back : end;
+  }
+  return end;
+}
 
 // Report files are nearly all ASCII, so eight bytes are tested at once
 // where they can be.
@@ -106,48 +123,145 @@ bool IsWellFormedUtf8(std::string_view bytes) {
   return true;
 }
 
-std::optional<std::u16string> DecodeWellFormedUtf8(std::string_view bytes) {
-  // Validity is judged on the whole content, the part after a U+0000 too,
-  // as the system decoders judge it.
-  if (!IsWellFormedUtf8(bytes)) return std::nullopt;
-  // In UTF-8 a zero byte is always U+0000, so the cut can be made on bytes.
-  const size_t zero = bytes.find('\0');
-  if (zero != bytes.npos) bytes = bytes.substr(0, zero);
-  std::u16string text(Utf16Length(bytes), u'\0');
-  DecodeUtf8(bytes, text.data());
-  return text;
-}
-
 std::u16string DecodeReportBytes(std::string_view bytes,
-                                 Utf8Decoder decode_utf8) {
+                                 Utf8Validator is_well_formed) {
   // The rows are tested in this order, so FF FE 00 00 (a UTF-32 mark) is
   // taken as UTF-16 little-endian.
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    return decode_utf8(bytes.substr(3)).value_or(std::u16string());
-  }
   if (bytes.starts_with("\xFF\xFE")) {
     return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/false);
   }
   if (bytes.starts_with("\xFE\xFF")) {
     return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/true);
   }
-  return decode_utf8(bytes).value_or(std::u16string());
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
+  // Validity is judged on the whole content, the part after a U+0000 too.
+  if (!is_well_formed(bytes)) return std::u16string();
+  // In UTF-8 a zero byte is always U+0000, so the cut can be made on bytes.
+  bytes = bytes.substr(0, bytes.find('\0'));
+  std::u16string text(Utf16Length(bytes), u'\0');
+  DecodeUtf8(bytes, text.data());
+  return text;
+}
+
+ReportLines::ReportLines(Platform& platform) : platform_(platform) {
+  const OsError opened = platform.OpenForReading(kReportFileName, &file_);
+  if (!opened.ok()) RaiseReadError(opened);
+  std::string head(kForwardPieceSize, '\0');
+  head.resize(Fill(head.data(), head.size()));
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+    ReadUtf16(std::move(head));
+  } else {
+    const uint64_t text_begin = head.starts_with(kUtf8Mark) ? 3 : 0;
+    JudgeUtf8(std::move(head), text_begin);
+  }
+}
+
+size_t ReportLines::Fill(char* buffer, size_t size) {
+  size_t filled = 0;
+  while (filled < size) {
+    size_t got = 0;
+    const OsError error = file_->Read(buffer + filled, size - filled, &got);
+    if (!error.ok()) RaiseReadError(error);
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
+void ReportLines::ReadUtf16(std::string head) {
+  // Rare enough to be read whole and split forward.
+  std::string bytes = std::move(head);
+  for (;;) {
+    const size_t old_size = bytes.size();
+    bytes.resize(old_size + kForwardPieceSize);
+    const size_t got = Fill(bytes.data() + old_size, kForwardPieceSize);
+    bytes.resize(old_size + got);
+    if (got < kForwardPieceSize) break;
+  }
+  std::u16string text = DecodeReportBytes(bytes);
+  std::string().swap(bytes);
+  utf16_lines_ = LineList::FromText(std::move(text));
+  next_utf16_line_ = utf16_lines_.Count() - 1;
+}
+
+void ReportLines::JudgeUtf8(std::string piece, uint64_t text_begin) {
+  const Utf8Validator system = platform_.system_utf8_validator();
+  const Utf8Validator is_well_formed = system ? system : IsWellFormedUtf8;
+  // piece[0, filled) holds the file's bytes from `offset` on; of those,
+  // [judged, filled) are still to be judged and [searched, filled) to be
+  // searched for a zero byte.
+  size_t filled = piece.size();
+  piece.resize(kForwardPieceSize);
+  uint64_t offset = 0;
+  size_t judged = static_cast<size_t>(text_begin);
+  size_t searched = judged;
+  std::optional<uint64_t> zero;
+  for (;;) {
+    const bool at_end = filled < piece.size();
+    if (!zero) {
+      const void* found =
+          std::memchr(piece.data() + searched, '\0', filled - searched);
+      if (found) {
+        zero = offset + static_cast<size_t>(static_cast<const char*>(found) -
+                                            piece.data());
+      }
+      searched = filled;
+    }
+    // A sequence that the piece cuts off is judged with the next piece.
+    const size_t cut = at_end ? filled : CutBeforeLead(piece, judged, filled);
+    if (!is_well_formed(std::string_view(piece).substr(judged, cut - judged))) {
+      return;  // ill-formed: no lines at all
+    }
+    if (at_end) break;
+    std::memmove(piece.data(), piece.data() + cut, filled - cut);
+    offset += cut;
+    filled -= cut;
+    searched -= cut;
+    judged = 0;
+    filled += Fill(piece.data() + filled, piece.size() - filled);
+  }
+  const uint64_t text_end = zero ? *zero : offset + filled;
+  utf8_lines_.emplace(*file_, text_begin, text_end);
+}
+
+bool ReportLines::Previous(std::u16string_view* line) {
+  if (!utf8_lines_) {
+    if (next_utf16_line_ < 0) return false;
+    *line = utf16_lines_.At(next_utf16_line_--);
+    return true;
+  }
+  std::string_view bytes;
+  if (!utf8_lines_->Previous(&bytes)) {
+    if (!utf8_lines_->error().ok()) RaiseReadError(utf8_lines_->error());
+    return false;
+  }
+  // An ASCII line is its own UTF-16 text, a byte a code unit; any other is
+  // decoded.
+  line_.resize(bytes.size());
+  unsigned char any = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    line_[i] = byte;
+    any |= byte;
+  }
+  if (any >= 0x80) line_ = FromUtf8(bytes);
+  *line = line_;
+  return true;
+}
+
+void ReportLines::RaiseReadError(OsError error) {
+  throw Error(kEFOpenError, FileErrorMessage(platform_, u"Cannot open file",
+                                             kReportFileName, error));
 }
 
 LineList ReportFile(Platform& platform) {
-  std::string bytes;
-  const OsError error = platform.ReadWholeFile(kReportFileName, &bytes);
-  if (!error.ok()) {
-    throw Error(kEFOpenError, FileErrorMessage(platform, u"Cannot open file",
-                                               kReportFileName, error));
-  }
-  const Utf8Decoder system_decoder = platform.system_utf8_decoder();
-  std::u16string text = DecodeReportBytes(
-      bytes, system_decoder ? system_decoder : DecodeWellFormedUtf8);
-  // The bytes go before the lines are indexed, so that the bytes, the text
-  // and the line index are never held all at once.
-  std::string().swap(bytes);
-  return LineList::FromText(std::move(text));
+  ReportLines lines(platform);
+  std::vector<std::u16string> upward;
+  std::u16string_view line;
+  while (lines.Previous(&line)) upward.emplace_back(line);
+  LineList list;
+  for (auto it = upward.rbegin(); it != upward.rend(); ++it) list.Add(*it);
+  return list;
 }
 
 }  // namespace tevo

@@ -1,31 +1,64 @@
 #ifndef TEVO_REPORT_REPORT_FILE_H_
 #define TEVO_REPORT_REPORT_FILE_H_
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/line_list.h"
 #include "platform/platform.h"
+#include "report/backward_lines.h"
 
 namespace tevo {
 
 // Whether `bytes` is well-formed UTF-8 as the Unicode Standard defines it.
 bool IsWellFormedUtf8(std::string_view bytes);
 
-// tevo's own strict UTF-8 decoder (see Utf8Decoder).
-std::optional<std::u16string> DecodeWellFormedUtf8(std::string_view bytes);
-
-// The text of a report file's bytes: the encoding chosen by the byte-order
-// mark (UTF-8, UTF-16 LE or BE; none means UTF-8), UTF-8 decoded
-// all-or-nothing by `decode_utf8` (ill-formed content gives an empty
+// The text of a report file's bytes, whole: the encoding chosen by the
+// byte-order mark (UTF-8, UTF-16 LE or BE; none means UTF-8), UTF-8 judged
+// all-or-nothing by `is_well_formed` (ill-formed content gives an empty
 // text), UTF-16 taken in byte pairs without checks, and the text cut at its
 // first U+0000.
 std::u16string DecodeReportBytes(
-    std::string_view bytes, Utf8Decoder decode_utf8 = DecodeWellFormedUtf8);
+    std::string_view bytes, Utf8Validator is_well_formed = IsWellFormedUtf8);
 
-// Loads "data.metar" from the current folder into its lines. Raises
-// "EFOpenError" when the file cannot be opened or read.
+// The lines of "data.metar" in the current folder, given from the last one
+// upward, as DecodeReportBytes and LineList::FromText would give them. The
+// whole file is read once from its start, to judge its UTF-8 (one ill-formed
+// byte anywhere leaves it without lines) and to find its first zero byte,
+// where its text ends; then the lines are read back from the end in pieces,
+// only as far as they are asked for. UTF-16 files are decoded whole.
+class ReportLines {
+ public:
+  // Raises "EFOpenError" when the file cannot be opened or read.
+  explicit ReportLines(Platform& platform);
+  ReportLines(const ReportLines&) = delete;
+  ReportLines& operator=(const ReportLines&) = delete;
+
+  // The line above the one given last, the last line first, as UTF-16 text
+  // that stays valid until the next call; false when none is left. Raises
+  // "EFOpenError" when the file cannot be read.
+  bool Previous(std::u16string_view* line);
+
+ private:
+  // Reads until `size` bytes are in `buffer` or the file ends; gives how
+  // many.
+  size_t Fill(char* buffer, size_t size);
+  void ReadUtf16(std::string head);
+  void JudgeUtf8(std::string head, uint64_t text_begin);
+  [[noreturn]] void RaiseReadError(OsError error);
+
+  Platform& platform_;
+  std::unique_ptr<ReadableFile> file_;
+  std::optional<BackwardLines> utf8_lines_;  // UTF-8 content, well-formed
+  LineList utf16_lines_;                     // UTF-16 content
+  int next_utf16_line_ = -1;
+  std::u16string line_;  // the UTF-8 line given last, as text
+};
+
+// Every line of "data.metar" in file order. Raises like ReportLines.
 LineList ReportFile(Platform& platform);
 
 }  // namespace tevo

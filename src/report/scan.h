@@ -1,16 +1,46 @@
 #ifndef TEVO_REPORT_SCAN_H_
 #define TEVO_REPORT_SCAN_H_
 
-#include "app/run_state.h"
+#include <string_view>
+
+#include "common/date_time.h"
+#include "output/render_line.h"
+#include "report/report_file.h"
 
 namespace tevo {
 
-// The work of a run that passed the gate: loads the report file and visits
-// its lines from the second-to-last upwards (a line further down is a newer
-// report), taking each report's temperature group until the first report
-// that is not newer than LastMeasureTime. Ends by calling Finish, unless a
-// failure unwinds through it.
-void ScanReports(RunContext& context, RunState& state);
+// What the scan needs to know of the run.
+struct ScanSettings {
+  bool ShowInfo = true;
+  bool ShowData = true;
+  const LineTemplate* Template = nullptr;
+  DateTime LastMeasureTime = 0;
+  DateTime SlotCursor = 0;  // where the first slot search starts
+};
+
+// Takes what the scan produces, in the order in which it is produced.
+class ScanListener {
+ public:
+  virtual ~ScanListener() = default;
+  // A console line.
+  virtual void PrintLine(std::u16string_view line) = 0;
+  // The output line of one measurement; the newest comes first.
+  virtual void AddOutputLine(std::u16string_view line) = 0;
+};
+
+struct ScanResult {
+  bool FoundAny = false;
+  DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
+};
+
+// The work of a run that passed the gate: visits the report lines from the
+// second-to-last upwards (a line further down is a newer report; the last
+// may still be being written), places each report in its slot and takes
+// its temperature group, until the first report that is not newer than
+// LastMeasureTime or the first line. A line that cannot be read raises its
+// error; what the listener got until then is the caller's to drop.
+ScanResult ScanReports(ReportLines& lines, const ScanSettings& settings,
+                       ScanListener& listener);
 
 }  // namespace tevo
 

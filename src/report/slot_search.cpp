@@ -1,19 +1,27 @@
 #include "report/slot_search.h"
 
-#include "output/timestamp_text.h"
-
 namespace tevo {
 
-void SeekSlot(RunState& state, const TimeGroup& group) {
-  for (int tries = kSlotSearchTries; tries > 0; --tries) {
-    const CalendarFields cursor = ToFields(state.SlotCursor);
-    if (cursor.day == group.Day && cursor.hour == group.Hour &&
-        cursor.minute == group.Minute) {
-      state.MeasureTimeText = TimestampText(state.SlotCursor);
-      return;
-    }
-    state.SlotCursor = MoveMs(state.SlotCursor, -kSlotMs);
+SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group) {
+  const int64_t start = ToMsCount(cursor);
+  const int64_t day_back = start - kSlotSearchTries * kSlotMs;
+  if (group.Hour < 0 || group.Hour > 23 || group.Minute < 0 ||
+      group.Minute > 59) {
+    return {FromMsCount(day_back), false};
   }
+  // The slots tried keep the cursor's seconds and milliseconds and cover
+  // each time of day at most once, so only one of them can have the
+  // report's hour and minute: the one that many half hours back.
+  int64_t ms_of_day = start % kMsPerDay;
+  if (ms_of_day < 0) ms_of_day += kMsPerDay;
+  const int64_t wanted =
+      (group.Hour * 60LL + group.Minute) * 60'000 + ms_of_day % 60'000;
+  int64_t back = (ms_of_day - wanted) % kMsPerDay;
+  if (back < 0) back += kMsPerDay;
+  if (back % kSlotMs != 0) return {FromMsCount(day_back), false};
+  const DateTime slot = FromMsCount(start - back);
+  if (ToFields(slot).day != group.Day) return {FromMsCount(day_back), false};
+  return {slot, true};
 }
 
 }  // namespace tevo

@@ -1,7 +1,9 @@
 #ifndef TEVO_REPORT_SLOT_SEARCH_H_
 #define TEVO_REPORT_SLOT_SEARCH_H_
 
-#include "app/run_state.h"
+#include <cstdint>
+
+#include "common/date_time.h"
 #include "report/report_fields.h"
 
 namespace tevo {
@@ -9,12 +11,17 @@ namespace tevo {
 inline constexpr int kSlotSearchTries = 48;  // one day of half hours
 inline constexpr int64_t kSlotMs = 30 * 60 * 1000;
 
-// Moves SlotCursor back, half an hour at a time, to the slot whose day of
-// the month, hour and minute are the report's, and sets MeasureTimeText to
-// that slot's timestamp text. Every failed comparison moves the cursor, so
-// after a search without a match the cursor stands 24 hours earlier and
-// MeasureTimeText is unchanged.
-void SeekSlot(RunState& state, const TimeGroup& group);
+// Where a slot search leaves the cursor.
+struct SlotMatch {
+  DateTime Cursor = 0;
+  bool Matched = false;
+};
+
+// The latest of the 48 half-hour slots from `cursor` back (the cursor
+// itself first) whose day of the month, hour and minute are the report's:
+// the report's slot. Without one, the cursor one day back, the slot where
+// 48 failed comparisons would have moved it.
+SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group);
 
 }  // namespace tevo
 

@@ -11,7 +11,7 @@
 #include "fake_platform.h"
 #include "line_list_items.h"
 #include "utf16_bytes.h"
-#include "utf8_decoders.h"
+#include "utf8_validators.h"
 
 namespace tevo {
 namespace {
@@ -27,10 +27,10 @@ const std::string kLeMark = "\xFF\xFE";
 const std::string kBeMark = "\xFE\xFF";
 
 // Loads `bytes` as the data.metar of the fake's current folder, its UTF-8
-// decoded by `decoder`, or by tevo's own when that is null.
-Lines Load(const std::string& bytes, Utf8Decoder decoder = nullptr) {
+// judged by `validator`, or by tevo's own when that is null.
+Lines Load(const std::string& bytes, Utf8Validator validator = nullptr) {
   testing::FakePlatform platform;
-  platform.utf8_decoder = decoder;
+  platform.utf8_validator = validator;
   platform.files[platform.current_folder + u"data.metar"] = bytes;
   return testing::Items(ReportFile(platform));
 }
@@ -110,22 +110,21 @@ TEST(ReportFile, MarksAndContentEdges) {
       {"odd last byte of UTF-16 BE", kBeMark + "\0A\0"s, {u"A"}},
       {"UTF-16 lone surrogate kept", kLeMark + "\0\xD8Z\0"s, {u"\xD800Z"}},
   };
-  for (const auto& decoder : testing::Utf8Decoders()) {
+  for (const auto& validator : testing::Utf8Validators()) {
     for (const auto& c : kCases) {
-      EXPECT_EQ(c.lines, Load(c.bytes, decoder.decode))
-          << c.name << ", " << decoder.name << " decoder";
+      EXPECT_EQ(c.lines, Load(c.bytes, validator.is_well_formed))
+          << c.name << ", " << validator.name << " validator";
     }
   }
 }
 
-TEST(ReportFile, UsesTheSystemsUtf8DecoderWhereItHasOne) {
-  const Utf8Decoder marker = [](std::string_view) {
-    return std::optional<std::u16string>(u"system");
-  };
-  EXPECT_EQ(Lines{u"system"}, Load("A\r\nB", marker));
-  EXPECT_EQ(Lines{u"system"}, Load(kUtf8Mark + "A", marker));
+TEST(ReportFile, UsesTheSystemsUtf8ValidatorWhereItHasOne) {
+  // A system that finds fault with everything: no UTF-8 file has lines.
+  const Utf8Validator refuses_all = [](std::string_view) { return false; };
+  EXPECT_EQ(Lines{}, Load("A\r\nB", refuses_all));
+  EXPECT_EQ(Lines{}, Load(kUtf8Mark + "A", refuses_all));
   // UTF-16 is never UTF-8's business.
-  EXPECT_EQ(Lines{u"A"}, Load(kLeMark + "A\0"s, marker));
+  EXPECT_EQ(Lines{u"A"}, Load(kLeMark + "A\0"s, refuses_all));
 }
 
 TEST(ReportFile, LineBreaks) {

@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_platform.h"
-#include "output/timestamp_text.h"
-
 namespace tevo {
 namespace {
 
+// The cursor carried from search to search, as the scan carries it.
 class SlotSearchTest : public ::testing::Test {
  protected:
-  testing::FakePlatform platform_;
-  RunState state_{SettingsFile(platform_, u"/opt/tevo/tevo.ini")};
-
-  void StartAt(const CalendarFields& cursor) {
-    state_.SlotCursor = FromFields(cursor);
+  void StartAt(const CalendarFields& cursor) { cursor_ = FromFields(cursor); }
+  bool Seek(const TimeGroup& group) {
+    const SlotMatch match = SeekSlot(cursor_, group);
+    cursor_ = match.Cursor;
+    return match.Matched;
   }
-  CalendarFields Cursor() const { return ToFields(state_.SlotCursor); }
+  CalendarFields Cursor() const { return ToFields(cursor_); }
+
+  DateTime cursor_ = 0;
 };
 
 TEST_F(SlotSearchTest, MatchesTheLatestSlotWithTheReportsDayHourAndMinute) {
@@ -36,9 +36,8 @@ TEST_F(SlotSearchTest, MatchesTheLatestSlotWithTheReportsDayHourAndMinute) {
   };
   for (const auto& c : kCases) {
     StartAt(c.cursor);
-    SeekSlot(state_, c.report);
+    EXPECT_TRUE(Seek(c.report));
     EXPECT_EQ(c.slot, Cursor());
-    EXPECT_EQ(TimestampText(FromFields(c.slot)), state_.MeasureTimeText);
   }
 }
 
@@ -57,28 +56,25 @@ TEST_F(SlotSearchTest, WithoutAMatchTheCursorEndsADayBackAndTheTextStays) {
   };
   for (const auto& c : kCases) {
     StartAt(c.cursor);
-    state_.MeasureTimeText = u"kept";
-    SeekSlot(state_, c.report);
-    EXPECT_EQ(state_.MeasureTimeText, u"kept");
+    EXPECT_FALSE(Seek(c.report));
     CalendarFields day_back = ToFields(FromFields(c.cursor) - 1.0);
     EXPECT_EQ(day_back, Cursor())
         << c.report.Day << " " << c.report.Hour << ":" << c.report.Minute;
   }
   // 48 exact steps: second and millisecond stay 0.
   StartAt({2024, 5, 1, 12, 0});
-  SeekSlot(state_, {1, 12, 20});
+  Seek({1, 12, 20});
   EXPECT_EQ((CalendarFields{2024, 4, 30, 12, 0, 0, 0}), Cursor());
-  EXPECT_EQ(FromFields({2024, 4, 30, 12, 0, 0, 0}), state_.SlotCursor);
+  EXPECT_EQ(FromFields({2024, 4, 30, 12, 0, 0, 0}), cursor_);
 }
 
 TEST_F(SlotSearchTest, ConsecutiveLinesShareTheCursor) {
   StartAt({2024, 3, 5, 10, 30});
-  SeekSlot(state_, {5, 10, 0});
-  SeekSlot(state_, {5, 10, 0});  // same time group: no step
+  EXPECT_TRUE(Seek({5, 10, 0}));
+  EXPECT_TRUE(Seek({5, 10, 0}));  // same time group: no step
   EXPECT_EQ((CalendarFields{2024, 3, 5, 10, 0}), Cursor());
-  SeekSlot(state_, {5, 9, 30});  // half an hour older: one step
+  EXPECT_TRUE(Seek({5, 9, 30}));  // half an hour older: one step
   EXPECT_EQ((CalendarFields{2024, 3, 5, 9, 30}), Cursor());
-  EXPECT_EQ(u"2024-03-05T09:30:00.000Z", state_.MeasureTimeText);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "report/report_file.h"
-#include "utf8_decoders.h"
+#include "utf8_validators.h"
 
 namespace tevo {
 namespace {
@@ -83,10 +83,10 @@ TEST(WellFormedUtf8, TableOfWellFormedSequences) {
   for (const auto& c : kCases) {
     EXPECT_EQ(c.well_formed, IsWellFormedUtf8(c.bytes))
         << ::testing::PrintToString(c.bytes);
-    for (const auto& decoder : testing::Utf8Decoders()) {
-      EXPECT_EQ(c.well_formed, decoder.decode(c.bytes).has_value())
-          << ::testing::PrintToString(c.bytes) << ", " << decoder.name
-          << " decoder";
+    for (const auto& validator : testing::Utf8Validators()) {
+      EXPECT_EQ(c.well_formed, validator.is_well_formed(c.bytes))
+          << ::testing::PrintToString(c.bytes) << ", " << validator.name
+          << " validator";
     }
   }
 }
@@ -137,11 +137,11 @@ TEST(WellFormedUtf8, DecodesEachSequenceLength) {
       {"\xF4\x8F\xBF\xBF"s, u"\U0010FFFF"},
       {"T \xC2\xB0 \xF0\x9F\x8C\xA1!"s, u"T \u00B0 \U0001F321!"},
   };
-  for (const auto& decoder : testing::Utf8Decoders()) {
+  for (const auto& validator : testing::Utf8Validators()) {
     for (const auto& c : kCases) {
-      EXPECT_EQ(c.text, DecodeReportBytes(c.bytes, decoder.decode))
-          << ::testing::PrintToString(c.bytes) << ", " << decoder.name
-          << " decoder";
+      EXPECT_EQ(c.text, DecodeReportBytes(c.bytes, validator.is_well_formed))
+          << ::testing::PrintToString(c.bytes) << ", " << validator.name
+          << " validator";
     }
   }
 }

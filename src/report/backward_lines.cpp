@@ -1,0 +1,74 @@
+#include "report/backward_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tevo {
+
+bool BackwardLines::Start() {
+  started_ = true;
+  pos_ = searched_ = start_ = end_;
+  if (end_ == begin_) {
+    done_ = true;
+    return false;
+  }
+  // The last two bytes at least, so that a final CR LF is seen whole.
+  if (!Extend()) return false;
+  const std::string_view tail = buffer_;
+  // A break at the very end closes the last line and starts none.
+  if (tail.ends_with("\r\n")) {
+    pos_ -= 2;
+  } else if (tail.ends_with('\n') || tail.ends_with('\r')) {
+    pos_ -= 1;
+  }
+  searched_ = pos_;
+  return true;
+}
+
+bool BackwardLines::Previous(std::string_view* line) {
+  if (done_ || !error_.ok()) return false;
+  if (!started_ && !Start()) return false;
+  for (;;) {
+    const char* const data = buffer_.data();
+    const size_t line_end = static_cast<size_t>(pos_ - start_);
+    // The first byte held is looked at only once nothing lies before it:
+    // a LF there may be the second half of a CR LF not yet read.
+    const size_t low = start_ == begin_ ? 0 : 1;
+    size_t i = static_cast<size_t>(searched_ - start_);
+    while (i > low && data[i - 1] != '\n' && data[i - 1] != '\r') --i;
+    if (i > low) {
+      const size_t at = i - 1;
+      const size_t break_start =
+          data[at] == '\n' && at > 0 && data[at - 1] == '\r' ? at - 1 : at;
+      *line = std::string_view(data + i, line_end - i);
+      pos_ = searched_ = start_ + break_start;
+      return true;
+    }
+    searched_ = start_ + low;
+    if (start_ == begin_) {
+      *line = std::string_view(data, line_end);
+      done_ = true;
+      return true;
+    }
+    if (!Extend()) return false;
+  }
+}
+
+bool BackwardLines::Extend() {
+  // Only the unfinished line is kept. Reading at least as much again as it
+  // holds keeps a very long line linear in time.
+  const size_t keep = static_cast<size_t>(pos_ - start_);
+  const size_t room = static_cast<size_t>(start_ - begin_);
+  const size_t want =
+      std::min(room, std::max({piece_size_, keep, static_cast<size_t>(2)}));
+  spare_.resize(want + keep);
+  const uint64_t new_start = start_ - want;
+  error_ = file_.ReadAt(new_start, spare_.data(), want);
+  if (!error_.ok()) return false;
+  std::memcpy(spare_.data() + want, buffer_.data(), keep);
+  buffer_.swap(spare_);
+  start_ = new_start;
+  return true;
+}
+
+}  // namespace tevo

@@ -1,0 +1,62 @@
+#ifndef TEVO_REPORT_BACKWARD_LINES_H_
+#define TEVO_REPORT_BACKWARD_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tevo {
+
+// The lines of bytes [begin, end) of a file, given from the last one upward
+// and read from the end in pieces, so that memory holds a piece and the
+// line at hand, never the file. The lines are those that splitting the text
+// forward gives: a line ends at CR LF, LF or CR (so LF CR is two breaks), a
+// break at the very end makes no empty last line, and an empty text has no
+// line. In UTF-8 a CR or LF byte is always that character, so the lines of
+// UTF-8 text can be found on its bytes.
+class BackwardLines {
+ public:
+  static constexpr size_t kPieceSize = 64 * 1024;
+
+  // `file` must outlive this and hold at least `end` bytes.
+  BackwardLines(ReadableFile& file, uint64_t begin, uint64_t end,
+                size_t piece_size = kPieceSize)
+      : file_(file), begin_(begin), end_(end), piece_size_(piece_size) {}
+
+  // The line above the one given last, the last line first; its bytes stay
+  // valid until the next call. False when the first line has been given, or
+  // when reading failed (see error()).
+  bool Previous(std::string_view* line);
+
+  // The failed read that ended the lines early; ok() otherwise.
+  OsError error() const { return error_; }
+
+ private:
+  bool Start();
+  // Brings the piece before the bytes held into the buffer; false when it
+  // cannot be read.
+  bool Extend();
+
+  ReadableFile& file_;
+  const uint64_t begin_;
+  const uint64_t end_;
+  const size_t piece_size_;
+  bool started_ = false;
+  bool done_ = false;
+  OsError error_;
+  // The buffer holds bytes [start_, start_ + buffer_.size()) of the file.
+  std::string buffer_;
+  std::string spare_;
+  uint64_t start_ = 0;
+  // The lines still to give are bytes [begin_, pos_); [searched_, pos_)
+  // holds no line break.
+  uint64_t pos_ = 0;
+  uint64_t searched_ = 0;
+};
+
+}  // namespace tevo
+
+#endif  // TEVO_REPORT_BACKWARD_LINES_H_
