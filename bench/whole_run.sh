@@ -1,22 +1,115 @@
 #!/bin/sh
-# Times whole runs of tevo over 1,000,000 half-hourly reports of one station
-# (about 57 years, oldest first) with no LastMeasureTime, so that every line
-# is visited, beside `wc -l` and `cat` on the same file. Prints CPU time
-# (user and system, so that the figures compare on a busy machine), wall
-# time and peak memory, and the ratios that the README quotes.
-# Usage: bench/whole_run.sh [number of reports]
+# Times whole runs of tevo in four cases, each beside `wc -l`, `cat` and
+# `/bin/true` in the same run, and prints one table of CPU time (user plus
+# system, so that the figures compare on a busy machine), peak memory, their
+# ratios and the targets those ratios are held to:
+#
+#   a   1,000,000 half-hourly reports of one station (about 57 years, oldest
+#       first), every one new (no LastMeasureTime), console lines off
+#   b   the same file, only the last 6 reports new (a file grown for years)
+#   c   tests/data/station-RKSI.txt, 6 new reports: the everyday scheduled
+#       run, console lines on and written to a log file
+#   a'  case a with console lines on, standard output to a file
+#
+# Every command is timed with GNU time as a loop of runs inside one `sh -c`,
+# and the figures divided by the loop's length: one tevo run in cases a and
+# a', ten runs of tevo in case b and of `wc -l` and `cat` on the large file,
+# LOOP runs in case c and of `/bin/true`, whose CPU time is otherwise below
+# the clock's resolution. Each tevo run of a loop has its own copy of the
+# executable (a hard link in a folder of its own), with a freshly written
+# tevo.ini and no output file, so that every run takes the same
+# measurements; their number is checked on each output file. The rounds
+# are interleaved (every command once, then again), RUNS rounds, and the
+# table shows the median CPU time and the largest peak.
+#
+# Usage: bench/whole_run.sh [-r RUNS] [-l LOOP] [-n REPORTS] [-t TEVO]...
+#   -r RUNS     rounds, at least 5 for the medians the targets are read on
+#               (default 5, or $RUNS)
+#   -l LOOP     runs per timing in case c and of /bin/true (default 50,
+#               or $LOOP)
+#   -n REPORTS  reports in the file of cases a, b, a' (default 1000000,
+#               or $REPORTS)
+#   -t TEVO     a tevo executable to time instead of building the release
+#               preset; give -t more than once (or TEVO=path1:path2) to time
+#               several builds side by side in the same rounds
+# It needs GNU time (/usr/bin/time, the Debian package `time`) and python3.
 set -eu
-lines=${1:-1000000}
+
+runs=${RUNS:-5}
+loop=${LOOP:-50}
+reports=${REPORTS:-1000000}
+tevos=${TEVO:-}
+given_t=no
+usage() {
+  sed -n 's/^# \{0,1\}//; /^Usage:/,/^It needs/p' "$0" >&2
+  exit 2
+}
+while getopts r:l:n:t:h option; do
+  case $option in
+    r) runs=$OPTARG ;;
+    l) loop=$OPTARG ;;
+    n) reports=$OPTARG ;;
+    t) if [ "$given_t" = no ]; then tevos=$OPTARG; given_t=yes
+       else tevos="$tevos:$OPTARG"; fi ;;
+    *) usage ;;
+  esac
+done
+[ $# -ge "$OPTIND" ] && usage
+for number in "$runs" "$loop" "$reports"; do
+  case $number in ''|*[!0-9]*|0*) usage ;; esac
+done
+[ "$runs" -ge 5 ] || echo "fewer than 5 rounds: rough medians" >&2
+[ "$reports" -ge 10 ] || { echo "at least 10 reports" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs GNU time: /usr/bin/time" >&2; exit 2; }
+
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-(cd "$source_dir" && cmake --preset release >/dev/null &&
-  cmake --build --preset release --target tevo >/dev/null)
+if [ -z "$tevos" ]; then
+  (cd "$source_dir" && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target tevo >/dev/null)
+  tevos=$source_dir/build/release/tevo
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/bin" "$scratch/work"
-cp "$source_dir/build/release/tevo" "$scratch/bin/tevo"
+mkdir "$scratch/big" "$scratch/station" "$scratch/results"
 
-python3 - "$lines" "$scratch/work/data.metar" <<'PY'
+# Ten runs a timing for the commands on the large file, LOOP for the rest:
+# every tevo gets as many run folders as the longer of the two.
+big_loop=10
+folders=$loop
+[ "$folders" -ge "$big_loop" ] || folders=$big_loop
+
+# One folder per executable, tevo1, tevo2...; in it runN/tevo, hard links to
+# one copy (copies where the file system has no links).
+count=0
+old_ifs=$IFS
+IFS=:
+set -f
+for path in $tevos; do
+  IFS=$old_ifs
+  count=$((count + 1))
+  if [ ! -f "$path" ] || [ ! -x "$path" ]; then
+    echo "not an executable: $path" >&2
+    exit 2
+  fi
+  echo "tevo$count: $path"
+  home=$scratch/tevo$count
+  mkdir "$home"
+  cp "$path" "$home/tevo"
+  i=0
+  while [ $i -lt "$folders" ]; do
+    i=$((i + 1))
+    mkdir "$home/run$i"
+    ln "$home/tevo" "$home/run$i/tevo" 2>/dev/null ||
+      cp "$home/tevo" "$home/run$i/tevo"
+  done
+  IFS=:
+done
+IFS=$old_ifs
+set +f
+[ "$count" -gt 0 ] || usage
+
+python3 - "$reports" "$scratch/big/data.metar" <<'PY'
 import datetime, sys
 count, path = int(sys.argv[1]), sys.argv[2]
 end = datetime.datetime(2025, 6, 30, 23, 30)
@@ -33,43 +126,192 @@ with open(path, "w", newline="\n") as out:
                      fmt(temp), fmt(dew), i % 40))
         t += step
 PY
-touch -d '2025-06-30 23:41:00 UTC' "$scratch/work/data.metar"
-size=$(stat -c %s "$scratch/work/data.metar")
+cp "$source_dir/tests/data/station-RKSI.txt" "$scratch/station/data.metar"
 
-# Runs a command in the working folder; prints "cpu-seconds max-kilobytes
-# wall-seconds".
+# Stamps a report file as its writer would, 11 minutes after the time of its
+# last report, and prints the LastMeasureTime (the C.UTF-8 short date and
+# long time) under which a run takes exactly NEW reports. The time groups
+# hold only day, hour and minute: YEAR and MONTH are those of the last
+# report. The slots are found as a run finds them: walking up from the
+# second-to-last line, each report in the latest slot at or before the one
+# below it; the report above the NEW taken gives the stored time.
+stamp() {
+  python3 - "$@" <<'PY'
+import calendar, datetime, os, sys
+path, year, month, new = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+with open(path, "rb") as f:
+    lines = f.read().split(b"\n")
+if lines[-1] == b"":
+    lines.pop()
+def group(line):
+    g = line.split()[1]
+    return int(g[0:2]), int(g[2:4]), int(g[4:6])
+day, hour, minute = group(lines[-1])
+last = datetime.datetime(year, month, day, hour, minute)
+written = calendar.timegm((last + datetime.timedelta(minutes=11)).timetuple())
+os.utime(path, (written, written))
+step = datetime.timedelta(minutes=30)
+slot = last
+for line in reversed(lines[-(new + 2):-1]):
+    wanted = group(line)
+    for _ in range(48):
+        if (slot.day, slot.hour, slot.minute) == wanted:
+            break
+        slot -= step
+    else:
+        sys.exit("no slot for " + line.decode())
+print(slot.strftime("%m/%d/%y" if slot.time() == datetime.time() else
+                    "%m/%d/%y %H:%M:%S"))
+PY
+}
+new=6
+big_last_time=$(stamp "$scratch/big/data.metar" 2025 6 "$new")
+station_last_time=$(stamp "$scratch/station/data.metar" 2023 3 "$new")
+big_size=$(wc -c <"$scratch/big/data.metar")
+station_size=$(wc -c <"$scratch/station/data.metar")
+station_lines=$(wc -l <"$scratch/station/data.metar")
+
+# tevo.ini is read and written in the locale's format; every command runs
+# under the same one.
+LC_ALL=C.UTF-8
+export LC_ALL
+
+# Times COMMAND run N times in a loop inside one `sh -c` in FOLDER (with
+# $i counting the runs from 1), standard output to OUT; appends "cpu-seconds
+# peak-kilobytes" of one run to RESULT.
+# measure RESULT FOLDER OUT N COMMAND
 measure() {
-  (cd "$scratch/work" && /usr/bin/time -f '%U %S %M %e' -o "$scratch/time" "$@" \
-    >"$scratch/stdout" 2>/dev/null) || true
-  awk '{ printf "%.2f %d %.2f\n", $1 + $2, $3, $4 }' "$scratch/time"
+  if ! (cd "$2" && /usr/bin/time -f '%U %S %M %e' -o "$scratch/time" \
+      sh -c "i=0; while [ \$i -lt $4 ]; do i=\$((i + 1)); $5 || exit 1; done" \
+      >"$3" 2>"$scratch/stderr"); then
+    echo "failed: $5" >&2
+    cat "$scratch/stderr" "$scratch/time" >&2
+    exit 1
+  fi
+  tail -n 1 "$scratch/time" |
+    awk -v n="$4" '{ printf "%.6f %d\n", ($1 + $2) / n, $3 }' >>"$1"
 }
 
-run_tevo() {
-  printf '[main]\r\nTemplate=%%dt%%;%%te%%;%%dp%%\r\nOutFileName=out.csv\r\nConfShowInfo=%s\r\nConfShowData=%s\r\n' \
-    "$1" "$1" >"$scratch/bin/tevo.ini"
-  measure env LC_ALL=C.UTF-8 "$scratch/bin/tevo"
+# Writes a fresh tevo.ini and removes the output file in the first N run
+# folders of tevoK.
+# prepare K N SHOW-LINES LAST-MEASURE-TIME
+prepare() {
+  i=0
+  while [ $i -lt "$2" ]; do
+    i=$((i + 1))
+    printf '[main]\r\nTemplate=%%dt%%;%%te%%;%%dp%%\r\nOutFileName=out.csv\r\nConfShowInfo=%s\r\nConfShowData=%s\r\n' \
+      "$3" "$3" >"$scratch/tevo$1/run$i/tevo.ini"
+    [ -z "$4" ] || printf 'LastMeasureTime=%s\r\n' "$4" \
+      >>"$scratch/tevo$1/run$i/tevo.ini"
+    rm -f "$scratch/tevo$1/run$i/out.csv"
+  done
 }
 
-# wc and cat take a few hundredths of a second, below the resolution of the
-# CPU clock: ten of them are timed and the figures divided by ten.
-repeated() {
-  measure sh -c "for i in 1 2 3 4 5 6 7 8 9 10; do $1 data.metar; done" |
-    awk '{ printf "%.3f %d %.3f\n", $1 / 10, $2, $3 / 10 }'
+# Fails unless each of the first N runs of tevoK wrote EXPECTED output lines.
+# check K N EXPECTED
+check() {
+  i=0
+  while [ $i -lt "$2" ]; do
+    i=$((i + 1))
+    got=$(wc -l <"$scratch/tevo$1/run$i/out.csv")
+    [ "$got" -eq "$3" ] ||
+      { echo "tevo$1 run $i took $got measurements, not $3" >&2; exit 1; }
+  done
 }
-wc_result=$(repeated "wc -l")
-cat_result=$(repeated "cat")
-off_result=$(run_tevo 0)
-out_lines=$(wc -l <"$scratch/bin/out.csv")
-on_result=$(run_tevo 1)
 
-echo "file: $lines reports, $size bytes; tevo wrote $out_lines output lines"
-printf '%-22s %8s %8s %10s %10s %10s\n' command cpu_s wall_s peak_kB \
-  "cpu/wc -l" "peak/file"
-for row in "wc -l|$wc_result" "cat|$cat_result" \
-           "tevo, console off|$off_result" "tevo, console on|$on_result"; do
-  name=${row%%|*}
-  set -- ${row#*|}
-  awk -v n="$name" -v s="$1" -v m="$2" -v e="$3" -v w="${wc_result%% *}" \
-    -v f="$size" 'BEGIN { printf "%-22s %8.3f %8.3f %10d %10.1f %10.2f\n", \
-      n, s, e, m, (w > 0 ? s / w : 0), m * 1024 / f }'
-done
+# One case: RUNS rounds of wc -l, cat, /bin/true and every tevo, in turn.
+# run_case NAME FOLDER BASE-LOOP TEVO-LOOP SHOW-LINES LAST-MEASURE-TIME
+#          EXPECTED OUT
+run_case() {
+  round=0
+  while [ $round -lt "$runs" ]; do
+    round=$((round + 1))
+    measure "$scratch/results/$1.wc" "$2" "$8" "$3" 'wc -l data.metar'
+    measure "$scratch/results/$1.cat" "$2" "$8" "$3" \
+      'cat data.metar >/dev/null'
+    measure "$scratch/results/$1.true" "$2" "$8" "$loop" /bin/true
+    k=0
+    while [ $k -lt "$count" ]; do
+      k=$((k + 1))
+      prepare "$k" "$4" "$5" "$6"
+      measure "$scratch/results/$1.tevo$k" "$2" "$8" "$4" \
+        "../tevo$k/run\$i/tevo"
+      check "$k" "$4" "$7"
+    done
+  done
+  echo "case $1: each tevo run took $7 measurements (output lines counted)"
+}
+
+big_all=$((reports - 1))
+echo "large file: $reports reports, $big_size bytes;" \
+  "6 new after LastMeasureTime=$big_last_time"
+echo "station file: $station_lines reports, $station_size bytes;" \
+  "6 new after LastMeasureTime=$station_last_time"
+echo "$runs rounds; loops of $big_loop (wc -l, cat, tevo in b)," \
+  "$loop (/bin/true, case c), 1 (tevo in a, a')"
+run_case a "$scratch/big" "$big_loop" 1 0 '' "$big_all" "$scratch/stdout"
+run_case b "$scratch/big" "$big_loop" "$big_loop" 0 "$big_last_time" "$new" \
+  "$scratch/stdout"
+run_case c "$scratch/station" "$loop" "$loop" 1 "$station_last_time" "$new" \
+  "$scratch/stdout"
+run_case "a'" "$scratch/big" "$big_loop" 1 1 '' "$big_all" \
+  "$scratch/console"
+echo "case a': $(wc -l <"$scratch/console") console lines," \
+  "$(wc -c <"$scratch/console") bytes written to a file"
+
+# Median CPU time and largest peak of a result file.
+summary() {
+  sort -n -k1,1 "$1" | awk '
+    { cpu[NR] = $1; if ($2 > peak) peak = $2 }
+    END {
+      median = NR % 2 ? cpu[(NR + 1) / 2] : (cpu[NR / 2] + cpu[NR / 2 + 1]) / 2
+      printf "%.6f %d\n", median, peak
+    }'
+}
+
+# One row a command: case, command, loop, cpu, peak, the case's baseline,
+# file size, CPU target, memory target ("-" for none).
+# rows CASE BASELINE BASE-LOOP TEVO-LOOP SIZE CPU-TARGET MEMORY-TARGET
+rows() {
+  set -- "$@" "$(summary "$scratch/results/$1.$2" | cut -d' ' -f1)"
+  printf '%s|wc -l|%s|%s|%s|%s|-|-\n' "$1" "$3" \
+    "$(summary "$scratch/results/$1.wc")" "$8" "$5"
+  printf '%s|cat|%s|%s|%s|%s|-|-\n' "$1" "$3" \
+    "$(summary "$scratch/results/$1.cat")" "$8" "$5"
+  printf '%s|/bin/true|%s|%s|%s|%s|-|-\n' "$1" "$loop" \
+    "$(summary "$scratch/results/$1.true")" "$8" "$5"
+  k=0
+  while [ $k -lt "$count" ]; do
+    k=$((k + 1))
+    name=tevo
+    [ "$count" -eq 1 ] || name=tevo$k
+    printf '%s|%s|%s|%s|%s|%s|%s|%s\n' "$1" "$name" "$4" \
+      "$(summary "$scratch/results/$1.tevo$k")" "$8" "$5" "$6" "$7"
+  done
+}
+
+echo
+{
+  rows a wc "$big_loop" 1 "$big_size" 8 0.25
+  rows b wc "$big_loop" "$big_loop" "$big_size" 2 0.25
+  rows c true "$loop" "$loop" "$station_size" 2.5 -
+  rows "a'" wc "$big_loop" 1 "$big_size" 30 -
+} | awk -F'|' '
+  BEGIN {
+    base["a"] = base["b"] = base["a'\''"] = "wc -l"; base["c"] = "/bin/true"
+    format = "%-4s %-10s %5s %10s %9s %9s %-11s %8s %4s %9s %7s %4s\n"
+    printf format, "case", "command", "loop", "cpu_s", "peak_kB", "cpu/base",
+      "base", "target", "met", "peak/file", "target", "met"
+  }
+  {
+    split($4, figures, " ")
+    cpu = figures[1]; peak = figures[2]
+    ratio = $5 > 0 ? sprintf("%.2f", cpu / $5) : "n/a"
+    memory = sprintf("%.3f", peak * 1024 / $6)
+    cpu_target = $7 == "-" ? "-" : "<= " $7
+    cpu_met = $7 == "-" ? "-" : (ratio != "n/a" && cpu / $5 <= $7 ? "yes" : "no")
+    memory_target = $8 == "-" ? "-" : "<= " $8
+    memory_met = $8 == "-" ? "-" : (peak * 1024 / $6 <= $8 ? "yes" : "no")
+    printf format, $1, $2, $3, sprintf("%.5f", cpu), peak, ratio, base[$1],
+      cpu_target, cpu_met, memory, memory_target, memory_met
+  }'
