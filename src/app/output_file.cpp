@@ -2,15 +2,68 @@
 
 namespace tevo {
 
-void OutputFile::AddLine(std::u16string_view line) {
+OutputFile::OutputFile(Platform& platform, std::u16string path,
+                       const LineTemplate& line_template)
+    : platform_(platform), path_(std::move(path)) {
+  if (path_.empty()) return;
+  // A line is the same whether encoded whole or piece by piece: the narrow
+  // encodings have no state, and where a text of the template ends in half
+  // a surrogate pair, what follows it never completes the pair either way.
+  with_time_ = Encode(platform, line_template.Pieces(false));
+  without_time_ = Encode(platform, line_template.Pieces(true));
+  std::u16string ascii;
+  for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+  ascii_as_is_ =
+      platform.EncodeNarrow(ascii) == std::string(ascii.begin(), ascii.end());
+}
+
+std::vector<OutputFile::EncodedPiece> OutputFile::Encode(
+    Platform& platform, const std::vector<LineTemplate::Piece>& pieces) {
+  std::vector<EncodedPiece> encoded;
+  for (const LineTemplate::Piece& piece : pieces) {
+    encoded.push_back({piece.slot, piece.slot == LineTemplate::Slot::kText
+                                       ? platform.EncodeNarrow(piece.text)
+                                       : std::string()});
+  }
+  return encoded;
+}
+
+void OutputFile::AddLine(std::string_view measure_time_text,
+                         std::string_view temperature_text,
+                         std::string_view dew_point_text) {
   if (path_.empty()) return;
   if (!started_) {
     started_ = true;
+    block_.reserve(kBlockSize + 1024);
     if (platform_.NarrowIsUtf8()) block_ = "\xEF\xBB\xBF";
   }
-  platform_.AppendNarrow(line, &block_);
+  for (const EncodedPiece& piece :
+       measure_time_text.empty() ? without_time_ : with_time_) {
+    switch (piece.slot) {
+      case LineTemplate::Slot::kText:
+        block_.append(piece.bytes);
+        break;
+      case LineTemplate::Slot::kTime:
+        AppendAscii(measure_time_text);
+        break;
+      case LineTemplate::Slot::kTemperature:
+        AppendAscii(temperature_text);
+        break;
+      case LineTemplate::Slot::kDewPoint:
+        AppendAscii(dew_point_text);
+        break;
+    }
+  }
   block_ += "\r\n";
   if (block_.size() >= kBlockSize) WriteBlock();
+}
+
+void OutputFile::AppendAscii(std::string_view text) {
+  if (ascii_as_is_) {
+    block_.append(text);
+  } else {
+    platform_.AppendNarrow(std::u16string(text.begin(), text.end()), &block_);
+  }
 }
 
 void OutputFile::WriteBlock() {

@@ -4,28 +4,35 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.h"
+#include "output/render_line.h"
 #include "platform/platform.h"
 
 namespace tevo {
 
 // The output file's new content: each line followed by CR LF, in the narrow
 // encoding, with the UTF-8 mark first when that is the encoding. Lines are
-// encoded as they come and written into the file's staged stand-in a block
-// at a time, so that a run holds one block, never the whole output. A
+// rendered straight into their bytes, from the template's pieces encoded
+// once, and written into the file's staged stand-in a block at a time, so
+// that a run holds one block, never the whole output. A
 // failure to create or write the stand-in is kept, not raised, until Seal:
 // a bad report line further on in the scan must win over it, as it would
 // if the file were written only at the end.
 class OutputFile {
  public:
   // `path` names the file; empty, no file is written and lines are dropped.
-  OutputFile(Platform& platform, std::u16string path)
-      : platform_(platform), path_(std::move(path)) {}
+  OutputFile(Platform& platform, std::u16string path,
+             const LineTemplate& line_template);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void AddLine(std::u16string_view line);
+  // The line that the template renders from these texts (see
+  // LineTemplate::Render), ASCII given as its bytes.
+  void AddLine(std::string_view measure_time_text,
+               std::string_view temperature_text,
+               std::string_view dew_point_text);
 
   // Writes out what is left and makes the content complete on disk, ready
   // to be put in place; null when there is no file. Raises "EFCreateError"
@@ -40,10 +47,23 @@ class OutputFile {
  private:
   static constexpr size_t kBlockSize = 64 * 1024;
 
+  struct EncodedPiece {
+    LineTemplate::Slot slot;
+    std::string bytes;  // for kText
+  };
+
+  static std::vector<EncodedPiece> Encode(
+      Platform& platform, const std::vector<LineTemplate::Piece>& pieces);
+  void AppendAscii(std::string_view text);
   void WriteBlock();
 
   Platform& platform_;
   const std::u16string path_;
+  std::vector<EncodedPiece> with_time_;
+  std::vector<EncodedPiece> without_time_;
+  // Whether the narrow encoding writes ASCII as it is, as every encoding
+  // tevo meets does: then the texts put in are their own bytes.
+  bool ascii_as_is_ = false;
   bool started_ = false;
   std::string block_;
   std::unique_ptr<StagedFile> staged_;

@@ -34,8 +34,10 @@ class ScanSink : public ScanListener {
   void PrintLine(std::u16string_view line) override {
     console_.PrintLine(line);
   }
-  void AddOutputLine(std::u16string_view line) override {
-    output_.AddLine(line);
+  void AddMeasurement(std::string_view measure_time_text,
+                      std::string_view temperature_text,
+                      std::string_view dew_point_text) override {
+    output_.AddLine(measure_time_text, temperature_text, dew_point_text);
   }
 
  private:
@@ -87,9 +89,10 @@ void Run(RunContext& context, RunState& state) {
     ReportLines lines(context.platform);
     const LineTemplate line_template(state.TemplateText);
     state.Output = std::make_unique<OutputFile>(
-        context.platform, state.OutFileName.empty()
-                              ? std::u16string()
-                              : context.ExeFolder + state.OutFileName);
+        context.platform,
+        state.OutFileName.empty() ? std::u16string()
+                                  : context.ExeFolder + state.OutFileName,
+        line_template);
     ScanSink sink(console, *state.Output);
     const ScanResult result =
         ScanReports(lines,

@@ -61,6 +61,25 @@ CalendarFields ToFields(DateTime value) {
   };
 }
 
+int DayOfMonth(int64_t day) {
+  // The slot search asks this for every report, so it is the bare
+  // arithmetic of a proleptic Gregorian calendar whose years begin in March
+  // (leap days last), over 400-year eras of 146,097 days.
+  // Day 0, 1899-12-30, is day 693,899 after 0000-03-01.
+  const int64_t from_march_0000 = day + 693'899;
+  const int64_t era =
+      (from_march_0000 >= 0 ? from_march_0000 : from_march_0000 - 146'096) /
+      146'097;
+  const int64_t day_of_era = from_march_0000 - era * 146'097;
+  const int64_t year_of_era = (day_of_era - day_of_era / 1460 +
+                               day_of_era / 36'524 - day_of_era / 146'096) /
+                              365;
+  const int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  return static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+}
+
 DateTime FromFields(const CalendarFields& f) {
   const std::chrono::sys_days date = std::chrono::year{f.year} /
                                      static_cast<unsigned>(f.month) /

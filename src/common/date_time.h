@@ -40,6 +40,9 @@ DateTime FromMsCount(int64_t ms_count);
 
 CalendarFields ToFields(DateTime value);
 
+// The day of the month (1..31) of a day number (0 is 1899-12-30).
+int DayOfMonth(int64_t day);
+
 // The fields must form a valid date and time of day; see IsValidDate.
 DateTime FromFields(const CalendarFields& fields);
 

@@ -12,7 +12,9 @@ int HexDigit(char16_t c) {
 
 }  // namespace
 
-std::optional<int32_t> ParseIntegerText(std::u16string_view text) {
+namespace integer_text_internal {
+
+std::optional<int32_t> ParseAnyIntegerText(std::u16string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == u' ') ++i;
   bool negative = false;
@@ -57,5 +59,11 @@ std::optional<int32_t> ParseIntegerText(std::u16string_view text) {
   if (value > 2147483647LL) return std::nullopt;
   return static_cast<int32_t>(value);
 }
+
+std::optional<int32_t> ParseAnyIntegerText(std::string_view ascii) {
+  return ParseAnyIntegerText(std::u16string(ascii.begin(), ascii.end()));
+}
+
+}  // namespace integer_text_internal
 
 }  // namespace tevo

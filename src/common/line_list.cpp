@@ -33,6 +33,11 @@ size_t LineEnd(std::u16string_view text, size_t pos) {
 
 }  // namespace
 
+void RaiseListIndexError(int index) {
+  throw Error(kEStringListError,
+              u"List index out of bounds (" + DecimalText(index) + u")");
+}
+
 LineList LineList::FromText(std::u16string text) {
   LineList list;
   if (text.size() > kMaxOffset) {
@@ -67,31 +72,18 @@ void LineList::AddFromText(std::u16string_view text) {
 
 LineList LineList::Split(std::u16string_view text,
                          std::u16string_view separator) {
-  LineList list;
-  Split(text, separator, &list);
-  return list;
-}
-
-void LineList::Split(std::u16string_view text, std::u16string_view separator,
-                     LineList* list) {
   if (text.size() > kMaxOffset) throw std::bad_alloc();
   // The items are pieces of `text`, so one copy of it holds them all.
-  list->chunks_.resize(1);
-  list->chunks_[0].assign(text);
-  list->bounds_.clear();
+  LineList list;
+  list.chunks_.emplace_back(text);
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = pos;
-    if (separator.size() == 1) {
-      // The report fields' blank: a plain loop beats the general search.
-      while (end < text.size() && text[end] != separator[0]) ++end;
-    } else {
-      end = std::min(text.find(separator, pos), text.size());
-    }
-    list->bounds_.push_back(
+    const size_t end = std::min(text.find(separator, pos), text.size());
+    list.bounds_.push_back(
         {0, static_cast<uint32_t>(pos), static_cast<uint32_t>(end - pos)});
     pos = end == text.size() ? end : end + separator.size();
   }
+  return list;
 }
 
 void LineList::Add(std::u16string_view line) {
@@ -110,10 +102,7 @@ void LineList::Add(std::u16string_view line) {
 }
 
 std::u16string_view LineList::At(int index) const {
-  if (index < 0 || index >= Count()) {
-    throw Error(kEStringListError,
-                u"List index out of bounds (" + DecimalText(index) + u")");
-  }
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
   const Bounds& b = bounds_[static_cast<size_t>(index)];
   return std::u16string_view(chunks_[b.chunk]).substr(b.offset, b.length);
 }

@@ -9,6 +9,10 @@
 
 namespace tevo {
 
+// Raises "EStringListError" with "List index out of bounds (<index>)", the
+// error of reading an index that a list does not hold.
+[[noreturn]] void RaiseListIndexError(int index);
+
 // An ordered list of texts indexed from 0. Lines live in a few large
 // buffers, so a list of a million report lines costs a few allocations and
 // twelve bytes per line rather than one string object each, and growing it
@@ -25,10 +29,6 @@ class LineList {
   // trailing separator adds no empty last item, an empty text gives none.
   static LineList Split(std::u16string_view text,
                         std::u16string_view separator);
-  // The same into `*list`, replacing its content but keeping its memory, so
-  // that splitting line after line allocates nothing.
-  static void Split(std::u16string_view text, std::u16string_view separator,
-                    LineList* list);
 
   void Add(std::u16string_view line);
 

@@ -84,33 +84,22 @@ std::string ToUtf8(std::u16string_view text) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string* out) {
-  // One byte per code unit is exact for ASCII; every other code unit needs
-  // at most three (a surrogate pair four for its two units).
-  size_t n = out->size();
-  out->resize(n + text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    // Blocks of ASCII are narrowed in loops that the compiler vectorises.
-    constexpr size_t kBlock = 16;
-    if (i + kBlock <= text.size()) {
-      char16_t any = 0;
-      for (size_t j = 0; j < kBlock; ++j) any |= text[i + j];
-      if (any < 0x80) {
-        char* const p = out->data() + n;
-        for (size_t j = 0; j < kBlock; ++j) {
-          p[j] = static_cast<char>(text[i + j]);
-        }
-        i += kBlock;
-        n += kBlock;
-        continue;
-      }
-    }
-    if (text[i] < 0x80) {
-      (*out)[n++] = static_cast<char>(text[i++]);
-      continue;
-    }
-    const size_t needed = n + 3 + (text.size() - i - 1);
-    if (out->size() < needed) out->resize(std::max(out->size() * 2, needed));
+  const size_t start = out->size();
+  // Text is nearly always ASCII, a byte a code unit: tested and narrowed in
+  // two loops that the compiler vectorises.
+  char16_t any = 0;
+  for (const char16_t c : text) any |= c;
+  if (any < 0x80) {
+    out->resize(start + text.size());
+    char* const p = out->data() + start;
+    for (size_t i = 0; i < text.size(); ++i) p[i] = static_cast<char>(text[i]);
+    return;
+  }
+  // Every other code unit needs at most three bytes (a surrogate pair four
+  // for its two units).
+  out->resize(start + 3 * text.size());
+  size_t n = start;
+  for (size_t i = 0; i < text.size();) {
     n += PutUtf8(NextCodePoint(text, &i), out->data() + n);
   }
   out->resize(n);

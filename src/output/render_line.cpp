@@ -1,6 +1,5 @@
 #include "output/render_line.h"
 
-#include <array>
 #include <cstdint>
 
 #include "common/text.h"
@@ -36,18 +35,6 @@ Tokens ReplaceToken(const Tokens& tokens, std::u16string_view pattern,
   return out;
 }
 
-// Whether `text` could take part in a placeholder sought after it was put
-// in (see LineTemplate).
-bool CanFormPlaceholder(std::u16string_view text) {
-  static constexpr std::array<std::u16string_view, 6> kInnerParts = {
-      u"t", u"e", u"te", u"d", u"p", u"dp"};
-  if (text.find(u'%') != text.npos) return true;
-  for (const std::u16string_view part : kInnerParts) {
-    if (text == part) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::u16string RenderLine(std::u16string_view template_text,
@@ -59,8 +46,7 @@ std::u16string RenderLine(std::u16string_view template_text,
   return ReplaceAll(line, u"%dp%", dew_point_text);
 }
 
-LineTemplate::LineTemplate(std::u16string_view template_text)
-    : template_text_(template_text) {
+LineTemplate::LineTemplate(std::u16string_view template_text) {
   Tokens tokens(template_text.begin(), template_text.end());
   tokens = ReplaceToken(tokens, u"%dt%", kTimeToken);
   const auto finish = [](Tokens tokens, std::vector<Piece>* pieces) {
@@ -89,16 +75,7 @@ void LineTemplate::Render(std::u16string_view measure_time_text,
                           std::u16string_view temperature_text,
                           std::u16string_view dew_point_text,
                           std::u16string* line) const {
-  // An empty temperature text would join what stood around "%te%".
-  if (CanFormPlaceholder(measure_time_text) || temperature_text.empty() ||
-      CanFormPlaceholder(temperature_text)) {
-    line->append(RenderLine(template_text_, measure_time_text, temperature_text,
-                            dew_point_text));
-    return;
-  }
-  const std::vector<Piece>& pieces =
-      measure_time_text.empty() ? without_time_ : with_time_;
-  for (const Piece& piece : pieces) {
+  for (const Piece& piece : Pieces(measure_time_text.empty())) {
     switch (piece.slot) {
       case Slot::kText:
         line->append(piece.text);

@@ -20,31 +20,36 @@ std::u16string RenderLine(std::u16string_view template_text,
 // joining pieces instead of searching the template three times.
 //
 // Where a placeholder stands is settled by the template alone as long as
-// the texts put in cannot form or break a later placeholder. A timestamp
-// text and a temperature text cannot: neither holds "%", and a placeholder
-// that a later step seeks could reach into one only where it is one of
-// "t", "e", "te", "d", "p" or "dp". The one text that does take part is an
-// empty time text, which joins what stood around "%dt%" (before any report
-// of a run has found its slot); so the template is taken apart twice, with
-// and without it. Texts outside these bounds (an empty temperature text
-// among them, which no report gives) are rendered by RenderLine.
+// the texts put in cannot form or break a later placeholder, and the texts
+// of a run cannot: a timestamp text and an integer text hold no "%", and a
+// placeholder that a later step seeks could reach into a text without one
+// only where that text is all of "t", "e", "te", "d", "p" or "dp", which
+// neither kind can be. The one text that does take part is an empty time
+// text, which joins what stood around "%dt%" (before any report of a run
+// has found its slot); so the template is taken apart twice, with and
+// without it.
 class LineTemplate {
  public:
   explicit LineTemplate(std::u16string_view template_text);
 
-  // Appends what RenderLine gives to `*line`.
+  // Appends what RenderLine gives to `*line`. The time text must be empty
+  // or a timestamp text, the temperature text an integer text.
   void Render(std::u16string_view measure_time_text,
               std::u16string_view temperature_text,
               std::u16string_view dew_point_text, std::u16string* line) const;
 
- private:
   enum class Slot { kText, kTime, kTemperature, kDewPoint };
   struct Piece {
     Slot slot;
     std::u16string text;  // for kText
   };
+  // What a line is joined from, for a caller that keeps the pieces in
+  // another form: in order, texts of the template and the texts put in.
+  const std::vector<Piece>& Pieces(bool empty_time_text) const {
+    return empty_time_text ? without_time_ : with_time_;
+  }
 
-  std::u16string template_text_;
+ private:
   std::vector<Piece> with_time_;     // for a time text that is not empty
   std::vector<Piece> without_time_;  // for an empty one
 };

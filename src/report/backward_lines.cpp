@@ -1,9 +1,23 @@
 #include "report/backward_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tevo {
+namespace {
+
+// Whether any of the eight bytes at `p` is below 14, as CR and LF are: a
+// test of a whole word that skips the long runs of printable bytes between
+// two breaks.
+bool MayHoldBreak(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return ((word - 14 * kOnes) & ~word & (0x80 * kOnes)) != 0;
+}
+
+}  // namespace
 
 bool BackwardLines::Start() {
   started_ = true;
@@ -35,7 +49,14 @@ bool BackwardLines::Previous(std::string_view* line) {
     // a LF there may be the second half of a CR LF not yet read.
     const size_t low = start_ == begin_ ? 0 : 1;
     size_t i = static_cast<size_t>(searched_ - start_);
-    while (i > low && data[i - 1] != '\n' && data[i - 1] != '\r') --i;
+    while (i > low) {
+      if (i - low >= 8 && !MayHoldBreak(data + i - 8)) {
+        i -= 8;
+        continue;
+      }
+      if (data[i - 1] == '\n' || data[i - 1] == '\r') break;
+      --i;
+    }
     if (i > low) {
       const size_t at = i - 1;
       const size_t break_start =
@@ -61,6 +82,7 @@ bool BackwardLines::Extend() {
   const size_t room = static_cast<size_t>(start_ - begin_);
   const size_t want =
       std::min(room, std::max({piece_size_, keep, static_cast<size_t>(2)}));
+  piece_size_ = std::min(2 * piece_size_, max_piece_size_);
   spare_.resize(want + keep);
   const uint64_t new_start = start_ - want;
   error_ = file_.ReadAt(new_start, spare_.data(), want);

@@ -1,6 +1,7 @@
 #ifndef TEVO_REPORT_BACKWARD_LINES_H_
 #define TEVO_REPORT_BACKWARD_LINES_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,12 +20,19 @@ namespace tevo {
 // UTF-8 text can be found on its bytes.
 class BackwardLines {
  public:
+  // The first piece read is small, as a run mostly wants a few lines from
+  // the end; each next one is twice as large, up to kPieceSize.
+  static constexpr size_t kFirstPieceSize = 4 * 1024;
   static constexpr size_t kPieceSize = 64 * 1024;
 
   // `file` must outlive this and hold at least `end` bytes.
   BackwardLines(ReadableFile& file, uint64_t begin, uint64_t end,
                 size_t piece_size = kPieceSize)
-      : file_(file), begin_(begin), end_(end), piece_size_(piece_size) {}
+      : file_(file),
+        begin_(begin),
+        end_(end),
+        max_piece_size_(piece_size),
+        piece_size_(std::min(kFirstPieceSize, piece_size)) {}
 
   // The line above the one given last, the last line first; its bytes stay
   // valid until the next call. False when the first line has been given, or
@@ -43,7 +51,8 @@ class BackwardLines {
   ReadableFile& file_;
   const uint64_t begin_;
   const uint64_t end_;
-  const size_t piece_size_;
+  const size_t max_piece_size_;
+  size_t piece_size_;
   bool started_ = false;
   bool done_ = false;
   OsError error_;

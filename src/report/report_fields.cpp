@@ -1,6 +1,8 @@
 #include "report/report_fields.h"
 
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/error.h"
@@ -9,42 +11,41 @@
 namespace tevo {
 namespace {
 
+// The first `c` in `text`, or its size: fields are short, and a plain loop
+// beats a search call.
+template <typename Char>
+size_t Find(std::basic_string_view<Char> text, Char c) {
+  size_t i = 0;
+  while (i < text.size() && text[i] != c) ++i;
+  return i;
+}
+
 // Characters `start`+1 and `start`+2 of `field`, fewer where it ends.
-std::u16string_view Piece(std::u16string_view field, size_t start) {
+template <typename Char>
+std::basic_string_view<Char> Piece(std::basic_string_view<Char> field,
+                                   size_t start) {
   if (start >= field.size()) return {};
   return field.substr(start, 2);
 }
 
-int32_t ConvertPiece(std::u16string_view piece) {
+template <typename Char>
+[[noreturn]] void RaiseConvertError(std::basic_string_view<Char> piece) {
+  throw Error(kEConvertError, u"''" +
+                                  std::u16string(piece.begin(), piece.end()) +
+                                  u"'' is not a valid integer value");
+}
+
+template <typename Char>
+inline int32_t ConvertPiece(std::basic_string_view<Char> piece) {
   const std::optional<int32_t> value = ParseIntegerText(piece);
-  if (!value) {
-    throw Error(kEConvertError, u"''" + std::u16string(piece) +
-                                    u"'' is not a valid integer value");
-  }
+  if (!value) RaiseConvertError(piece);
   return *value;
 }
 
-// `*out` becomes `part` with every "M" made "-": ReplaceAll of one code
-// unit by one, without a new string for each field.
-void AssignMinusForM(std::u16string_view part, std::u16string* out) {
-  out->assign(part);
-  for (char16_t& c : *out) {
-    if (c == u'M') c = u'-';
-  }
-}
-
-}  // namespace
-
-LineList SplitFields(std::u16string_view line) {
-  return LineList::Split(line, u" ");
-}
-
-void SplitFields(std::u16string_view line, LineList* fields) {
-  LineList::Split(line, u" ", fields);
-}
-
-TimeGroup ReadTimeGroup(const LineList& fields) {
-  const std::u16string_view field = fields.At(1);
+// The lists of fields of every kind are read by the same code.
+template <typename Fields>
+TimeGroup ReadTimeGroupOf(Fields& fields) {
+  const auto field = fields.At(1);
   // Separate statements keep the order day, hour, minute, so the first bad
   // piece is the one named.
   TimeGroup group;
@@ -54,27 +55,104 @@ TimeGroup ReadTimeGroup(const LineList& fields) {
   return group;
 }
 
-std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
-  TemperatureGroup group;
-  if (!FindTemperatureGroup(fields, &group)) return std::nullopt;
-  return group;
+// `*out` becomes `part`, ASCII, with every "M" made "-": ReplaceAll of one
+// code unit by one.
+template <typename Char>
+void AssignMinusForM(std::basic_string_view<Char> part, std::string* out) {
+  out->resize(part.size());
+  for (size_t i = 0; i < part.size(); ++i) {
+    (*out)[i] = part[i] == Char('M') ? '-' : static_cast<char>(part[i]);
+  }
 }
 
-bool FindTemperatureGroup(const LineList& fields, TemperatureGroup* group) {
+// Whether `part` is an integer text once every "M" is "-". Only a part
+// with an "M" needs a copy, which for a short part lives on the stack.
+template <typename Char>
+bool IsIntegerTextWithMinusForM(std::basic_string_view<Char> part) {
+  if (Find(part, Char('M')) == part.size()) {
+    return ParseIntegerText(part).has_value();
+  }
+  std::basic_string<Char> buffer;
+  Char small[16];
+  Char* copy = small;
+  if (part.size() > std::size(small)) {
+    buffer.resize(part.size());
+    copy = buffer.data();
+  }
+  for (size_t i = 0; i < part.size(); ++i) {
+    copy[i] = part[i] == Char('M') ? Char('-') : part[i];
+  }
+  return ParseIntegerText(std::basic_string_view<Char>(copy, part.size()))
+      .has_value();
+}
+
+bool HasField(const LineList& fields, int index) {
+  return index < fields.Count();
+}
+template <typename Char>
+bool HasField(FieldViews<Char>& fields, int index) {
+  return fields.Has(index);
+}
+
+template <typename Fields>
+bool FindTemperatureGroupOf(Fields& fields, AsciiTemperatureGroup* group) {
   // Fields 0 and 1 are the station and the time group, never a temperature.
-  for (int i = 2; i < fields.Count(); ++i) {
-    const std::u16string_view field = fields.At(i);
-    const size_t slash = field.find(u'/');
-    if (slash == field.npos) continue;
-    AssignMinusForM(field.substr(0, slash), &group->TemperatureText);
-    if (!ParseIntegerText(group->TemperatureText)) continue;
-    AssignMinusForM(field.substr(slash + 1), &group->DewPointText);
-    if (!ParseIntegerText(group->DewPointText)) continue;
-    group->FieldText.assign(field);
+  for (int i = 2; HasField(fields, i); ++i) {
+    const auto field = fields.At(i);
+    using Char = typename decltype(field)::value_type;
+    const size_t slash = Find(field, Char('/'));
+    if (slash == field.size()) continue;
+    const auto left = field.substr(0, slash);
+    const auto right = field.substr(slash + 1);
+    if (!IsIntegerTextWithMinusForM(left) ||
+        !IsIntegerTextWithMinusForM(right)) {
+      continue;
+    }
+    // Integer texts and the "/" between them: ASCII.
+    group->FieldText.assign(field.begin(), field.end());
     group->SlashPos = static_cast<int32_t>(slash + 1);
+    AssignMinusForM(left, &group->TemperatureText);
+    AssignMinusForM(right, &group->DewPointText);
     return true;
   }
   return false;
+}
+
+std::u16string Widen(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+}  // namespace
+
+LineList SplitFields(std::u16string_view line) {
+  return LineList::Split(line, u" ");
+}
+
+TimeGroup ReadTimeGroup(const LineList& fields) {
+  return ReadTimeGroupOf(fields);
+}
+TimeGroup ReadTimeGroup(FieldViews<char>& fields) {
+  return ReadTimeGroupOf(fields);
+}
+TimeGroup ReadTimeGroup(FieldViews<char16_t>& fields) {
+  return ReadTimeGroupOf(fields);
+}
+
+std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
+  AsciiTemperatureGroup group;
+  if (!FindTemperatureGroupOf(fields, &group)) return std::nullopt;
+  return TemperatureGroup{Widen(group.FieldText), group.SlashPos,
+                          Widen(group.TemperatureText),
+                          Widen(group.DewPointText)};
+}
+
+bool FindTemperatureGroup(FieldViews<char>& fields,
+                          AsciiTemperatureGroup* group) {
+  return FindTemperatureGroupOf(fields, group);
+}
+bool FindTemperatureGroup(FieldViews<char16_t>& fields,
+                          AsciiTemperatureGroup* group) {
+  return FindTemperatureGroupOf(fields, group);
 }
 
 }  // namespace tevo

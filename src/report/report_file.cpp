@@ -146,13 +146,15 @@ std::u16string DecodeReportBytes(std::string_view bytes,
 ReportLines::ReportLines(Platform& platform) : platform_(platform) {
   const OsError opened = platform.OpenForReading(kReportFileName, &file_);
   if (!opened.ok()) RaiseReadError(opened);
-  std::string head(kForwardPieceSize, '\0');
-  head.resize(Fill(head.data(), head.size()));
+  // Not cleared: only what the file fills is touched, so that a small file
+  // costs a small run.
+  const std::unique_ptr<char[]> piece(new char[kForwardPieceSize]);
+  const size_t filled = Fill(piece.get(), kForwardPieceSize);
+  const std::string_view head(piece.get(), filled);
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
-    ReadUtf16(std::move(head));
+    ReadUtf16(head);
   } else {
-    const uint64_t text_begin = head.starts_with(kUtf8Mark) ? 3 : 0;
-    JudgeUtf8(std::move(head), text_begin);
+    JudgeUtf8(piece.get(), filled, head.starts_with(kUtf8Mark) ? 3 : 0);
   }
 }
 
@@ -168,9 +170,9 @@ size_t ReportLines::Fill(char* buffer, size_t size) {
   return filled;
 }
 
-void ReportLines::ReadUtf16(std::string head) {
+void ReportLines::ReadUtf16(std::string_view head) {
   // Rare enough to be read whole and split forward.
-  std::string bytes = std::move(head);
+  std::string bytes(head);
   for (;;) {
     const size_t old_size = bytes.size();
     bytes.resize(old_size + kForwardPieceSize);
@@ -184,50 +186,60 @@ void ReportLines::ReadUtf16(std::string head) {
   next_utf16_line_ = utf16_lines_.Count() - 1;
 }
 
-void ReportLines::JudgeUtf8(std::string piece, uint64_t text_begin) {
+void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
   const Utf8Validator system = platform_.system_utf8_validator();
   const Utf8Validator is_well_formed = system ? system : IsWellFormedUtf8;
   // piece[0, filled) holds the file's bytes from `offset` on; of those,
   // [judged, filled) are still to be judged and [searched, filled) to be
   // searched for a zero byte.
-  size_t filled = piece.size();
-  piece.resize(kForwardPieceSize);
   uint64_t offset = 0;
   size_t judged = static_cast<size_t>(text_begin);
   size_t searched = judged;
   std::optional<uint64_t> zero;
   for (;;) {
-    const bool at_end = filled < piece.size();
+    const bool at_end = filled < kForwardPieceSize;
     if (!zero) {
       const void* found =
-          std::memchr(piece.data() + searched, '\0', filled - searched);
+          std::memchr(piece + searched, '\0', filled - searched);
       if (found) {
-        zero = offset + static_cast<size_t>(static_cast<const char*>(found) -
-                                            piece.data());
+        zero = offset +
+               static_cast<size_t>(static_cast<const char*>(found) - piece);
       }
       searched = filled;
     }
     // A sequence that the piece cuts off is judged with the next piece.
-    const size_t cut = at_end ? filled : CutBeforeLead(piece, judged, filled);
-    if (!is_well_formed(std::string_view(piece).substr(judged, cut - judged))) {
+    const std::string_view bytes(piece, filled);
+    const size_t cut = at_end ? filled : CutBeforeLead(bytes, judged, filled);
+    if (!is_well_formed(bytes.substr(judged, cut - judged))) {
       return;  // ill-formed: no lines at all
     }
     if (at_end) break;
-    std::memmove(piece.data(), piece.data() + cut, filled - cut);
+    std::memmove(piece, piece + cut, filled - cut);
     offset += cut;
     filled -= cut;
     searched -= cut;
     judged = 0;
-    filled += Fill(piece.data() + filled, piece.size() - filled);
+    filled += Fill(piece + filled, kForwardPieceSize - filled);
   }
   const uint64_t text_end = zero ? *zero : offset + filled;
   utf8_lines_.emplace(*file_, text_begin, text_end);
 }
 
 bool ReportLines::Previous(std::u16string_view* line) {
+  Line raw;
+  if (!Previous(&raw)) return false;
+  if (raw.IsAscii) {
+    line_.assign(raw.Ascii.begin(), raw.Ascii.end());
+    raw.Text = line_;
+  }
+  *line = raw.Text;
+  return true;
+}
+
+bool ReportLines::Previous(Line* line) {
   if (!utf8_lines_) {
     if (next_utf16_line_ < 0) return false;
-    *line = utf16_lines_.At(next_utf16_line_--);
+    *line = {false, {}, utf16_lines_.At(next_utf16_line_--)};
     return true;
   }
   std::string_view bytes;
@@ -235,17 +247,14 @@ bool ReportLines::Previous(std::u16string_view* line) {
     if (!utf8_lines_->error().ok()) RaiseReadError(utf8_lines_->error());
     return false;
   }
-  // An ASCII line is its own UTF-16 text, a byte a code unit; any other is
-  // decoded.
-  line_.resize(bytes.size());
   unsigned char any = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    line_[i] = byte;
-    any |= byte;
+  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
+  if (any < 0x80) {
+    *line = {true, bytes, {}};
+  } else {
+    line_ = FromUtf8(bytes);
+    *line = {false, {}, line_};
   }
-  if (any >= 0x80) line_ = FromUtf8(bytes);
-  *line = line_;
   return true;
 }
 

@@ -42,12 +42,24 @@ class ReportLines {
   // "EFOpenError" when the file cannot be read.
   bool Previous(std::u16string_view* line);
 
+  // The same, where a line of ASCII comes as its bytes, each the UTF-16
+  // code unit it stands for, and only any other line as text: reports are
+  // nearly always ASCII, and their bytes can be used as they are.
+  struct Line {
+    bool IsAscii = false;
+    std::string_view Ascii;    // when IsAscii
+    std::u16string_view Text;  // otherwise
+  };
+  bool Previous(Line* line);
+
  private:
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.
   size_t Fill(char* buffer, size_t size);
-  void ReadUtf16(std::string head);
-  void JudgeUtf8(std::string head, uint64_t text_begin);
+  // The forward pass, from the first piece of the file on, `head` or
+  // `piece[0, filled)`, of at most kForwardPieceSize bytes.
+  void ReadUtf16(std::string_view head);
+  void JudgeUtf8(char* piece, size_t filled, uint64_t text_begin);
   [[noreturn]] void RaiseReadError(OsError error);
 
   Platform& platform_;

@@ -11,17 +11,19 @@
 namespace tevo {
 namespace {
 
-// The timestamp text of the slot matched last. Consecutive reports are
-// mostly half an hour apart, so the date part is rebuilt only when the day
-// changes and otherwise only the time of day is written over.
+// The timestamp text of the slot matched last, as its ASCII bytes.
+// Consecutive reports are mostly half an hour apart, so the date part is
+// rebuilt only when the day changes and otherwise only the time of day is
+// written over.
 class MeasureTimeText {
  public:
-  const std::u16string& text() const { return text_; }
+  const std::string& text() const { return text_; }
 
   void Set(DateTime slot) {
     const DayAndMs parts = SplitDateTime(slot);
     if (text_.empty() || parts.day != day_) {
-      text_ = TimestampText(slot);
+      const std::u16string text = TimestampText(slot);
+      text_.assign(text.begin(), text.end());
       day_ = parts.day;
       return;
     }
@@ -38,12 +40,12 @@ class MeasureTimeText {
   // Writes `value` as `width` digits ending just before `end`.
   void PutDigits(int64_t value, int width, size_t end) {
     for (int i = 0; i < width; ++i) {
-      text_[--end] = static_cast<char16_t>(u'0' + value % 10);
+      text_[--end] = static_cast<char>('0' + value % 10);
       value /= 10;
     }
   }
 
-  std::u16string text_;  // empty until a slot has matched
+  std::string text_;  // empty until a slot has matched
   int64_t day_ = 0;
 };
 
@@ -51,15 +53,16 @@ class Scan {
  public:
   Scan(const ScanSettings& settings, ScanListener& listener)
       : settings_(settings), listener_(listener) {
-    result_.FoundAny = false;
     cursor_ = settings.SlotCursor;
   }
 
   // Visits one report line; returns false when the stop rule ends the scan.
-  bool Visit(std::u16string_view line) {
-    if (settings_.ShowInfo) listener_.PrintLine(line);
-    SplitFields(line, &fields_);
-    const SlotMatch slot = SeekSlot(cursor_, ReadTimeGroup(fields_));
+  // `line` is ASCII as its bytes, or UTF-16 text.
+  template <typename Char>
+  bool Visit(std::basic_string_view<Char> line, FieldViews<Char>& fields) {
+    if (settings_.ShowInfo) Print(line);
+    fields.Split(line);
+    const SlotMatch slot = SeekSlot(cursor_, ReadTimeGroup(fields));
     cursor_ = slot.Cursor;
     if (slot.Matched) time_text_.Set(slot.Cursor);
 
@@ -71,31 +74,29 @@ class Scan {
       return false;
     }
 
-    if (!FindTemperatureGroup(fields_, &group_)) {
+    if (!FindTemperatureGroup(fields, &group_)) {
       if (settings_.ShowInfo) {
         console_line_.assign(u"No temperature / dew point data found for ");
-        console_line_.append(line);
+        console_line_.append(line.begin(), line.end());
         listener_.PrintLine(console_line_);
       }
       return true;
     }
     if (settings_.ShowInfo) {
-      console_line_.assign(group_.FieldText);
+      console_line_.assign(group_.FieldText.begin(), group_.FieldText.end());
       console_line_.append(u", ");
       console_line_.append(DecimalText(group_.SlashPos));
       AppendTexts(&console_line_);
       listener_.PrintLine(console_line_);
     }
     if (settings_.ShowData) {
-      console_line_.assign(time_text_.text());
+      console_line_.assign(time_text_.text().begin(), time_text_.text().end());
       AppendTexts(&console_line_);
       listener_.PrintLine(console_line_);
     }
-    output_line_.clear();
-    settings_.Template->Render(time_text_.text(), group_.TemperatureText,
-                               group_.DewPointText, &output_line_);
-    if (settings_.ShowInfo) listener_.PrintLine(output_line_);
-    listener_.AddOutputLine(output_line_);
+    if (settings_.ShowInfo) PrintOutputLine();
+    listener_.AddMeasurement(time_text_.text(), group_.TemperatureText,
+                             group_.DewPointText);
     if (!result_.FoundAny) {
       result_.FoundAny = true;
       result_.NewestMeasureTime = cursor_;
@@ -106,12 +107,32 @@ class Scan {
   const ScanResult& result() const { return result_; }
 
  private:
+  void Print(std::u16string_view text) { listener_.PrintLine(text); }
+  void Print(std::string_view ascii) {
+    console_line_.assign(ascii.begin(), ascii.end());
+    listener_.PrintLine(console_line_);
+  }
+
   // ", " and the temperature, ", " and the dew point.
   void AppendTexts(std::u16string* line) const {
     line->append(u", ");
-    line->append(group_.TemperatureText);
+    line->append(group_.TemperatureText.begin(), group_.TemperatureText.end());
     line->append(u", ");
-    line->append(group_.DewPointText);
+    line->append(group_.DewPointText.begin(), group_.DewPointText.end());
+  }
+
+  // The output line as the console shows it, rendered from UTF-16 texts.
+  void PrintOutputLine() {
+    const std::string& time = time_text_.text();
+    const std::u16string time_text(time.begin(), time.end());
+    const std::u16string temperature(group_.TemperatureText.begin(),
+                                     group_.TemperatureText.end());
+    const std::u16string dew_point(group_.DewPointText.begin(),
+                                   group_.DewPointText.end());
+    console_line_.clear();
+    settings_.Template->Render(time_text, temperature, dew_point,
+                               &console_line_);
+    listener_.PrintLine(console_line_);
   }
 
   const ScanSettings& settings_;
@@ -120,10 +141,8 @@ class Scan {
   DateTime cursor_;
   MeasureTimeText time_text_;
   // Refilled for every line, keeping their memory.
-  LineList fields_;
-  TemperatureGroup group_;
+  AsciiTemperatureGroup group_;
   std::u16string console_line_;
-  std::u16string output_line_;
 };
 
 }  // namespace
@@ -131,11 +150,15 @@ class Scan {
 ScanResult ScanReports(ReportLines& lines, const ScanSettings& settings,
                        ScanListener& listener) {
   Scan scan(settings, listener);
-  std::u16string_view line;
+  FieldViews<char> ascii_fields;
+  FieldViews<char16_t> text_fields;
+  ReportLines::Line line;
   // The last line is never visited: the writer may still be adding it.
   if (!lines.Previous(&line)) return scan.result();
   while (lines.Previous(&line)) {
-    if (!scan.Visit(line)) break;
+    const bool go_on = line.IsAscii ? scan.Visit(line.Ascii, ascii_fields)
+                                    : scan.Visit(line.Text, text_fields);
+    if (!go_on) break;
   }
   return scan.result();
 }

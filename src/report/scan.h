@@ -13,7 +13,7 @@ namespace tevo {
 struct ScanSettings {
   bool ShowInfo = true;
   bool ShowData = true;
-  const LineTemplate* Template = nullptr;
+  const LineTemplate* Template = nullptr;  // for the console's output line
   DateTime LastMeasureTime = 0;
   DateTime SlotCursor = 0;  // where the first slot search starts
 };
@@ -24,8 +24,12 @@ class ScanListener {
   virtual ~ScanListener() = default;
   // A console line.
   virtual void PrintLine(std::u16string_view line) = 0;
-  // The output line of one measurement; the newest comes first.
-  virtual void AddOutputLine(std::u16string_view line) = 0;
+  // The texts of one measurement, from which the template renders its
+  // output line; the newest comes first. They are ASCII (a timestamp text,
+  // or empty, and two integer texts), given as their bytes.
+  virtual void AddMeasurement(std::string_view measure_time_text,
+                              std::string_view temperature_text,
+                              std::string_view dew_point_text) = 0;
 };
 
 struct ScanResult {

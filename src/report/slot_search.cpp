@@ -19,9 +19,19 @@ SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group) {
   int64_t back = (ms_of_day - wanted) % kMsPerDay;
   if (back < 0) back += kMsPerDay;
   if (back % kSlotMs != 0) return {FromMsCount(day_back), false};
-  const DateTime slot = FromMsCount(start - back);
-  if (ToFields(slot).day != group.Day) return {FromMsCount(day_back), false};
-  return {slot, true};
+  const int64_t slot = start - back;
+  int64_t day = slot / kMsPerDay;
+  if (slot % kMsPerDay < 0) --day;
+  // Reports come in day after day, so the day asked about is nearly
+  // always the one asked about before.
+  thread_local int64_t last_day = 0;
+  thread_local int last_day_of_month = DayOfMonth(0);
+  if (day != last_day) {
+    last_day = day;
+    last_day_of_month = DayOfMonth(day);
+  }
+  if (last_day_of_month != group.Day) return {FromMsCount(day_back), false};
+  return {FromMsCount(slot), true};
 }
 
 }  // namespace tevo
