@@ -2,13 +2,15 @@
 //
 //   tevo_bench_report [benchmark flags]
 //       writes a data.metar of kDefaultLines reports into a temporary folder
-//       and times reading, decoding and splitting it, the whole ReportFile,
+//       and times reading it, decoding and splitting it whole, reading every
+//       line back with ReportLines as a run whose reports are all new does,
 //       and `wc -l` on the same file;
 //   tevo_bench_report --generate PATH [LINES]
 //       only writes the reports to PATH;
 //   tevo_bench_report --load
-//       loads data.metar of the current folder with ReportFile and prints
-//       the peak resident memory as a multiple of the file size.
+//       reads every line of data.metar of the current folder with
+//       ReportLines and prints the peak resident memory as a multiple of the
+//       file size.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -116,16 +118,26 @@ double ChildrenCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Reads every line of data.metar of the current folder back from the end;
+// gives how many there were.
+long ReadEveryLine() {
+  ReportLines lines(DefaultPlatform());
+  ReportLines::Line line;
+  long count = 0;
+  while (lines.Previous(&line)) ++count;
+  return count;
+}
+
 int LoadAndPrintMemory() {
   const auto file_size = std::filesystem::file_size("data.metar");
   const long before_kib = PeakResidentKib();
-  const LineList lines = ReportFile(DefaultPlatform());
+  const long count = ReadEveryLine();
   const long peak_kib = PeakResidentKib();
   const double size_kib = static_cast<double>(file_size) / 1024;
   std::printf(
-      "lines %d\nfile size %.1f MiB\npeak resident %.1f MiB before loading, "
-      "%.1f MiB after\npeak / file size %.2f (growth by loading %.2f)\n",
-      lines.Count(), size_kib / 1024, before_kib / 1024.0, peak_kib / 1024.0,
+      "lines %ld\nfile size %.1f MiB\npeak resident %.1f MiB before reading, "
+      "%.1f MiB after\npeak / file size %.2f (growth by reading %.2f)\n",
+      count, size_kib / 1024, before_kib / 1024.0, peak_kib / 1024.0,
       peak_kib / size_kib, (peak_kib - before_kib) / size_kib);
   return 0;
 }
@@ -152,13 +164,10 @@ void RunBenchmarks(const std::filesystem::path& folder) {
     s.SetBytesProcessed(s.iterations() * file_size);
   })->Unit(benchmark::kMillisecond);
 
-  // The whole load as a run does it, through the real platform; the
-  // current folder is the benchmark's temporary one.
-  benchmark::RegisterBenchmark("ReportFile", [file_size](benchmark::State& s) {
-    for (auto _ : s) {
-      const LineList lines = ReportFile(DefaultPlatform());
-      benchmark::DoNotOptimize(lines.Count());
-    }
+  // The file as a run whose reports are all new reads it, through the real
+  // platform; the current folder is the benchmark's temporary one.
+  benchmark::RegisterBenchmark("ReportLines", [file_size](benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(ReadEveryLine());
     s.SetBytesProcessed(s.iterations() * file_size);
   })->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Peak memory of loading a report file, as a multiple of the file size, with
+# Peak memory of reading every line of a report file, as a multiple of the file size, with
 # the time of `wc -l` on the same file beside the load's.
 #
 #   bench/report_memory.sh BUILD_DIR [LINES]
@@ -17,7 +17,7 @@ echo "data.metar: $lines lines, $size bytes"
 peak_kib() { sed -n 's/.*Maximum resident set size (kbytes): //p' "$1"; }
 seconds() { sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1"; }
 
-echo "--- tevo_bench_report --load (ReportFile)"
+echo "--- tevo_bench_report --load (ReportLines)"
 (cd "$folder" && /usr/bin/time -v -o "$folder/load.time" "$bench" --load)
 echo "--- wc -l"
 /usr/bin/time -v -o "$folder/wc.time" wc -l "$folder/data.metar" >"$folder/wc.out"

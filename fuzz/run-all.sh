@@ -17,8 +17,9 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   exit 2
 fi
 
-all_targets=(integer_text_fuzz regional_parse_fuzz regional_roundtrip_fuzz
-             report_file_fuzz report_line_fuzz settings_fuzz)
+all_targets=(integer_text_fuzz line_template_fuzz regional_parse_fuzz
+             regional_roundtrip_fuzz report_file_fuzz report_line_fuzz
+             report_lines_fuzz settings_fuzz)
 if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 
 # Longest input worth trying: a report line or a settings file needs a few
@@ -28,8 +29,8 @@ max_len_of() {
     integer_text_fuzz) echo 64 ;;
     regional_parse_fuzz) echo 256 ;;
     regional_roundtrip_fuzz) echo 32 ;;
-    report_line_fuzz) echo 512 ;;
-    report_file_fuzz | settings_fuzz) echo 4096 ;;
+    report_line_fuzz | line_template_fuzz) echo 512 ;;
+    report_file_fuzz | report_lines_fuzz | settings_fuzz) echo 4096 ;;
     *) echo "unknown target: $1" >&2; return 1 ;;
   esac
 }

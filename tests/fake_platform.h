@@ -34,6 +34,7 @@ class FakePlatform : public Platform {
   int fail_stage_write = 0;
   int fail_commit = 0;
   int fail_stdout = 0;
+  int fail_read_at = 0;  // reading a file back from its end
 
   std::u16string ExeFolder() override { return exe_folder; }
 
@@ -73,6 +74,7 @@ class FakePlatform : public Platform {
       return bytes_.Read(buffer, size, got);
     }
     OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
+      if (owner_->fail_read_at) return {owner_->fail_read_at};
       owner_->bytes_read_at += size;
       return bytes_.ReadAt(offset, buffer, size);
     }

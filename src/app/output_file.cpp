@@ -1,5 +1,7 @@
 #include "app/output_file.h"
 
+#include <cstring>
+
 namespace tevo {
 
 OutputFile::OutputFile(Platform& platform, std::u16string path,
@@ -37,33 +39,48 @@ void OutputFile::AddLine(std::string_view measure_time_text,
     block_.reserve(kBlockSize + 1024);
     if (platform_.NarrowIsUtf8()) block_ = "\xEF\xBB\xBF";
   }
-  for (const EncodedPiece& piece :
-       measure_time_text.empty() ? without_time_ : with_time_) {
+  const std::vector<EncodedPiece>& pieces =
+      measure_time_text.empty() ? without_time_ : with_time_;
+  const auto bytes_of = [&](const EncodedPiece& piece) -> std::string_view {
     switch (piece.slot) {
       case LineTemplate::Slot::kText:
-        block_.append(piece.bytes);
-        break;
+        return piece.bytes;
       case LineTemplate::Slot::kTime:
-        AppendAscii(measure_time_text);
-        break;
+        return measure_time_text;
       case LineTemplate::Slot::kTemperature:
-        AppendAscii(temperature_text);
-        break;
+        return temperature_text;
       case LineTemplate::Slot::kDewPoint:
-        AppendAscii(dew_point_text);
         break;
     }
-  }
-  block_ += "\r\n";
-  if (block_.size() >= kBlockSize) WriteBlock();
-}
-
-void OutputFile::AppendAscii(std::string_view text) {
+    return dew_point_text;
+  };
   if (ascii_as_is_) {
-    block_.append(text);
+    // The line's length first, then its bytes copied in: one growth of the
+    // block per line rather than one per piece.
+    size_t length = 2;
+    for (const EncodedPiece& piece : pieces) length += bytes_of(piece).size();
+    const size_t start = block_.size();
+    block_.resize(start + length);
+    char* out = block_.data() + start;
+    for (const EncodedPiece& piece : pieces) {
+      const std::string_view bytes = bytes_of(piece);
+      std::memcpy(out, bytes.data(), bytes.size());
+      out += bytes.size();
+    }
+    std::memcpy(out, "\r\n", 2);
   } else {
-    platform_.AppendNarrow(std::u16string(text.begin(), text.end()), &block_);
+    for (const EncodedPiece& piece : pieces) {
+      if (piece.slot == LineTemplate::Slot::kText) {
+        block_.append(piece.bytes);
+      } else {
+        const std::string_view ascii = bytes_of(piece);
+        platform_.AppendNarrow(std::u16string(ascii.begin(), ascii.end()),
+                               &block_);
+      }
+    }
+    block_ += "\r\n";
   }
+  if (block_.size() >= kBlockSize) WriteBlock();
 }
 
 void OutputFile::WriteBlock() {

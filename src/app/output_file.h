@@ -54,7 +54,6 @@ class OutputFile {
 
   static std::vector<EncodedPiece> Encode(
       Platform& platform, const std::vector<LineTemplate::Piece>& pieces);
-  void AppendAscii(std::string_view text);
   void WriteBlock();
 
   Platform& platform_;

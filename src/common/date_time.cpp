@@ -1,7 +1,6 @@
 #include "common/date_time.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 
 namespace tevo {
@@ -18,6 +17,18 @@ DateTime Encode(int64_t day, int64_t ms_of_day) {
   return day < 0 ? whole - fraction : whole + fraction;
 }
 
+// The nearest whole number, a half to the even one: what nearbyint gives
+// under the default rounding mode, without a call into the maths library
+// for every value a run converts. Exact for the range of date-time values,
+// far below 2^53 milliseconds.
+int64_t RoundHalfToEven(double x) {
+  const auto whole = static_cast<int64_t>(x);  // toward zero
+  const double rest = x - static_cast<double>(whole);
+  if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) return whole + 1;
+  if (rest < -0.5 || (rest == -0.5 && (whole & 1) != 0)) return whole - 1;
+  return whole;
+}
+
 DayAndMs FromLinear(int64_t ms_count) {
   int64_t day = ms_count / kMsPerDay;
   int64_t ms = ms_count % kMsPerDay;
@@ -31,8 +42,7 @@ DayAndMs FromLinear(int64_t ms_count) {
 }  // namespace
 
 DayAndMs SplitDateTime(DateTime value) {
-  // nearbyint rounds halves to even under the default rounding mode.
-  const auto m = static_cast<int64_t>(std::nearbyint(value * kMsPerDay));
+  const int64_t m = RoundHalfToEven(value * kMsPerDay);
   return {m / kMsPerDay, std::llabs(m % kMsPerDay)};
 }
 

@@ -55,35 +55,17 @@ TimeGroup ReadTimeGroupOf(Fields& fields) {
   return group;
 }
 
-// `*out` becomes `part`, ASCII, with every "M" made "-": ReplaceAll of one
-// code unit by one.
+// `*out` becomes `part` with every "M" made "-": ReplaceAll of one code
+// unit by one. A part beyond ASCII can be no integer text; its code units
+// are cut to bytes, which keeps it none.
 template <typename Char>
 void AssignMinusForM(std::basic_string_view<Char> part, std::string* out) {
   out->resize(part.size());
+  char* const bytes = out->data();
   for (size_t i = 0; i < part.size(); ++i) {
-    (*out)[i] = part[i] == Char('M') ? '-' : static_cast<char>(part[i]);
+    const Char c = part[i];
+    bytes[i] = c == Char('M') ? '-' : c < 0x80 ? static_cast<char>(c) : '\x80';
   }
-}
-
-// Whether `part` is an integer text once every "M" is "-". Only a part
-// with an "M" needs a copy, which for a short part lives on the stack.
-template <typename Char>
-bool IsIntegerTextWithMinusForM(std::basic_string_view<Char> part) {
-  if (Find(part, Char('M')) == part.size()) {
-    return ParseIntegerText(part).has_value();
-  }
-  std::basic_string<Char> buffer;
-  Char small[16];
-  Char* copy = small;
-  if (part.size() > std::size(small)) {
-    buffer.resize(part.size());
-    copy = buffer.data();
-  }
-  for (size_t i = 0; i < part.size(); ++i) {
-    copy[i] = part[i] == Char('M') ? Char('-') : part[i];
-  }
-  return ParseIntegerText(std::basic_string_view<Char>(copy, part.size()))
-      .has_value();
 }
 
 bool HasField(const LineList& fields, int index) {
@@ -102,17 +84,12 @@ bool FindTemperatureGroupOf(Fields& fields, AsciiTemperatureGroup* group) {
     using Char = typename decltype(field)::value_type;
     const size_t slash = Find(field, Char('/'));
     if (slash == field.size()) continue;
-    const auto left = field.substr(0, slash);
-    const auto right = field.substr(slash + 1);
-    if (!IsIntegerTextWithMinusForM(left) ||
-        !IsIntegerTextWithMinusForM(right)) {
-      continue;
-    }
-    // Integer texts and the "/" between them: ASCII.
-    group->FieldText.assign(field.begin(), field.end());
+    AssignMinusForM(field.substr(0, slash), &group->TemperatureText);
+    if (!ParseIntegerText(group->TemperatureText)) continue;
+    AssignMinusForM(field.substr(slash + 1), &group->DewPointText);
+    if (!ParseIntegerText(group->DewPointText)) continue;
+    group->FieldIndex = i;
     group->SlashPos = static_cast<int32_t>(slash + 1);
-    AssignMinusForM(left, &group->TemperatureText);
-    AssignMinusForM(right, &group->DewPointText);
     return true;
   }
   return false;
@@ -141,8 +118,8 @@ TimeGroup ReadTimeGroup(FieldViews<char16_t>& fields) {
 std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
   AsciiTemperatureGroup group;
   if (!FindTemperatureGroupOf(fields, &group)) return std::nullopt;
-  return TemperatureGroup{Widen(group.FieldText), group.SlashPos,
-                          Widen(group.TemperatureText),
+  return TemperatureGroup{std::u16string(fields.At(group.FieldIndex)),
+                          group.SlashPos, Widen(group.TemperatureText),
                           Widen(group.DewPointText)};
 }
 

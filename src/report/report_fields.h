@@ -88,10 +88,11 @@ class FieldViews {
 TimeGroup ReadTimeGroup(FieldViews<char>& fields);
 TimeGroup ReadTimeGroup(FieldViews<char16_t>& fields);
 
-// A temperature group whose texts, made of integer texts and a "/", are
-// ASCII whatever the line is, and so are kept as bytes.
+// A temperature group as the scan keeps it: where its field stands (the
+// field is the line's to keep), and the texts, integer texts and so ASCII
+// whatever the line is, as bytes.
 struct AsciiTemperatureGroup {
-  std::string FieldText;
+  int FieldIndex = 0;
   int32_t SlashPos = 0;
   std::string TemperatureText;
   std::string DewPointText;

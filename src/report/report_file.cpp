@@ -1,5 +1,6 @@
 #include "report/report_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::u16string_view kReportFileName = u"data.metar";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-// The forward pass reads the file in pieces of this size.
-constexpr size_t kForwardPieceSize = 256 * 1024;
 
 // Where a piece that ends at `end` is cut so that the validator gets no
 // sequence in part: before a lead byte among its last three bytes, whose
@@ -143,13 +141,14 @@ std::u16string DecodeReportBytes(std::string_view bytes,
   return text;
 }
 
-ReportLines::ReportLines(Platform& platform) : platform_(platform) {
+ReportLines::ReportLines(Platform& platform, size_t piece_size)
+    : platform_(platform), piece_size_(piece_size) {
   const OsError opened = platform.OpenForReading(kReportFileName, &file_);
   if (!opened.ok()) RaiseReadError(opened);
   // Not cleared: only what the file fills is touched, so that a small file
   // costs a small run.
-  const std::unique_ptr<char[]> piece(new char[kForwardPieceSize]);
-  const size_t filled = Fill(piece.get(), kForwardPieceSize);
+  const std::unique_ptr<char[]> piece(new char[piece_size_]);
+  const size_t filled = Fill(piece.get(), piece_size_);
   const std::string_view head(piece.get(), filled);
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
     ReadUtf16(head);
@@ -175,10 +174,10 @@ void ReportLines::ReadUtf16(std::string_view head) {
   std::string bytes(head);
   for (;;) {
     const size_t old_size = bytes.size();
-    bytes.resize(old_size + kForwardPieceSize);
-    const size_t got = Fill(bytes.data() + old_size, kForwardPieceSize);
+    bytes.resize(old_size + piece_size_);
+    const size_t got = Fill(bytes.data() + old_size, piece_size_);
     bytes.resize(old_size + got);
-    if (got < kForwardPieceSize) break;
+    if (got < piece_size_) break;
   }
   std::u16string text = DecodeReportBytes(bytes);
   std::string().swap(bytes);
@@ -197,7 +196,7 @@ void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
   size_t searched = judged;
   std::optional<uint64_t> zero;
   for (;;) {
-    const bool at_end = filled < kForwardPieceSize;
+    const bool at_end = filled < piece_size_;
     if (!zero) {
       const void* found =
           std::memchr(piece + searched, '\0', filled - searched);
@@ -219,10 +218,11 @@ void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
     filled -= cut;
     searched -= cut;
     judged = 0;
-    filled += Fill(piece + filled, kForwardPieceSize - filled);
+    filled += Fill(piece + filled, piece_size_ - filled);
   }
   const uint64_t text_end = zero ? *zero : offset + filled;
-  utf8_lines_.emplace(*file_, text_begin, text_end);
+  utf8_lines_.emplace(*file_, text_begin, text_end,
+                      std::min(piece_size_, BackwardLines::kPieceSize));
 }
 
 bool ReportLines::Previous(std::u16string_view* line) {
@@ -263,8 +263,8 @@ void ReportLines::RaiseReadError(OsError error) {
                                              kReportFileName, error));
 }
 
-LineList ReportFile(Platform& platform) {
-  ReportLines lines(platform);
+LineList ReportFile(Platform& platform, size_t piece_size) {
+  ReportLines lines(platform, piece_size);
   std::vector<std::u16string> upward;
   std::u16string_view line;
   while (lines.Previous(&line)) upward.emplace_back(line);

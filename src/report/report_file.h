@@ -32,8 +32,13 @@ std::u16string DecodeReportBytes(
 // only as far as they are asked for. UTF-16 files are decoded whole.
 class ReportLines {
  public:
-  // Raises "EFOpenError" when the file cannot be opened or read.
-  explicit ReportLines(Platform& platform);
+  // The whole file is read in pieces of this size.
+  static constexpr size_t kPieceSize = 256 * 1024;
+
+  // Raises "EFOpenError" when the file cannot be opened or read. A test
+  // may give smaller pieces (at least 4 bytes), which the lines are also
+  // read back in.
+  explicit ReportLines(Platform& platform, size_t piece_size = kPieceSize);
   ReportLines(const ReportLines&) = delete;
   ReportLines& operator=(const ReportLines&) = delete;
 
@@ -57,12 +62,13 @@ class ReportLines {
   // many.
   size_t Fill(char* buffer, size_t size);
   // The forward pass, from the first piece of the file on, `head` or
-  // `piece[0, filled)`, of at most kForwardPieceSize bytes.
+  // `piece[0, filled)`, of at most piece_size_ bytes.
   void ReadUtf16(std::string_view head);
   void JudgeUtf8(char* piece, size_t filled, uint64_t text_begin);
   [[noreturn]] void RaiseReadError(OsError error);
 
   Platform& platform_;
+  const size_t piece_size_;
   std::unique_ptr<ReadableFile> file_;
   std::optional<BackwardLines> utf8_lines_;  // UTF-8 content, well-formed
   LineList utf16_lines_;                     // UTF-16 content
@@ -71,7 +77,8 @@ class ReportLines {
 };
 
 // Every line of "data.metar" in file order. Raises like ReportLines.
-LineList ReportFile(Platform& platform);
+LineList ReportFile(Platform& platform,
+                    size_t piece_size = ReportLines::kPieceSize);
 
 }  // namespace tevo
 

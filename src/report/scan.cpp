@@ -21,19 +21,18 @@ class MeasureTimeText {
 
   void Set(DateTime slot) {
     const DayAndMs parts = SplitDateTime(slot);
-    if (text_.empty() || parts.day != day_) {
+    if (text_.empty() || parts.day != day_ ||
+        parts.ms_of_day % 60'000 != ms_of_day_ % 60'000) {
       const std::u16string text = TimestampText(slot);
       text_.assign(text.begin(), text.end());
-      day_ = parts.day;
-      return;
+    } else if (parts.ms_of_day != ms_of_day_) {
+      // Slots lie whole half hours apart: only the hour and minute differ.
+      const int64_t minutes = parts.ms_of_day / 60'000;
+      PutDigits(minutes % 60, 2, 16);
+      PutDigits(minutes / 60, 2, 13);
     }
-    int64_t ms = parts.ms_of_day;
-    PutDigits(ms % 1000, 3, 23);
-    ms /= 1000;
-    PutDigits(ms % 60, 2, 19);
-    ms /= 60;
-    PutDigits(ms % 60, 2, 16);
-    PutDigits(ms / 60, 2, 13);
+    day_ = parts.day;
+    ms_of_day_ = parts.ms_of_day;
   }
 
  private:
@@ -47,6 +46,7 @@ class MeasureTimeText {
 
   std::string text_;  // empty until a slot has matched
   int64_t day_ = 0;
+  int64_t ms_of_day_ = 0;
 };
 
 class Scan {
@@ -83,7 +83,8 @@ class Scan {
       return true;
     }
     if (settings_.ShowInfo) {
-      console_line_.assign(group_.FieldText.begin(), group_.FieldText.end());
+      const auto field = fields.At(group_.FieldIndex);
+      console_line_.assign(field.begin(), field.end());
       console_line_.append(u", ");
       console_line_.append(DecimalText(group_.SlashPos));
       AppendTexts(&console_line_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "fake_platform.h"
 
@@ -82,6 +83,69 @@ TEST_F(RunTest, NoReportFileFinishesWithTwo) {
   EXPECT_EQ(2, RunTevo(platform_));
   EXPECT_EQ("", platform_.stdout_bytes);
   EXPECT_EQ(ini_before, platform_.files[kIni]);
+}
+
+// Output of more than one block goes into the output file's stand-in while
+// the scan goes on: a failure there must still change nothing, and a bad
+// report line met later must still be the one the run names.
+class LargeOutputTest : public RunTest {
+ protected:
+  static constexpr int kLines = 2000;
+
+  LargeOutputTest() {
+    // Lines with one time group all take the same slot; a long template
+    // makes their output far larger than one block.
+    platform_.files[kIni] =
+        "[main]\nConfShowInfo=0\nConfShowData=0\nOutFileName=out.txt\n"
+        "Template=%dt% %te% " +
+        std::string(100, 'x') + "\n";
+    std::string reports;
+    for (int i = 0; i < kLines; ++i) reports += "ZZZZ 051000Z 12/M02\n";
+    platform_.files[kReports] = reports + "ZZZZ 0510";
+  }
+};
+
+TEST_F(LargeOutputTest, IsWrittenWhole) {
+  EXPECT_EQ(0, RunTevo(platform_));
+  std::string expected = "\xEF\xBB\xBF";
+  for (int i = 0; i < kLines; ++i) {
+    expected +=
+        "2024-03-05T10:00:00.000Z 12 " + std::string(100, 'x') + " \r\n";
+  }
+  EXPECT_EQ(expected, platform_.files[kOut]);
+}
+
+TEST_F(LargeOutputTest, FailuresWaitForTheEndOfTheScan) {
+  const struct {
+    const char* name;
+    int testing::FakePlatform::*failure;
+    bool bad_first_line;
+    const char* line;
+  } kCases[] = {
+      {"output cannot be created", &testing::FakePlatform::fail_stage_create,
+       false,
+       "EFCreateError: Cannot create file \"/opt/tevo/out.txt\". error 13"},
+      {"output write fails", &testing::FakePlatform::fail_stage_write, false,
+       "EWriteError: Stream write error"},
+      {"bad line after a failed create",
+       &testing::FakePlatform::fail_stage_create, true,
+       "EStringListError: List index out of bounds (1)"},
+      {"bad line after a failed write",
+       &testing::FakePlatform::fail_stage_write, true,
+       "EStringListError: List index out of bounds (1)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform = platform_;
+    if (c.bad_first_line) {
+      platform.files[kReports] = "ZZZZ\n" + platform.files[kReports];
+    }
+    platform.*c.failure = EACCES;
+    EXPECT_EQ(3, RunTevo(platform));
+    EXPECT_EQ(std::string(c.line) + "\r\n", platform.stdout_bytes);
+    EXPECT_EQ(platform_.files[kIni], platform.files[kIni]);
+    EXPECT_EQ("old output", platform.files[kOut]);
+  }
 }
 
 }  // namespace

@@ -84,5 +84,16 @@ TEST(DateTime, ValidDates) {
   EXPECT_FALSE(IsValidDate(2024, 1, 0));
 }
 
+// The slot search's own calendar arithmetic, held to the calendar fields
+// over every day of the range.
+TEST(DateTime, DayOfMonthOfEveryDay) {
+  const int64_t first = static_cast<int64_t>(FromFields({1, 1, 1}));
+  const int64_t last = static_cast<int64_t>(FromFields({9999, 12, 31}));
+  for (int64_t day = first; day <= last; ++day) {
+    ASSERT_EQ(ToFields(static_cast<DateTime>(day)).day, DayOfMonth(day))
+        << "day " << day;
+  }
+}
+
 }  // namespace
 }  // namespace tevo

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tevo {
 namespace {
 
@@ -29,8 +32,41 @@ TEST(RenderLine, TemplateSamples) {
       {u"%dp%te%", kTime, u"12", u"08", u"%dp12 "},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.line, RenderLine(c.template_setting + u" ", c.time,
-                                 c.temperature, c.dew_point));
+    const std::u16string template_text = c.template_setting + u" ";
+    EXPECT_EQ(c.line,
+              RenderLine(template_text, c.time, c.temperature, c.dew_point));
+    // The run's way, a template taken apart once, gives the same lines.
+    std::u16string line = u"before ";
+    LineTemplate(template_text)
+        .Render(c.time, c.temperature, c.dew_point, &line);
+    EXPECT_EQ(u"before " + c.line, line) << ::testing::PrintToString(
+        std::string(template_text.begin(), template_text.end()));
+  }
+}
+
+// Templates made of the pieces of placeholders, each joined in every way,
+// rendered both ways with the texts a run gives.
+TEST(LineTemplate, RendersAsRenderLineDoes) {
+  const std::u16string kPieces[] = {u"%",    u"d",    u"t",    u"e", u"p",
+                                    u"%dt%", u"%te%", u"%dp%", u"x"};
+  const std::u16string kTimes[] = {u"", u"2024-01-12T12:00:00.000Z"};
+  std::vector<std::u16string> templates = {u""};
+  for (int length = 0; length < 4; ++length) {
+    std::vector<std::u16string> longer;
+    for (const auto& start : templates) {
+      for (const auto& piece : kPieces) longer.push_back(start + piece);
+    }
+    templates.insert(templates.end(), longer.begin(), longer.end());
+  }
+  for (const auto& template_text : templates) {
+    const LineTemplate compiled(template_text);
+    for (const auto& time : kTimes) {
+      std::u16string line;
+      compiled.Render(time, u"-05", u"x0d", &line);
+      ASSERT_EQ(RenderLine(template_text, time, u"-05", u"x0d"), line)
+          << ::testing::PrintToString(
+                 std::string(template_text.begin(), template_text.end()));
+    }
   }
 }
 

@@ -28,11 +28,12 @@ const std::string kBeMark = "\xFE\xFF";
 
 // Loads `bytes` as the data.metar of the fake's current folder, its UTF-8
 // judged by `validator`, or by tevo's own when that is null.
-Lines Load(const std::string& bytes, Utf8Validator validator = nullptr) {
+Lines Load(const std::string& bytes, Utf8Validator validator = nullptr,
+           size_t piece_size = ReportLines::kPieceSize) {
   testing::FakePlatform platform;
   platform.utf8_validator = validator;
   platform.files[platform.current_folder + u"data.metar"] = bytes;
-  return testing::Items(ReportFile(platform));
+  return testing::Items(ReportFile(platform, piece_size));
 }
 
 // Real reports of one station, the last given a remark that needs more than
@@ -149,6 +150,67 @@ TEST(ReportFile, LineBreaks) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.lines, Load(c.text)) << ::testing::PrintToString(c.text);
+  }
+}
+
+// The file is judged and its lines found in pieces; where the pieces end
+// must change nothing, also inside a sequence of several bytes, a CR LF or
+// the mark.
+TEST(ReportFile, SameLinesWhereverThePiecesEnd) {
+  const std::string kBytes[] = {
+      kReportUtf8,
+      kUtf8Mark + kReportUtf8,
+      kLeMark + Utf16Bytes(kReportText, false),
+      kBeMark + Utf16Bytes(kReportText, true),
+      "A\r\nB\0C\r\nD"s,
+      "A\r\n\0\xB0"s,
+      "A\r\n\r\nB\n\r"s,
+      // Ill-formed only where a piece boundary could hide it.
+      "ABC\xE2\x82"s,
+      "ABC\xE2\x82\xAC\xAC"s,
+      "AB\xF0\x9F\x8C\xA1\x80"s,
+      "ABCDEFG\xC2"s,
+  };
+  for (const std::string& bytes : kBytes) {
+    const Lines whole =
+        testing::Items(LineList::FromText(DecodeReportBytes(bytes)));
+    for (const size_t piece_size : {4, 5, 6, 7, 11}) {
+      EXPECT_EQ(whole, Load(bytes, nullptr, piece_size))
+          << ::testing::PrintToString(bytes) << " in pieces of " << piece_size;
+    }
+  }
+}
+
+// A file that has grown for years: the newest lines cost what they are,
+// not what the file is.
+TEST(ReportFile, NewestLinesAreReadFromTheTailAlone) {
+  testing::FakePlatform platform;
+  std::string reports;
+  for (int i = 0; i < 200'000; ++i) {
+    reports += "RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\r\n";
+  }
+  platform.files[u"/work/data.metar"] = reports;
+  ReportLines lines(platform);
+  std::u16string_view line;
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(lines.Previous(&line));
+  EXPECT_EQ(u"RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG", line);
+  EXPECT_LE(platform.bytes_read_at, 8u * 1024);
+  EXPECT_GT(reports.size(), 1000 * platform.bytes_read_at);
+}
+
+TEST(ReportFile, FileThatCannotBeReadBackIsOpenError) {
+  testing::FakePlatform platform;
+  platform.files[u"/work/data.metar"] = "RKSI 250000Z\nRKSI 250030Z\n";
+  platform.fail_read_at = EIO;
+  ReportLines lines(platform);
+  std::u16string_view line;
+  try {
+    lines.Previous(&line);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(kEFOpenError, error.class_name());
+    EXPECT_EQ(u"Cannot open file \"/work/data.metar\". error 5",
+              error.message());
   }
 }
 

@@ -41,7 +41,7 @@ TEST_F(SlotSearchTest, MatchesTheLatestSlotWithTheReportsDayHourAndMinute) {
   }
 }
 
-TEST_F(SlotSearchTest, WithoutAMatchTheCursorEndsADayBackAndTheTextStays) {
+TEST_F(SlotSearchTest, WithoutAMatchTheCursorEndsADayBack) {
   const struct {
     CalendarFields cursor;
     TimeGroup report;
@@ -75,6 +75,47 @@ TEST_F(SlotSearchTest, ConsecutiveLinesShareTheCursor) {
   EXPECT_EQ((CalendarFields{2024, 3, 5, 10, 0}), Cursor());
   EXPECT_TRUE(Seek({5, 9, 30}));  // half an hour older: one step
   EXPECT_EQ((CalendarFields{2024, 3, 5, 9, 30}), Cursor());
+}
+
+// The search as its rule states it: up to 48 comparisons of the cursor's
+// day, hour and minute, each failed one moving the cursor half an hour back.
+SlotMatch WalkBack(DateTime cursor, const TimeGroup& group) {
+  for (int tries = kSlotSearchTries; tries > 0; --tries) {
+    const CalendarFields fields = ToFields(cursor);
+    if (fields.day == group.Day && fields.hour == group.Hour &&
+        fields.minute == group.Minute) {
+      return {cursor, true};
+    }
+    cursor = MoveMs(cursor, -kSlotMs);
+  }
+  return {cursor, false};
+}
+
+TEST(SeekSlot, FindsWhatWalkingBackFinds) {
+  // Month and year ends, a leap day, and days before 1899-12-30, where the
+  // encoding counts the time of day the other way.
+  const CalendarFields kCursors[] = {
+      {2024, 3, 1, 0, 0},   {2024, 3, 1, 23, 30}, {2023, 1, 1, 0, 30},
+      {2024, 5, 1, 12, 0},  {2024, 2, 29, 0, 0},  {1899, 12, 29, 6, 0},
+      {1899, 12, 30, 0, 0}, {1, 1, 2, 0, 0},      {2024, 3, 5, 10, 15},
+  };
+  for (const CalendarFields& start : kCursors) {
+    const DateTime cursor = FromFields(start);
+    for (int day = -1; day <= 32; ++day) {
+      for (int hour = -1; hour <= 24; ++hour) {
+        for (const int minute : {-30, 0, 15, 20, 30, 45, 59, 60}) {
+          const TimeGroup group{day, hour, minute};
+          const SlotMatch expected = WalkBack(cursor, group);
+          const SlotMatch found = SeekSlot(cursor, group);
+          ASSERT_EQ(expected.Matched, found.Matched)
+              << start.year << "-" << start.month << "-" << start.day << " "
+              << start.hour << ":" << start.minute << " for " << day << " "
+              << hour << ":" << minute;
+          ASSERT_EQ(expected.Cursor, found.Cursor);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

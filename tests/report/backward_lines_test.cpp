@@ -1,0 +1,119 @@
+#include "report/backward_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/line_list.h"
+#include "line_list_items.h"
+
+namespace tevo {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+// Every line of bytes [begin, end) of `bytes`, read backwards in pieces of
+// `piece_size`, put back in file order; each byte widened to a code unit.
+Lines Backward(std::string_view bytes, size_t piece_size, size_t begin = 0,
+               size_t end = std::string_view::npos) {
+  ReadableBytes file{std::string(bytes)};
+  BackwardLines lines(file, begin, std::min(end, bytes.size()), piece_size);
+  Lines upward;
+  std::string_view line;
+  while (lines.Previous(&line)) upward.emplace_back(line.begin(), line.end());
+  EXPECT_TRUE(lines.error().ok());
+  return Lines(upward.rbegin(), upward.rend());
+}
+
+// The lines that splitting the same text forward gives.
+Lines Forward(std::string_view bytes) {
+  return testing::Items(
+      LineList::FromText(std::u16string(bytes.begin(), bytes.end())));
+}
+
+// Pieces so small that every break, a CR LF above all, falls across two of
+// them somewhere, and the size a run reads in.
+constexpr size_t kPieceSizes[] = {1, 2, 3, 5, 7, BackwardLines::kPieceSize};
+
+TEST(BackwardLines, SameLinesAsSplittingForward) {
+  const std::string_view kTexts[] = {
+      "",
+      "A",
+      "A\n",
+      "A\r",
+      "A\r\n",
+      "\n",
+      "\r",
+      "\r\n",
+      "\n\r",
+      "\r\r",
+      "\n\n",
+      "\r\n\r\n",
+      "A\r\nB\r\n",
+      "A\nB",
+      "A\rB",
+      "A\n\rB",
+      "A\r\r\nB",
+      "A\n\r\nB",
+      "A\r\n\rB",
+      "A\r\n\r\n",
+      "A\n\r",
+      "\n\rA",
+      "\r\nA",
+      "RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\r\n"
+      "RKSI 250030Z 03008KT CAVOK M15/M24 Q1034 NOSIG\r\n"
+      "RKSI 2501",
+      "\tA \r\n  \r\nB",
+  };
+  for (const std::string_view text : kTexts) {
+    for (const size_t piece_size : kPieceSizes) {
+      EXPECT_EQ(Forward(text), Backward(text, piece_size))
+          << ::testing::PrintToString(std::string(text)) << " in pieces of "
+          << piece_size;
+    }
+  }
+}
+
+TEST(BackwardLines, OnlyTheBytesBetweenBeginAndEnd) {
+  // A mark before the text, and a zero byte and more after it.
+  const std::string_view bytes(
+      "\xEF\xBB\xBF"
+      "A\r\nB\n\0C\nD",
+      12);
+  for (const size_t piece_size : kPieceSizes) {
+    EXPECT_EQ((Lines{u"A", u"B"}), Backward(bytes, piece_size, 3, 8));
+    // A CR LF whose CR lies before `begin` is a LF alone.
+    EXPECT_EQ((Lines{u"", u"B"}), Backward("A\r\nB", piece_size, 2));
+  }
+}
+
+TEST(BackwardLines, LongLineAcrossManyPieces) {
+  const std::string long_line(100'000, 'x');
+  const std::string text = "A\n" + long_line + "\r\nB";
+  EXPECT_EQ(Forward(text), Backward(text, 7));
+}
+
+// A file that has become shorter since its length was seen.
+class ShrunkFile : public ReadableFile {
+ public:
+  OsError Read(char*, size_t, size_t* got) override {
+    *got = 0;
+    return {};
+  }
+  OsError ReadAt(uint64_t, char*, size_t) override { return {EIO}; }
+};
+
+TEST(BackwardLines, FailedReadEndsTheLinesWithItsError) {
+  ShrunkFile file;
+  BackwardLines lines(file, 0, 100);
+  std::string_view line;
+  EXPECT_FALSE(lines.Previous(&line));
+  EXPECT_EQ(EIO, lines.error().code);
+  EXPECT_FALSE(lines.Previous(&line));
+}
+
+}  // namespace
+}  // namespace tevo
