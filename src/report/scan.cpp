@@ -12,9 +12,9 @@ namespace tevo {
 namespace {
 
 // The timestamp text of the slot matched last, as its ASCII bytes.
-// Consecutive reports are mostly half an hour apart, so the date part is
-// rebuilt only when the day changes and otherwise only the time of day is
-// written over.
+// Consecutive reports are mostly half an hour apart, so the text is
+// rebuilt only when the day changes and otherwise only its hour and minute
+// are written over.
 class MeasureTimeText {
  public:
   const std::string& text() const { return text_; }
