@@ -24,6 +24,8 @@ class FakePlatform : public Platform {
   RegionalFormats formats;
   int current_year = 2025;
   Utf8Decoder utf8_decoder = nullptr;  // the system's, if it is to have one
+  // Calls that look at a file or change one.
+  int file_calls = 0;
 
   // Failure injection: the errno that the next such call fails with.
   int fail_read = 0;
@@ -41,12 +43,14 @@ class FakePlatform : public Platform {
 
   std::optional<int64_t> FileWriteTimeUnixMs(
       std::u16string_view path) override {
+    ++file_calls;
     auto it = write_times_unix_ms.find(FullPath(path));
     if (it == write_times_unix_ms.end()) return std::nullopt;
     return it->second;
   }
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
+    ++file_calls;
     if (fail_read) return {fail_read};
     auto it = files.find(FullPath(path));
     if (it == files.end()) return {ENOENT};
@@ -72,6 +76,7 @@ class FakePlatform : public Platform {
 
   StageError StageFile(std::u16string_view path, std::string_view content,
                        std::unique_ptr<StagedFile>* staged) override {
+    ++file_calls;
     if (fail_stage_create) return {StageError::kCreate, {fail_stage_create}};
     if (fail_stage_write) return {StageError::kWrite, {fail_stage_write}};
     *staged = std::make_unique<FakeStaged>(this, FullPath(path),

@@ -34,6 +34,7 @@ void Finish(RunContext& context, RunState& state) {
   // A console that cannot be written stops the run before either file
   // changes, so the next run takes these measurements again.
   context.console.Flush();
+  if (context.dry_run) return;
 
   Platform& platform = context.platform;
   std::unique_ptr<StagedFile> output;

@@ -72,11 +72,15 @@ void ReportOnStderr(Platform& platform, std::u16string_view text) {
 
 }  // namespace
 
-int RunTevo(Platform& platform) {
+int RunTevo(Platform& platform, bool dry_run) {
   Console console(platform);
   try {
-    RunContext context{platform, console, platform.LoadRegionalFormats(),
-                       platform.CurrentLocalYear(), platform.ExeFolder()};
+    RunContext context{platform,
+                       console,
+                       platform.LoadRegionalFormats(),
+                       platform.CurrentLocalYear(),
+                       platform.ExeFolder(),
+                       dry_run};
     RunState state(SettingsFile(platform, context.ExeFolder + u"tevo.ini"));
     Run(context, state);
     console.Flush();
