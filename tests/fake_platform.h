@@ -35,6 +35,7 @@ class FakePlatform : public Platform {
   int fail_stdout = 0;
 
   std::u16string ExeFolder() override { return exe_folder; }
+  PathStyle path_style() override { return PathStyle::kPosix; }
 
   std::u16string FullPath(std::u16string_view path) override {
     if (!path.empty() && path[0] == u'/') return std::u16string(path);

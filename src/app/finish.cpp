@@ -1,3 +1,4 @@
+#include "app/output_path.h"
 #include "app/run_state.h"
 #include "common/error.h"
 
@@ -38,7 +39,8 @@ void Finish(RunContext& context, RunState& state) {
 
   Platform& platform = context.platform;
   std::unique_ptr<StagedFile> output;
-  const std::u16string output_path = context.ExeFolder + state.OutFileName;
+  const std::u16string output_path = OutputFilePath(
+      context.ExeFolder, state.OutFileName, platform.path_style());
   const auto create_error = [&](OsError error) {
     return Error(
         kEFCreateError,

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "e2e/tevo_runner.h"
 #include "utf16_bytes.h"
@@ -237,6 +240,45 @@ TEST(RunControlE2E, OutputFileThatCannotBeCreatedLosesNothing) {
   ASSERT_TRUE(std::filesystem::create_directory(box.in_bin("missing")));
   EXPECT_EQ(0, box.Run().exit_code);
   EXPECT_EQ(kQuietOutput, box.ReadFile(box.in_bin("missing/out.txt")));
+}
+
+// An absolute OutFileName names the output file as it stands; on Windows
+// a drive path, with either separator.
+TEST(RunControlE2E, AbsoluteOutFileNameStandsAsItIs) {
+  TevoSandbox box;
+  const std::string out = box.work() + TevoSandbox::kSeparator + "out.csv";
+  std::vector<std::string> names = {out};
+  if (TevoSandbox::kSeparator == '\\') {
+    std::string forward = out;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    names.push_back(forward);
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string ini = kQuietIni;
+    ini.replace(ini.find("out.txt"), 7, name);
+    box.WriteIni(ini);
+    std::filesystem::remove(out);
+    box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+    const RunResult result = box.Run();
+    EXPECT_EQ(0, result.exit_code) << result.out;
+    EXPECT_EQ(kQuietOutput, box.ReadFile(out));
+    EXPECT_EQ(std::string(kExe) + " tevo.ini",
+              TevoSandbox::ListFolder(box.bin()));
+  }
+
+  // A folder that is not there is named as the path stands.
+  const std::string missing = box.root() + TevoSandbox::kSeparator + "missing" +
+                              TevoSandbox::kSeparator + "out.csv";
+  std::string ini = kQuietIni;
+  ini.replace(ini.find("out.txt"), 7, missing);
+  box.WriteIni(ini);
+  const RunResult result = box.Run();
+  EXPECT_EQ(3, result.exit_code);
+  EXPECT_EQ("EFCreateError: Cannot create file \"" + missing + "\". " +
+                kNoSuchFolder + "\r\n",
+            result.out);
+  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
 }
 
 TEST(RunControlE2E, OutputPathThatIsAFolderFailsBeforeAnythingIsStored) {
