@@ -5,8 +5,6 @@
 namespace tevo {
 namespace {
 
-constexpr std::u16string_view kLineBreak = u"\r\n";
-
 std::u16string_view Trim(std::u16string_view text) {
   constexpr std::u16string_view kBlanks = u" \t";
   const size_t first = text.find_first_not_of(kBlanks);
@@ -43,6 +41,9 @@ struct IniFile {
   std::u16string wide;   // a UTF-16 file: the code units after the mark
   std::string odd_byte;  // a UTF-16 file: a last byte that makes no code unit
   std::vector<Line> lines;
+  // The file's first line break, which every line that a write adds ends
+  // in, so that a file keeps one kind; CR LF in a file that has none.
+  std::u16string line_break = u"\r\n";
 
   size_t size() const { return utf16 ? wide.size() : narrow.size(); }
 };
@@ -70,6 +71,19 @@ std::vector<Line> SplitLines(std::basic_string_view<Unit> units) {
   return lines;
 }
 
+// Only a file's last line can lack a line break, so the first line that
+// has one is the first line.
+template <typename Unit>
+void TakeFirstLineBreak(std::basic_string_view<Unit> units, IniFile* file) {
+  if (file->lines.empty()) return;
+  const Line& first = file->lines.front();
+  if (first.next == first.end) return;
+  file->line_break.clear();
+  for (size_t i = first.end; i < first.next; ++i) {
+    file->line_break.push_back(static_cast<char16_t>(units[i]));
+  }
+}
+
 bool HasUtf16Mark(std::string_view bytes) {
   return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
          static_cast<unsigned char>(bytes[1]) == 0xFE;
@@ -88,12 +102,14 @@ IniFile Load(std::optional<std::string_view> content, Platform& platform) {
     }
     if (body.size() % 2 != 0) file.odd_byte.assign(1, body.back());
     file.lines = SplitLines<char16_t>(file.wide);
+    TakeFirstLineBreak<char16_t>(file.wide, &file);
     for (Line& line : file.lines) {
       line.text = file.wide.substr(line.begin, line.end - line.begin);
     }
   } else {
     file.narrow = *content;
     file.lines = SplitLines<char>(file.narrow);
+    TakeFirstLineBreak<char>(file.narrow, &file);
     for (Line& line : file.lines) {
       line.text =
           platform.DecodeNarrow(std::string_view(file.narrow)
@@ -198,20 +214,20 @@ std::string SetIniValue(std::optional<std::string_view> content,
   if (place.section) {
     const Line& last = file.lines[place.last_filled];
     // Only the file's last line can lack a line break.
-    if (last.next == last.end) insert += kLineBreak;
+    if (last.next == last.end) insert += file.line_break;
     insert += key_line;
-    insert += kLineBreak;
+    insert += file.line_break;
     return Splice(file, last.next, last.next, insert, platform);
   }
   if (!file.lines.empty() && file.lines.back().next == file.lines.back().end) {
-    insert += kLineBreak;
+    insert += file.line_break;
   }
   insert += u'[';
   insert += section;
   insert += u']';
-  insert += kLineBreak;
+  insert += file.line_break;
   insert += key_line;
-  insert += kLineBreak;
+  insert += file.line_break;
   return Splice(file, file.size(), file.size(), insert, platform);
 }
 

@@ -37,8 +37,9 @@ std::optional<std::u16string> FindIniValue(std::string_view content,
 // `content` is nullopt for a missing file. Only the key's line changes (its
 // line break stays), or one key line, or a section line and a key line, are
 // added; every other byte stays as it was, so that a user's comments,
-// spacing and other sections survive a write. New lines end in CR LF and are
-// written as `key`=`value`, in the file's own encoding.
+// spacing and other sections survive a write. New lines are written as
+// `key`=`value`, in the file's own encoding, and end in the file's first
+// line break (CR LF, LF or CR), or in CR LF when it has none.
 std::string SetIniValue(std::optional<std::string_view> content,
                         std::u16string_view section, std::u16string_view key,
                         std::u16string_view value, Platform& platform);
