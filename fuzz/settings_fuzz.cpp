@@ -14,8 +14,10 @@
 // as before, and the file is its old lines byte for byte with at most the
 // key's own line replaced (keeping its line break) or the key line, or
 // "[main]" and the key line at the end, added with the file's first line
-// break (CR LF in a file that has none); writing the same value again
-// changes nothing; a missing file is created as "[main]" and the key line.
+// break (CR LF in a file that has none); a file with the UTF-16 or the
+// UTF-8 mark keeps it, its lines counted after it; writing the same value
+// again changes nothing; a missing file is created as "[main]" and the key
+// line.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -234,8 +236,15 @@ void CheckWrittenFile(std::string_view old_content,
     const std::u16string old_units = Utf16Units(old_content.substr(2));
     const std::u16string new_units = Utf16Units(new_content.substr(2));
     CheckLineChanges<char16_t>(old_units, new_units, key_line);
+  } else if (tevo::StartsWithUtf8Mark(old_content)) {
+    // A UTF-8 file keeps its mark, which is no part of its first line.
+    FUZZ_CHECK(tevo::StartsWithUtf8Mark(new_content));
+    const size_t mark = tevo::kUtf8Mark.size();
+    CheckLineChanges<char>(old_content.substr(mark), new_content.substr(mark),
+                           tevo::ToUtf8(key_line));
   } else {
     FUZZ_CHECK(!new_content.starts_with("\xFF\xFE"));
+    FUZZ_CHECK(!tevo::StartsWithUtf8Mark(new_content));
     CheckLineChanges<char>(old_content, new_content, tevo::ToUtf8(key_line));
   }
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/text.h"
+
 namespace tevo {
 namespace {
 
@@ -24,8 +26,8 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// One line, by positions in the file's code units: bytes of an 8-bit file,
-// UTF-16 code units after the mark of a UTF-16 one.
+// One line, by positions in the file's code units: bytes of an 8-bit or a
+// UTF-8 file, UTF-16 code units after the mark of a UTF-16 one.
 struct Line {
   size_t begin;
   size_t end;   // where its line break starts
@@ -34,10 +36,14 @@ struct Line {
   std::u16string text;
 };
 
-// A settings file in whichever of its two forms, split into lines.
+// How a settings file is encoded: told by its byte-order mark.
+enum class IniEncoding { kNarrow, kUtf8, kUtf16 };
+
+// A settings file in whichever of its forms, split into lines.
 struct IniFile {
-  bool utf16 = false;
-  std::string narrow;    // an 8-bit file: all of it
+  IniEncoding encoding = IniEncoding::kNarrow;
+  bool utf16() const { return encoding == IniEncoding::kUtf16; }
+  std::string narrow;    // an 8-bit or UTF-8 file: all of it, mark included
   std::u16string wide;   // a UTF-16 file: the code units after the mark
   std::string odd_byte;  // a UTF-16 file: a last byte that makes no code unit
   std::vector<Line> lines;
@@ -45,17 +51,18 @@ struct IniFile {
   // in, so that a file keeps one kind; CR LF in a file that has none.
   std::u16string line_break = u"\r\n";
 
-  size_t size() const { return utf16 ? wide.size() : narrow.size(); }
+  size_t size() const { return utf16() ? wide.size() : narrow.size(); }
 };
 
-// CR and LF never occur inside a multi-byte character of the encodings a
-// locale can select, so an 8-bit file can be split before it is decoded.
+// The lines from `begin` on. CR and LF never occur inside a multi-byte
+// character of UTF-8 or of the encodings a locale can select, so an 8-bit
+// file can be split before it is decoded.
 template <typename Unit>
-std::vector<Line> SplitLines(std::basic_string_view<Unit> units) {
+std::vector<Line> SplitLines(std::basic_string_view<Unit> units,
+                             size_t begin = 0) {
   constexpr Unit kCr = '\r';
   constexpr Unit kLf = '\n';
   std::vector<Line> lines;
-  size_t begin = 0;
   while (begin < units.size()) {
     size_t end = begin;
     while (end < units.size() && units[end] != kCr && units[end] != kLf) ++end;
@@ -93,7 +100,7 @@ IniFile Load(std::optional<std::string_view> content, Platform& platform) {
   IniFile file;
   if (!content) return file;
   if (HasUtf16Mark(*content)) {
-    file.utf16 = true;
+    file.encoding = IniEncoding::kUtf16;
     const std::string_view body = content->substr(2);
     for (size_t i = 0; i + 1 < body.size(); i += 2) {
       file.wide.push_back(static_cast<char16_t>(
@@ -108,12 +115,21 @@ IniFile Load(std::optional<std::string_view> content, Platform& platform) {
     }
   } else {
     file.narrow = *content;
-    file.lines = SplitLines<char>(file.narrow);
+    // The UTF-8 mark is no part of the first line.
+    size_t begin = 0;
+    if (StartsWithUtf8Mark(file.narrow)) {
+      file.encoding = IniEncoding::kUtf8;
+      begin = kUtf8Mark.size();
+    }
+    file.lines = SplitLines<char>(file.narrow, begin);
     TakeFirstLineBreak<char>(file.narrow, &file);
     for (Line& line : file.lines) {
-      line.text =
-          platform.DecodeNarrow(std::string_view(file.narrow)
-                                    .substr(line.begin, line.end - line.begin));
+      const std::string_view bytes =
+          std::string_view(file.narrow)
+              .substr(line.begin, line.end - line.begin);
+      line.text = file.encoding == IniEncoding::kUtf8
+                      ? FromUtf8(bytes)
+                      : platform.DecodeNarrow(bytes);
     }
   }
   return file;
@@ -160,10 +176,12 @@ Place Locate(const std::vector<Line>& lines, std::u16string_view section,
 // file's own encoding; every other byte is copied as it was.
 std::string Splice(const IniFile& file, size_t from, size_t to,
                    std::u16string_view insert, Platform& platform) {
-  if (!file.utf16) {
+  if (!file.utf16()) {
     const std::string_view narrow = file.narrow;
     std::string bytes(narrow.substr(0, from));
-    bytes += platform.EncodeNarrow(insert);
+    bytes += file.encoding == IniEncoding::kUtf8
+                 ? ToUtf8(insert)
+                 : platform.EncodeNarrow(insert);
     bytes += narrow.substr(to);
     return bytes;
   }
@@ -180,6 +198,10 @@ std::string Splice(const IniFile& file, size_t from, size_t to,
 }
 
 }  // namespace
+
+bool StartsWithUtf8Mark(std::string_view content) {
+  return content.starts_with(kUtf8Mark);
+}
 
 std::optional<std::u16string> FindIniValue(std::string_view content,
                                            std::u16string_view section,

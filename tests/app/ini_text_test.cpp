@@ -22,6 +22,25 @@ std::string Utf16File(std::u16string_view text) {
   return bytes;
 }
 
+// A platform whose narrow encoding is Latin-1, as under a locale such as
+// de_DE.ISO-8859-1: each byte is the code unit of its value.
+class Latin1Platform : public FakePlatform {
+ public:
+  bool NarrowIsUtf8() override { return false; }
+  std::string EncodeNarrow(std::u16string_view text) override {
+    std::string bytes;
+    for (const char16_t c : text) {
+      bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    }
+    return bytes;
+  }
+  std::u16string DecodeNarrow(std::string_view bytes) override {
+    std::u16string text;
+    for (const char c : bytes) text.push_back(static_cast<unsigned char>(c));
+    return text;
+  }
+};
+
 struct ReadCase {
   const char* name;
   std::string content;
@@ -127,6 +146,44 @@ TEST(FindIniValue, ReadsUtf16AndNarrowFiles) {
             u"caf\uFFFD");
 }
 
+// The UTF-8 mark makes the file UTF-8 whatever the narrow encoding, and is
+// no part of the first line; without it the narrow encoding reads the file.
+TEST(FindIniValue, ReadsAFileWithTheUtf8MarkAsUtf8) {
+  const struct {
+    const char* name;
+    std::string content;
+    std::optional<std::u16string> expected;
+  } kCases[] = {
+      {"mark, then the section",
+       "\xEF\xBB\xBF[main]\r\nTemplate=caf\xC3\xA9\r\n", u"caf\u00E9"},
+      {"mark, then blanks and the section",
+       "\xEF\xBB\xBF \t[main]\nTemplate=x\n", u"x"},
+      {"mark before a key that precedes every section",
+       "\xEF\xBB\xBFTemplate=x\n[main]\n", std::nullopt},
+      {"ill-formed UTF-8 spoils only its own line",
+       "\xEF\xBB\xBF[main]\n; \xE9t\xE9\nTemplate=caf\xE9 \xC3\xA9\n",
+       u"caf\uFFFD \u00E9"},
+      {"a second mark is text of the first line",
+       "\xEF\xBB\xBF\xEF\xBB\xBF[main]\nTemplate=x\n", std::nullopt},
+      {"a mark that does not come first is text",
+       "[main]\nTemplate=\xEF\xBB\xBFx\n", u"\u00EF\u00BB\u00BFx"},
+      {"no mark: Latin-1", "[main]\nTemplate=caf\xC3\xA9\n",
+       u"caf\u00C3\u00A9"},
+  };
+  Latin1Platform platform;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindIniValue(c.content, u"main", u"Template", platform),
+              c.expected);
+  }
+  // Where the narrow encoding is UTF-8 too, the mark no longer hides the
+  // section.
+  FakePlatform utf8_platform;
+  EXPECT_EQ(FindIniValue("\xEF\xBB\xBF[main]\nTemplate=x\n", u"main",
+                         u"Template", utf8_platform),
+            u"x");
+}
+
 struct WriteCase {
   const char* name;
   std::optional<std::string> before;
@@ -206,6 +263,39 @@ TEST(SetIniValue, ChangesOnlyTheKeysLine) {
     EXPECT_EQ(FindIniValue(after, u"main", u"LastMeasureTime", platform),
               u"NEW");
   }
+}
+
+TEST(SetIniValue, KeepsTheUtf8MarkAndWritesUtf8) {
+  const std::u16string value = u"30.12.2023 \u00E922:30";
+  const std::string value_utf8 =
+      "30.12.2023 \xC3\xA9"
+      "22:30";
+  const std::string mark = "\xEF\xBB\xBF";
+  const WriteCase kCases[] = {
+      {"replace", mark + "[main]\r\nLastMeasureTime=old\r\n; \xE9\r\n",
+       mark + "[main]\r\nLastMeasureTime=" + value_utf8 + "\r\n; \xE9\r\n"},
+      {"insert, keeping LF", mark + "[main]\nTemplate=\xC2\xB0\n\n[x]\n",
+       mark + "[main]\nTemplate=\xC2\xB0\nLastMeasureTime=" + value_utf8 +
+           "\n\n[x]\n"},
+      {"append the section", mark + "[other]\nA=1",
+       mark + "[other]\nA=1\n[main]\nLastMeasureTime=" + value_utf8 + "\n"},
+      {"mark alone", mark,
+       mark + "[main]\r\nLastMeasureTime=" + value_utf8 + "\r\n"},
+  };
+  Latin1Platform platform;
+  for (const WriteCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string after =
+        SetIniValue(c.before, u"main", u"LastMeasureTime", value, platform);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(FindIniValue(after, u"main", u"LastMeasureTime", platform),
+              value);
+  }
+  // Without the mark, the narrow encoding writes the file.
+  EXPECT_EQ(
+      SetIniValue("[main]\n", u"main", u"LastMeasureTime", value, platform),
+      "[main]\nLastMeasureTime=30.12.2023 \xE9"
+      "22:30\n");
 }
 
 TEST(SetIniValue, EncodesTheNewLineAsTheFile) {

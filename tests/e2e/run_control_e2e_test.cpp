@@ -206,6 +206,53 @@ TEST(RunControlE2E, OtherSectionsAndCommentsSurviveTheWrite) {
   EXPECT_EQ(IniAsWritten(after), IniAsWritten(box.ReadFile(box.ini_path())));
 }
 
+// A tevo.ini saved with the UTF-8 mark is UTF-8 text whatever the locale,
+// on Windows too, where the system's functions would not know the mark:
+// tevo reads it and writes it itself, keeping every byte, the blank line and
+// the blanks around "=" among them.
+TEST(RunControlE2E, SettingsFileWithTheUtf8Mark) {
+  const struct {
+    const char* locale;
+    std::string output;  // the template's degree sign in the narrow encoding
+  } kCases[] = {
+#ifndef _WIN32
+      {"C.UTF-8", std::string(kBom) + "\xC2\xB0"
+                                      "C 12 \r\n"},
+      // ASCII: one "?" for the one character.
+      {"C", "?C 12 \r\n"},
+#else
+      // Code page 1252.
+      {"en_US.UTF-8",
+       "\xB0"
+       "C 12 \r\n"},
+#endif
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    TevoSandbox box;
+    const std::string ini =
+        "\xEF\xBB\xBF[main]\nConfShowInfo = 0\nTemplate=\xC2\xB0"
+        "C %te%\n\n"
+        "OutFileName=out.txt\n\n[other]\n; \xC3\xBC\n";
+    box.WriteIni(ini);
+    box.WriteReports("ZZZZ 051000Z 12/M02\nlast\n", 2024, 3, 5, 10, 45);
+    RunOptions options;
+    options.locale = c.locale;
+    const RunResult result = box.Run(options);
+    EXPECT_EQ(0, result.exit_code) << result.out;
+    EXPECT_EQ(c.output, box.ReadFile(box.in_bin("out.txt")));
+    std::string after = ini;
+    after.insert(after.find("\n\n[other]"),
+                 "\nLastMeasureTime=" + std::string(kTenOClock));
+    EXPECT_EQ(after, box.ReadFile(box.ini_path()));
+
+    // The next run reads the time back.
+    const RunResult next = box.Run(options);
+    EXPECT_EQ(2, next.exit_code) << next.out;
+    EXPECT_EQ(after, box.ReadFile(box.ini_path()));
+  }
+}
+
 TEST(RunControlE2E, ReadOnlySettingsFileFailsAndChangesNothing) {
   TevoSandbox box;
   box.WriteIni(kQuietIni);
