@@ -202,7 +202,14 @@ void CheckLineChanges(std::basic_string_view<Unit> old_units,
   FUZZ_CHECK(removed.empty());
   FUZZ_CHECK(added.size() == 1 || added.size() == 2);
   FUZZ_CHECK(added.back().text == key_line);
-  FUZZ_CHECK(added.back().line_break == line_break);
+  // A lone CR before the LF of an empty line would join it: CR LF then.
+  const std::basic_string<Unit> lf = {Unit('\n')};
+  const bool lf_follows = suffix > 0 &&
+                          old_lines[old_lines.size() - suffix].text.empty() &&
+                          old_lines[old_lines.size() - suffix].line_break == lf;
+  const std::basic_string<Unit> cr = {Unit('\r')};
+  FUZZ_CHECK(added.back().line_break ==
+             (lf_follows && line_break == cr ? cr + lf : line_break));
   if (added.size() == 2) {
     // A new section goes at the very end.
     FUZZ_CHECK(suffix == 0);

@@ -238,7 +238,13 @@ std::string SetIniValue(std::optional<std::string_view> content,
     // Only the file's last line can lack a line break.
     if (last.next == last.end) insert += file.line_break;
     insert += key_line;
-    insert += file.line_break;
+    // A CR just before the LF of the next line would make one line break
+    // of the two and take that line away.
+    const bool lf_follows =
+        last.next < file.size() &&
+        (file.utf16() ? file.wide[last.next] : file.narrow[last.next]) == '\n';
+    insert +=
+        lf_follows && file.line_break == u"\r" ? u"\r\n" : file.line_break;
     return Splice(file, last.next, last.next, insert, platform);
   }
   if (!file.lines.empty() && file.lines.back().next == file.lines.back().end) {

@@ -46,7 +46,8 @@ std::optional<std::u16string> FindIniValue(std::string_view content,
 // added; every other byte stays as it was, so that a user's comments,
 // spacing and other sections survive a write. New lines are written as
 // `key`=`value`, in the file's own encoding, and end in the file's first
-// line break (CR LF, LF or CR), or in CR LF when it has none.
+// line break (CR LF, LF or CR), or in CR LF when it has none; a CR that
+// would come just before an LF becomes CR LF, so that no line is lost.
 std::string SetIniValue(std::optional<std::string_view> content,
                         std::u16string_view section, std::u16string_view key,
                         std::u16string_view value, Platform& platform);
