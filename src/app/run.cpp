@@ -75,12 +75,9 @@ void ReportOnStderr(Platform& platform, std::u16string_view text) {
 int RunTevo(Platform& platform, bool dry_run) {
   Console console(platform);
   try {
-    RunContext context{platform,
-                       console,
-                       platform.LoadRegionalFormats(),
-                       platform.CurrentLocalYear(),
-                       platform.ExeFolder(),
-                       dry_run};
+    RunContext context{platform, console, platform.LoadRegionalFormats(),
+                       platform.CurrentLocalYear(), platform.ExeFolder()};
+    context.dry_run = dry_run;
     RunState state(SettingsFile(platform, context.ExeFolder + u"tevo.ini"));
     Run(context, state);
     console.Flush();
