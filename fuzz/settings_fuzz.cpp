@@ -13,9 +13,11 @@
 // key reads back as the value (cut to 2,047 code units), the other keys read
 // as before, and the file is its old lines byte for byte with at most the
 // key's own line replaced (keeping its line break) or the key line, or
-// "[main]" and the key line at the end, added in CR LF; writing the same
-// value again changes nothing; a missing file is created as "[main]" and the
-// key line.
+// "[main]" and the key line at the end, added with the file's first line
+// break (CR LF in a file that has none); a file with the UTF-16 or the
+// UTF-8 mark keeps it, its lines counted after it; writing the same value
+// again changes nothing; a missing file is created as "[main]" and the key
+// line.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -156,7 +158,12 @@ void CheckLineChanges(std::basic_string_view<Unit> old_units,
                       const std::basic_string<Unit>& key_line) {
   const std::vector<Line<Unit>> old_lines = SplitLines(old_units);
   const std::vector<Line<Unit>> new_lines = SplitLines(new_units);
-  const std::basic_string<Unit> crlf = {Unit('\r'), Unit('\n')};
+  // Only the last line can lack a line break, so the first line's is the
+  // file's first.
+  const std::basic_string<Unit> line_break =
+      !old_lines.empty() && !old_lines[0].line_break.empty()
+          ? old_lines[0].line_break
+          : std::basic_string<Unit>{Unit('\r'), Unit('\n')};
 
   size_t prefix = 0;
   while (prefix < old_lines.size() && prefix < new_lines.size() &&
@@ -174,11 +181,11 @@ void CheckLineChanges(std::basic_string_view<Unit> old_units,
                                   old_lines.end() - suffix);
   std::vector<Line<Unit>> added(new_lines.begin() + prefix,
                                 new_lines.end() - suffix);
-  // A last line without a line break gets CR LF before anything that is
-  // added after it.
+  // A last line without a line break gets one before anything that is added
+  // after it.
   if (removed.size() == 1 && suffix == 0 && removed[0].line_break.empty() &&
       !added.empty() && added[0].text == removed[0].text &&
-      added[0].line_break == crlf) {
+      added[0].line_break == line_break) {
     removed.clear();
     added.erase(added.begin());
   }
@@ -195,14 +202,21 @@ void CheckLineChanges(std::basic_string_view<Unit> old_units,
   FUZZ_CHECK(removed.empty());
   FUZZ_CHECK(added.size() == 1 || added.size() == 2);
   FUZZ_CHECK(added.back().text == key_line);
-  FUZZ_CHECK(added.back().line_break == crlf);
+  // A lone CR before the LF of an empty line would join it: CR LF then.
+  const std::basic_string<Unit> lf = {Unit('\n')};
+  const bool lf_follows = suffix > 0 &&
+                          old_lines[old_lines.size() - suffix].text.empty() &&
+                          old_lines[old_lines.size() - suffix].line_break == lf;
+  const std::basic_string<Unit> cr = {Unit('\r')};
+  FUZZ_CHECK(added.back().line_break ==
+             (lf_follows && line_break == cr ? cr + lf : line_break));
   if (added.size() == 2) {
     // A new section goes at the very end.
     FUZZ_CHECK(suffix == 0);
     const std::basic_string<Unit> section = {Unit('['), Unit('m'), Unit('a'),
                                              Unit('i'), Unit('n'), Unit(']')};
     FUZZ_CHECK(added[0].text == section);
-    FUZZ_CHECK(added[0].line_break == crlf);
+    FUZZ_CHECK(added[0].line_break == line_break);
   }
 }
 
@@ -229,8 +243,15 @@ void CheckWrittenFile(std::string_view old_content,
     const std::u16string old_units = Utf16Units(old_content.substr(2));
     const std::u16string new_units = Utf16Units(new_content.substr(2));
     CheckLineChanges<char16_t>(old_units, new_units, key_line);
+  } else if (tevo::StartsWithUtf8Mark(old_content)) {
+    // A UTF-8 file keeps its mark, which is no part of its first line.
+    FUZZ_CHECK(tevo::StartsWithUtf8Mark(new_content));
+    const size_t mark = tevo::kUtf8Mark.size();
+    CheckLineChanges<char>(old_content.substr(mark), new_content.substr(mark),
+                           tevo::ToUtf8(key_line));
   } else {
     FUZZ_CHECK(!new_content.starts_with("\xFF\xFE"));
+    FUZZ_CHECK(!tevo::StartsWithUtf8Mark(new_content));
     CheckLineChanges<char>(old_content, new_content, tevo::ToUtf8(key_line));
   }
 }

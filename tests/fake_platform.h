@@ -27,6 +27,8 @@ class FakePlatform : public Platform {
   // How many bytes were read at an offset, over all files: what reading
   // backwards from the end of a file cost.
   uint64_t bytes_read_at = 0;
+  // Calls that look at a file or change one.
+  int file_calls = 0;
 
   // Failure injection: the errno that the next such call fails with.
   int fail_read = 0;
@@ -37,6 +39,7 @@ class FakePlatform : public Platform {
   int fail_read_at = 0;  // reading a file back from its end
 
   std::u16string ExeFolder() override { return exe_folder; }
+  PathStyle path_style() override { return PathStyle::kPosix; }
 
   std::u16string FullPath(std::u16string_view path) override {
     if (!path.empty() && path[0] == u'/') return std::u16string(path);
@@ -45,12 +48,14 @@ class FakePlatform : public Platform {
 
   std::optional<int64_t> FileWriteTimeUnixMs(
       std::u16string_view path) override {
+    ++file_calls;
     auto it = write_times_unix_ms.find(FullPath(path));
     if (it == write_times_unix_ms.end()) return std::nullopt;
     return it->second;
   }
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
+    ++file_calls;
     if (fail_read) return {fail_read};
     auto it = files.find(FullPath(path));
     if (it == files.end()) return {ENOENT};
@@ -108,6 +113,7 @@ class FakePlatform : public Platform {
 
   OsError BeginStaging(std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged) override {
+    ++file_calls;
     if (fail_stage_create) return {fail_stage_create};
     *staged = std::make_unique<FakeStaged>(this, FullPath(path));
     return {};

@@ -10,6 +10,7 @@ void Finish(RunContext& context, RunState& state) {
   // A console that cannot be written stops the run before either file
   // changes, so the next run takes these measurements again.
   context.console.Flush();
+  if (context.dry_run) return;
 
   const std::unique_ptr<StagedFile> output = state.Output->Seal();
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "common/text.h"
+
 namespace tevo {
 namespace {
-
-constexpr std::u16string_view kLineBreak = u"\r\n";
 
 std::u16string_view Trim(std::u16string_view text) {
   constexpr std::u16string_view kBlanks = u" \t";
@@ -26,8 +26,8 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// One line, by positions in the file's code units: bytes of an 8-bit file,
-// UTF-16 code units after the mark of a UTF-16 one.
+// One line, by positions in the file's code units: bytes of an 8-bit or a
+// UTF-8 file, UTF-16 code units after the mark of a UTF-16 one.
 struct Line {
   size_t begin;
   size_t end;   // where its line break starts
@@ -36,25 +36,33 @@ struct Line {
   std::u16string text;
 };
 
-// A settings file in whichever of its two forms, split into lines.
+// How a settings file is encoded: told by its byte-order mark.
+enum class IniEncoding { kNarrow, kUtf8, kUtf16 };
+
+// A settings file in whichever of its forms, split into lines.
 struct IniFile {
-  bool utf16 = false;
-  std::string narrow;    // an 8-bit file: all of it
+  IniEncoding encoding = IniEncoding::kNarrow;
+  bool utf16() const { return encoding == IniEncoding::kUtf16; }
+  std::string narrow;    // an 8-bit or UTF-8 file: all of it, mark included
   std::u16string wide;   // a UTF-16 file: the code units after the mark
   std::string odd_byte;  // a UTF-16 file: a last byte that makes no code unit
   std::vector<Line> lines;
+  // The file's first line break, which every line that a write adds ends
+  // in, so that a file keeps one kind; CR LF in a file that has none.
+  std::u16string line_break = u"\r\n";
 
-  size_t size() const { return utf16 ? wide.size() : narrow.size(); }
+  size_t size() const { return utf16() ? wide.size() : narrow.size(); }
 };
 
-// CR and LF never occur inside a multi-byte character of the encodings a
-// locale can select, so an 8-bit file can be split before it is decoded.
+// The lines from `begin` on. CR and LF never occur inside a multi-byte
+// character of UTF-8 or of the encodings a locale can select, so an 8-bit
+// file can be split before it is decoded.
 template <typename Unit>
-std::vector<Line> SplitLines(std::basic_string_view<Unit> units) {
+std::vector<Line> SplitLines(std::basic_string_view<Unit> units,
+                             size_t begin = 0) {
   constexpr Unit kCr = '\r';
   constexpr Unit kLf = '\n';
   std::vector<Line> lines;
-  size_t begin = 0;
   while (begin < units.size()) {
     size_t end = begin;
     while (end < units.size() && units[end] != kCr && units[end] != kLf) ++end;
@@ -70,6 +78,19 @@ std::vector<Line> SplitLines(std::basic_string_view<Unit> units) {
   return lines;
 }
 
+// Only a file's last line can lack a line break, so the first line that
+// has one is the first line.
+template <typename Unit>
+void TakeFirstLineBreak(std::basic_string_view<Unit> units, IniFile* file) {
+  if (file->lines.empty()) return;
+  const Line& first = file->lines.front();
+  if (first.next == first.end) return;
+  file->line_break.clear();
+  for (size_t i = first.end; i < first.next; ++i) {
+    file->line_break.push_back(static_cast<char16_t>(units[i]));
+  }
+}
+
 bool HasUtf16Mark(std::string_view bytes) {
   return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
          static_cast<unsigned char>(bytes[1]) == 0xFE;
@@ -79,7 +100,7 @@ IniFile Load(std::optional<std::string_view> content, Platform& platform) {
   IniFile file;
   if (!content) return file;
   if (HasUtf16Mark(*content)) {
-    file.utf16 = true;
+    file.encoding = IniEncoding::kUtf16;
     const std::string_view body = content->substr(2);
     for (size_t i = 0; i + 1 < body.size(); i += 2) {
       file.wide.push_back(static_cast<char16_t>(
@@ -88,16 +109,27 @@ IniFile Load(std::optional<std::string_view> content, Platform& platform) {
     }
     if (body.size() % 2 != 0) file.odd_byte.assign(1, body.back());
     file.lines = SplitLines<char16_t>(file.wide);
+    TakeFirstLineBreak<char16_t>(file.wide, &file);
     for (Line& line : file.lines) {
       line.text = file.wide.substr(line.begin, line.end - line.begin);
     }
   } else {
     file.narrow = *content;
-    file.lines = SplitLines<char>(file.narrow);
+    // The UTF-8 mark is no part of the first line.
+    size_t begin = 0;
+    if (StartsWithUtf8Mark(file.narrow)) {
+      file.encoding = IniEncoding::kUtf8;
+      begin = kUtf8Mark.size();
+    }
+    file.lines = SplitLines<char>(file.narrow, begin);
+    TakeFirstLineBreak<char>(file.narrow, &file);
     for (Line& line : file.lines) {
-      line.text =
-          platform.DecodeNarrow(std::string_view(file.narrow)
-                                    .substr(line.begin, line.end - line.begin));
+      const std::string_view bytes =
+          std::string_view(file.narrow)
+              .substr(line.begin, line.end - line.begin);
+      line.text = file.encoding == IniEncoding::kUtf8
+                      ? FromUtf8(bytes)
+                      : platform.DecodeNarrow(bytes);
     }
   }
   return file;
@@ -144,10 +176,12 @@ Place Locate(const std::vector<Line>& lines, std::u16string_view section,
 // file's own encoding; every other byte is copied as it was.
 std::string Splice(const IniFile& file, size_t from, size_t to,
                    std::u16string_view insert, Platform& platform) {
-  if (!file.utf16) {
+  if (!file.utf16()) {
     const std::string_view narrow = file.narrow;
     std::string bytes(narrow.substr(0, from));
-    bytes += platform.EncodeNarrow(insert);
+    bytes += file.encoding == IniEncoding::kUtf8
+                 ? ToUtf8(insert)
+                 : platform.EncodeNarrow(insert);
     bytes += narrow.substr(to);
     return bytes;
   }
@@ -164,6 +198,10 @@ std::string Splice(const IniFile& file, size_t from, size_t to,
 }
 
 }  // namespace
+
+bool StartsWithUtf8Mark(std::string_view content) {
+  return content.starts_with(kUtf8Mark);
+}
 
 std::optional<std::u16string> FindIniValue(std::string_view content,
                                            std::u16string_view section,
@@ -198,20 +236,26 @@ std::string SetIniValue(std::optional<std::string_view> content,
   if (place.section) {
     const Line& last = file.lines[place.last_filled];
     // Only the file's last line can lack a line break.
-    if (last.next == last.end) insert += kLineBreak;
+    if (last.next == last.end) insert += file.line_break;
     insert += key_line;
-    insert += kLineBreak;
+    // A CR just before the LF of the next line would make one line break
+    // of the two and take that line away.
+    const bool lf_follows =
+        last.next < file.size() &&
+        (file.utf16() ? file.wide[last.next] : file.narrow[last.next]) == '\n';
+    insert +=
+        lf_follows && file.line_break == u"\r" ? u"\r\n" : file.line_break;
     return Splice(file, last.next, last.next, insert, platform);
   }
   if (!file.lines.empty() && file.lines.back().next == file.lines.back().end) {
-    insert += kLineBreak;
+    insert += file.line_break;
   }
   insert += u'[';
   insert += section;
   insert += u']';
-  insert += kLineBreak;
+  insert += file.line_break;
   insert += key_line;
-  insert += kLineBreak;
+  insert += file.line_break;
   return Splice(file, file.size(), file.size(), insert, platform);
 }
 

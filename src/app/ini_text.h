@@ -10,9 +10,12 @@
 namespace tevo {
 
 // The content of a settings file, as its bytes. A file that begins with the
-// UTF-16 little-endian byte-order mark is UTF-16 little-endian text; any
-// other is 8-bit text in the platform's narrow encoding, decoded line by
-// line so that a byte the encoding cannot read spoils no other line.
+// UTF-16 little-endian byte-order mark is UTF-16 little-endian text, and one
+// that begins with the UTF-8 mark is UTF-8 text whatever the locale (some
+// Windows editors save such files); the mark is no part of the first line.
+// Any other file is 8-bit text in the platform's narrow encoding. 8-bit and
+// UTF-8 text are decoded line by line, so that a byte that cannot be read
+// spoils no other line.
 //
 // Lines end at CR LF, LF or CR. A section line starts, after blanks and
 // tabs, with "[" and holds a "]"; its name is the text between, trimmed of
@@ -21,6 +24,10 @@ namespace tevo {
 // before the first section, mean nothing. Names compare without regard to
 // ASCII case, and only the first section `section` and the first matching
 // key in it count.
+
+// The UTF-8 byte-order mark, which makes a settings file UTF-8 text.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+bool StartsWithUtf8Mark(std::string_view content);
 
 // Longest value a read gives, in UTF-16 code units.
 inline constexpr size_t kMaxIniValueLength = 2047;
@@ -37,8 +44,10 @@ std::optional<std::u16string> FindIniValue(std::string_view content,
 // `content` is nullopt for a missing file. Only the key's line changes (its
 // line break stays), or one key line, or a section line and a key line, are
 // added; every other byte stays as it was, so that a user's comments,
-// spacing and other sections survive a write. New lines end in CR LF and are
-// written as `key`=`value`, in the file's own encoding.
+// spacing and other sections survive a write. New lines are written as
+// `key`=`value`, in the file's own encoding, and end in the file's first
+// line break (CR LF, LF or CR), or in CR LF when it has none; a CR that
+// would come just before an LF becomes CR LF, so that no line is lost.
 std::string SetIniValue(std::optional<std::string_view> content,
                         std::u16string_view section, std::u16string_view key,
                         std::u16string_view value, Platform& platform);

@@ -1,4 +1,10 @@
-#include "app/run.h"
+#include <string_view>
+#include <vector>
 
-// Command-line arguments are ignored: everything comes from tevo.ini.
-int main() { return tevo::RunTevo(tevo::DefaultPlatform()); }
+#include "app/command_line.h"
+
+int main(int argc, char* argv[]) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
+                                                argv + argc);
+  return tevo::RunCommandLine(tevo::DefaultPlatform(), arguments);
+}

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "app/output_path.h"
 #include "app/run_state.h"
 #include "common/error.h"
 #include "common/text.h"
@@ -88,10 +89,13 @@ void Run(RunContext& context, RunState& state) {
   {
     ReportLines lines(context.platform);
     const LineTemplate line_template(state.TemplateText);
+    // A dry run tries no file, so not even a stand-in is made.
+    const bool no_file = state.OutFileName.empty() || context.dry_run;
     state.Output = std::make_unique<OutputFile>(
         context.platform,
-        state.OutFileName.empty() ? std::u16string()
-                                  : context.ExeFolder + state.OutFileName,
+        no_file ? std::u16string()
+                : OutputFilePath(context.ExeFolder, state.OutFileName,
+                                 context.platform.path_style()),
         line_template);
     ScanSink sink(console, *state.Output);
     const ScanResult result =
@@ -112,11 +116,12 @@ void ReportOnStderr(Platform& platform, std::u16string_view text) {
 
 }  // namespace
 
-int RunTevo(Platform& platform) {
+int RunTevo(Platform& platform, bool dry_run) {
   Console console(platform);
   try {
     RunContext context{platform, console, platform.LoadRegionalFormats(),
                        platform.CurrentLocalYear(), platform.ExeFolder()};
+    context.dry_run = dry_run;
     RunState state(SettingsFile(platform, context.ExeFolder + u"tevo.ini"));
     Run(context, state);
     console.Flush();

@@ -6,8 +6,9 @@
 namespace tevo {
 
 // One whole run, from reading the settings to the exit code. Every failure
-// ends here: it is printed as the error line.
-int RunTevo(Platform& platform);
+// ends here: it is printed as the error line. A dry run writes neither the
+// output file nor tevo.ini (see RunContext::dry_run).
+int RunTevo(Platform& platform, bool dry_run = false);
 
 }  // namespace tevo
 

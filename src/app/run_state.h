@@ -48,6 +48,9 @@ struct RunContext {
   RegionalFormats formats;
   int current_year;
   std::u16string ExeFolder;
+  // Prints and exits as a run whose files can be written, but Finish tries
+  // neither file: a template or a new tevo.ini can be tried safely.
+  bool dry_run = false;
 };
 
 // Stores NewestMeasureTime as "LastMeasureTime" and puts the output file

@@ -10,14 +10,29 @@
 
 namespace tevo {
 
+namespace {
+
+// The system's functions for a file read as `content` (when `read` is ok),
+// or null where tevo reads and writes it itself: on a system without them,
+// and for a file with the UTF-8 mark, which they do not know.
+ProfileFunctions* SystemFunctionsFor(Platform& platform, OsError read,
+                                     std::string_view content) {
+  if (read.ok() && StartsWithUtf8Mark(content)) return nullptr;
+  return platform.profile_functions();
+}
+
+}  // namespace
+
 std::u16string SettingsFile::ReadText(std::u16string_view section,
                                       std::u16string_view key,
                                       std::u16string_view default_value) const {
-  if (ProfileFunctions* system = platform_->profile_functions()) {
+  std::string content;
+  const OsError read = platform_->ReadWholeFile(path_, &content);
+  if (ProfileFunctions* system =
+          SystemFunctionsFor(*platform_, read, content)) {
     return system->ReadText(path_, section, key, default_value);
   }
-  std::string content;
-  if (platform_->ReadWholeFile(path_, &content).ok()) {
+  if (read.ok()) {
     if (auto value = FindIniValue(content, section, key, *platform_)) {
       return *std::move(value);
     }
@@ -51,13 +66,14 @@ void SettingsFile::WriteText(std::u16string_view section,
                              std::u16string_view key,
                              std::u16string_view value) {
   const Error failure(kEIniFileException, u"Unable to write to " + path_);
-  if (ProfileFunctions* system = platform_->profile_functions()) {
+  std::string old_content;
+  const OsError read = platform_->ReadWholeFile(path_, &old_content);
+  if (ProfileFunctions* system =
+          SystemFunctionsFor(*platform_, read, old_content)) {
     if (!system->WriteText(path_, section, key, value).ok()) throw failure;
     return;
   }
-  std::string old_content;
   std::optional<std::string_view> old;
-  const OsError read = platform_->ReadWholeFile(path_, &old_content);
   if (read.ok()) {
     old = old_content;
   } else if (!platform_->IsNotFound(read)) {

@@ -92,6 +92,9 @@ class ProfileFunctions {
                             std::u16string_view value) = 0;
 };
 
+// How a system writes paths: which are absolute, which separators count.
+enum class PathStyle { kPosix, kWindows };
+
 // Everything tevo needs of the operating system. Paths and text are UTF-16;
 // the implementation converts them to what the system takes. Tests pass a
 // fake (or wrap the real one) to make single calls fail on purpose.
@@ -101,6 +104,8 @@ class Platform {
 
   // Full path of the running executable's folder, ending in its separator.
   virtual std::u16string ExeFolder() = 0;
+
+  virtual PathStyle path_style() = 0;
 
   // Absolute form of `path` (relative ones taken from the current folder),
   // as error messages name files.

@@ -263,6 +263,8 @@ class PosixPlatform : public Platform {
     }
   }
 
+  PathStyle path_style() override { return PathStyle::kPosix; }
+
   std::u16string FullPath(std::u16string_view path) override {
     std::u16string joined(path);
     if (!path.starts_with(u'/')) {

@@ -515,6 +515,8 @@ class WindowsPlatform : public Platform {
     return Text(folder.data(), folder.size());
   }
 
+  PathStyle path_style() override { return PathStyle::kWindows; }
+
   std::u16string FullPath(std::u16string_view path) override {
     const std::wstring wide = Wide(path);
     std::vector<wchar_t> buffer(MAX_PATH + 1);

@@ -22,6 +22,25 @@ std::string Utf16File(std::u16string_view text) {
   return bytes;
 }
 
+// A platform whose narrow encoding is Latin-1, as under a locale such as
+// de_DE.ISO-8859-1: each byte is the code unit of its value.
+class Latin1Platform : public FakePlatform {
+ public:
+  bool NarrowIsUtf8() override { return false; }
+  std::string EncodeNarrow(std::u16string_view text) override {
+    std::string bytes;
+    for (const char16_t c : text) {
+      bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    }
+    return bytes;
+  }
+  std::u16string DecodeNarrow(std::string_view bytes) override {
+    std::u16string text;
+    for (const char c : bytes) text.push_back(static_cast<unsigned char>(c));
+    return text;
+  }
+};
+
 struct ReadCase {
   const char* name;
   std::string content;
@@ -127,6 +146,44 @@ TEST(FindIniValue, ReadsUtf16AndNarrowFiles) {
             u"caf\uFFFD");
 }
 
+// The UTF-8 mark makes the file UTF-8 whatever the narrow encoding, and is
+// no part of the first line; without it the narrow encoding reads the file.
+TEST(FindIniValue, ReadsAFileWithTheUtf8MarkAsUtf8) {
+  const struct {
+    const char* name;
+    std::string content;
+    std::optional<std::u16string> expected;
+  } kCases[] = {
+      {"mark, then the section",
+       "\xEF\xBB\xBF[main]\r\nTemplate=caf\xC3\xA9\r\n", u"caf\u00E9"},
+      {"mark, then blanks and the section",
+       "\xEF\xBB\xBF \t[main]\nTemplate=x\n", u"x"},
+      {"mark before a key that precedes every section",
+       "\xEF\xBB\xBFTemplate=x\n[main]\n", std::nullopt},
+      {"ill-formed UTF-8 spoils only its own line",
+       "\xEF\xBB\xBF[main]\n; \xE9t\xE9\nTemplate=caf\xE9 \xC3\xA9\n",
+       u"caf\uFFFD \u00E9"},
+      {"a second mark is text of the first line",
+       "\xEF\xBB\xBF\xEF\xBB\xBF[main]\nTemplate=x\n", std::nullopt},
+      {"a mark that does not come first is text",
+       "[main]\nTemplate=\xEF\xBB\xBFx\n", u"\u00EF\u00BB\u00BFx"},
+      {"no mark: Latin-1", "[main]\nTemplate=caf\xC3\xA9\n",
+       u"caf\u00C3\u00A9"},
+  };
+  Latin1Platform platform;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindIniValue(c.content, u"main", u"Template", platform),
+              c.expected);
+  }
+  // Where the narrow encoding is UTF-8 too, the mark no longer hides the
+  // section.
+  FakePlatform utf8_platform;
+  EXPECT_EQ(FindIniValue("\xEF\xBB\xBF[main]\nTemplate=x\n", u"main",
+                         u"Template", utf8_platform),
+            u"x");
+}
+
 struct WriteCase {
   const char* name;
   std::optional<std::string> before;
@@ -153,22 +210,36 @@ TEST(SetIniValue, ChangesOnlyTheKeysLine) {
        "[main]\r\nTemplate=x\r\nLastMeasureTime=NEW\r\n\r\n \t\r\n[other]\r\n"
        "A=1\r\n"},
       {"insert after a comment of the section", "[main]\nA=1\n; note\n\n",
-       "[main]\nA=1\n; note\nLastMeasureTime=NEW\r\n\n"},
+       "[main]\nA=1\n; note\nLastMeasureTime=NEW\n\n"},
       {"insert after the section line", "[main]\n\n[other]\n",
-       "[main]\nLastMeasureTime=NEW\r\n\n[other]\n"},
+       "[main]\nLastMeasureTime=NEW\n\n[other]\n"},
       {"insert after a last line without a break", "[main]\nTemplate=x",
-       "[main]\nTemplate=x\r\nLastMeasureTime=NEW\r\n"},
+       "[main]\nTemplate=x\nLastMeasureTime=NEW\n"},
       {"insert into the first section main",
        "[main]\nA=1\n[other]\n[main]\nLastMeasureTime=old\n",
-       "[main]\nA=1\nLastMeasureTime=NEW\r\n[other]\n[main]\n"
+       "[main]\nA=1\nLastMeasureTime=NEW\n[other]\n[main]\n"
        "LastMeasureTime=old\n"},
       {"a key before the first section is no key",
        "LastMeasureTime=old\n[main]\n",
-       "LastMeasureTime=old\n[main]\nLastMeasureTime=NEW\r\n"},
+       "LastMeasureTime=old\n[main]\nLastMeasureTime=NEW\n"},
       {"append the section", "[other]\nLastMeasureTime=keep\n",
-       "[other]\nLastMeasureTime=keep\n[main]\r\nLastMeasureTime=NEW\r\n"},
+       "[other]\nLastMeasureTime=keep\n[main]\nLastMeasureTime=NEW\n"},
       {"append the section after a last line without a break", "[other]\nA=1",
-       "[other]\nA=1\r\n[main]\r\nLastMeasureTime=NEW\r\n"},
+       "[other]\nA=1\n[main]\nLastMeasureTime=NEW\n"},
+      {"insert with the CR of the file", "[main]\rA=1\r",
+       "[main]\rA=1\rLastMeasureTime=NEW\r"},
+      {"a CR before an empty LF line would join it: CR LF",
+       "[main]\rA=1\n\n[x]\r", "[main]\rA=1\nLastMeasureTime=NEW\r\n\n[x]\r"},
+      {"the same in UTF-16", Utf16File(u"[main]\rA=1\n\n[x]\r"),
+       Utf16File(u"[main]\rA=1\nLastMeasureTime=NEW\r\n\n[x]\r")},
+      {"the first line break counts, CR LF", "[main]\r\nA=1\nB=2\n",
+       "[main]\r\nA=1\nB=2\nLastMeasureTime=NEW\r\n"},
+      {"the first line break counts, LF", "[other]\nA=1\r\n",
+       "[other]\nA=1\r\n[main]\nLastMeasureTime=NEW\n"},
+      {"no line break at all: CR LF", "[main]",
+       "[main]\r\nLastMeasureTime=NEW\r\n"},
+      {"no line break, other section: CR LF", "[other]",
+       "[other]\r\n[main]\r\nLastMeasureTime=NEW\r\n"},
       {"8-bit bytes that are no UTF-8 survive",
        "[main]\r\n; caf\xE9 \xFF\xFE\r\nLastMeasureTime=old\r\n[\xE9t\xE9]\r\n"
        "k=\x80\r\n",
@@ -178,7 +249,9 @@ TEST(SetIniValue, ChangesOnlyTheKeysLine) {
        Utf16File(u"[main]\r\n; \xD800\u00E9\r\nLastMeasureTime=old\r\n"),
        Utf16File(u"[main]\r\n; \xD800\u00E9\r\nLastMeasureTime=NEW\r\n")},
       {"UTF-16 file, append", Utf16File(u"[other]\nA=1"),
-       Utf16File(u"[other]\nA=1\r\n[main]\r\nLastMeasureTime=NEW\r\n")},
+       Utf16File(u"[other]\nA=1\n[main]\nLastMeasureTime=NEW\n")},
+      {"UTF-16 file without a line break", Utf16File(u"[main]"),
+       Utf16File(u"[main]\r\nLastMeasureTime=NEW\r\n")},
       {"UTF-16 file, mark alone", Utf16File(u""),
        Utf16File(u"[main]\r\nLastMeasureTime=NEW\r\n")},
       {"UTF-16 file, a last odd byte stays last",
@@ -194,6 +267,39 @@ TEST(SetIniValue, ChangesOnlyTheKeysLine) {
     EXPECT_EQ(FindIniValue(after, u"main", u"LastMeasureTime", platform),
               u"NEW");
   }
+}
+
+TEST(SetIniValue, KeepsTheUtf8MarkAndWritesUtf8) {
+  const std::u16string value = u"30.12.2023 \u00E922:30";
+  const std::string value_utf8 =
+      "30.12.2023 \xC3\xA9"
+      "22:30";
+  const std::string mark = "\xEF\xBB\xBF";
+  const WriteCase kCases[] = {
+      {"replace", mark + "[main]\r\nLastMeasureTime=old\r\n; \xE9\r\n",
+       mark + "[main]\r\nLastMeasureTime=" + value_utf8 + "\r\n; \xE9\r\n"},
+      {"insert, keeping LF", mark + "[main]\nTemplate=\xC2\xB0\n\n[x]\n",
+       mark + "[main]\nTemplate=\xC2\xB0\nLastMeasureTime=" + value_utf8 +
+           "\n\n[x]\n"},
+      {"append the section", mark + "[other]\nA=1",
+       mark + "[other]\nA=1\n[main]\nLastMeasureTime=" + value_utf8 + "\n"},
+      {"mark alone", mark,
+       mark + "[main]\r\nLastMeasureTime=" + value_utf8 + "\r\n"},
+  };
+  Latin1Platform platform;
+  for (const WriteCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string after =
+        SetIniValue(c.before, u"main", u"LastMeasureTime", value, platform);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(FindIniValue(after, u"main", u"LastMeasureTime", platform),
+              value);
+  }
+  // Without the mark, the narrow encoding writes the file.
+  EXPECT_EQ(
+      SetIniValue("[main]\n", u"main", u"LastMeasureTime", value, platform),
+      "[main]\nLastMeasureTime=30.12.2023 \xE9"
+      "22:30\n");
 }
 
 TEST(SetIniValue, EncodesTheNewLineAsTheFile) {

@@ -77,6 +77,46 @@ TEST_F(RunTest, UnwritableStandardOutputStopsBeforeAnyFileChanges) {
   EXPECT_EQ("old output", platform_.files[kOut]);
 }
 
+// A dry run prints and exits as a run whose files can be written, and
+// neither writes nor tries them: here they could not be created at all.
+TEST_F(RunTest, DryRunEndsAsARealRunWithoutTryingTheFiles) {
+  const struct {
+    const char* name;
+    std::string ini;
+    std::string reports;
+    bool no_report_file;
+    int exit_code;
+  } kCases[] = {
+      {"measurements taken", "[main]\nTemplate=%dt%\nOutFileName=out.txt\n", "",
+       false, 0},
+      {"taken, no output file", "[main]\n", "", false, 0},
+      {"stopped at the gate", "[main]\nLastMeasureTime=03/05/24 10:30:00\n", "",
+       false, 1},
+      {"all seen earlier", "[main]\nLastMeasureTime=03/05/24 10:00:00\n", "",
+       false, 2},
+      {"no report file", "[main]\n", "", true, 2},
+      {"a report line that cannot be read", "[main]\nOutFileName=out.txt\n",
+       "ZZZZ xx1000Z 12/M02\nlast\n", false, 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform real = platform_;
+    real.files[kIni] = c.ini;
+    if (!c.reports.empty()) real.files[kReports] = c.reports;
+    if (c.no_report_file) real.write_times_unix_ms.clear();
+    testing::FakePlatform dry = real;
+    dry.fail_stage_create = EACCES;
+    dry.fail_stage_write = ENOSPC;
+
+    EXPECT_EQ(c.exit_code, RunTevo(real));
+    EXPECT_EQ(c.exit_code, RunTevo(dry, /*dry_run=*/true));
+    EXPECT_EQ(real.stdout_bytes, dry.stdout_bytes);
+    EXPECT_EQ("", dry.stderr_bytes);
+    EXPECT_EQ(platform_.files[kOut], dry.files[kOut]);
+    EXPECT_EQ(c.ini, dry.files[kIni]);
+  }
+}
+
 TEST_F(RunTest, NoReportFileFinishesWithTwo) {
   platform_.write_times_unix_ms.clear();
   const std::string ini_before = platform_.files[kIni];

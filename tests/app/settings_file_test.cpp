@@ -273,6 +273,33 @@ TEST(SettingsFileWithSystemFunctions, EachReadAndWriteIsOneCallOfThem) {
             "[main]\r\nConfShowInfo=1\r\nTemplate=own\r\n");
 }
 
+// The system's functions do not know the UTF-8 mark: such a file is read
+// and written by tevo itself, every byte of it kept.
+TEST(SettingsFileWithSystemFunctions, LeaveAFileWithTheUtf8MarkToTevo) {
+  PlatformWithProfileFunctions platform;
+  const std::string before =
+      "\xEF\xBB\xBF[main]\nTemplate = Gr\xC3\xBC\xC3\x9F"
+      "e\n\n[other]\n";
+  platform.files[kPath] = before;
+  platform.system.values[u"Template"] = u"system";
+  SettingsFile settings(platform, kPath);
+
+  EXPECT_EQ(settings.ReadText(u"main", u"Template", u""), u"Gr\u00FC\u00DFe");
+  EXPECT_EQ(settings.ReadText(u"main", u"OutFileName", u"dflt"), u"dflt");
+  settings.WriteRegionalTime(u"main", u"LastMeasureTime",
+                             FromFields({2023, 12, 30, 22, 30, 0, 0}),
+                             DottedFormats());
+  EXPECT_EQ(platform.files.at(kPath),
+            "\xEF\xBB\xBF[main]\nTemplate = Gr\xC3\xBC\xC3\x9F"
+            "e\nLastMeasureTime=30.12.2023 22:30:00\n\n[other]\n");
+  EXPECT_TRUE(platform.system.calls.empty());
+
+  // A refused write is the settings write error here too.
+  platform.fail_stage_create = EACCES;
+  ExpectWriteRefused(settings);
+  EXPECT_TRUE(platform.system.calls.empty());
+}
+
 TEST(SettingsFileWithSystemFunctions, RefusedWriteRaisesTheSettingsError) {
   PlatformWithProfileFunctions platform;
   platform.system.write_error = EACCES;

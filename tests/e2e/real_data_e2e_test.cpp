@@ -68,7 +68,7 @@ TEST(RealDataE2E, IncheonFiveWeeksInOneRun) {
                          "ConfShowInfo=0\nConfShowData=0\nLastMeasureTime=" +
                          std::string(Platformed("03/03/23 23:00:00",
                                                 "3/3/2023 11:00:00 PM")) +
-                         "\r\n"),
+                         "\n"),
             IniAsWritten(box.ReadFile(box.ini_path())));
 
   // The writer appends the next report: the former last line is taken now,

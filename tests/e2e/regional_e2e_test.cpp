@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "e2e/tevo_runner.h"
 
 namespace tevo::testing {
@@ -31,8 +33,13 @@ TEST(RegionalE2E, WrittenLastMeasureTimeReadsBackInEachLocale) {
       {"de_DE.UTF-8", Platformed("05.03.2024 10:00:00", "5.3.2024 10:00:00")},
       {"ja_JP.UTF-8", Platformed("2024/03/05 10:00:00", "2024/3/5 10:00:00")},
   };
+  std::string missing;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.locale);
+    if (!TevoSandbox::HasLocale(c.locale)) {
+      missing += std::string(missing.empty() ? "" : ", ") + c.locale;
+      continue;
+    }
     TevoSandbox box;
     box.WriteIni(kIni);
     box.WriteReports(kReports, 2024, 3, 5, 10, 45);
@@ -71,6 +78,8 @@ TEST(RegionalE2E, WrittenLastMeasureTimeReadsBackInEachLocale) {
     EXPECT_EQ(std::string(kIni) + "LastMeasureTime=" + c.written + "\r\n",
               box.ReadFile(box.ini_path()));
   }
+  // The locales that are there have been tried all the same.
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
 }
 
 }  // namespace

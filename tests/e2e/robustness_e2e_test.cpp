@@ -445,9 +445,10 @@ TEST(RobustnessE2E, Utf16SettingsFileWithoutMark) {
     return;
   }
   EXPECT_EQ(0, first.exit_code);
-  // The last 8-bit line is the zero byte after the last LF; it gets a line
-  // break before the new section.
-  EXPECT_EQ(ini + "\r\n[main]\r\nLastMeasureTime=" + kHalfPastTen + "\r\n",
+  // Read as 8-bit text, the file's first line break is the CR before a zero
+  // byte, so the new lines end in CR; the last 8-bit line is the zero byte
+  // after the last LF, and it gets a line break before the new section.
+  EXPECT_EQ(ini + "\r[main]\rLastMeasureTime=" + kHalfPastTen + "\r",
             box.ReadFile(box.ini_path()));
 
   const RunResult second = box.Run();
@@ -703,7 +704,7 @@ TEST(RobustnessE2E, FullDiskWhileAFileIsRewrittenInPlace) {
     std::string error_line;    // after the data lines
   } kCases[] = {
       {"tevo.ini", fs::perms(0555), fs::perms(0755), reports_ini + other,
-       reports_ini + "LastMeasureTime=03/05/24 10:30:00\r\n" + other,
+       reports_ini + "LastMeasureTime=03/05/24 10:30:00\n" + other,
        std::nullopt, std::string(kBom) + kOutputLines,
        "EIniFileException: Unable to write to "},
       {"the output file", fs::perms(0755), fs::perms(0555),
@@ -802,7 +803,7 @@ TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
     ExpectCleanEnd(first, box.bin());
     ASSERT_EQ(0, first.exit_code);
     const auto stored = box.ReadFile(box.ini_path());
-    ASSERT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored + "\r\n"),
+    ASSERT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored + "\n"),
               IniAsWritten(stored));
     const auto output = box.ReadFile(box.in_bin("out.txt"));
     ASSERT_EQ(std::string(kBom) + kOutputLines, output);
@@ -815,7 +816,7 @@ TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
     EXPECT_EQ(std::string("Last measure time:   ") + c.read + "\r\n",
               second.out.substr(line_2,
                                 second.out.find("\r\n", line_2) + 2 - line_2));
-    EXPECT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored_after + "\r\n"),
+    EXPECT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored_after + "\n"),
               IniAsWritten(box.ReadFile(box.ini_path())));
     // Stopped at the gate, the run writes nothing.
     if (c.exit_code == 1) {

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "e2e/tevo_runner.h"
 #include "utf16_bytes.h"
@@ -203,6 +206,53 @@ TEST(RunControlE2E, OtherSectionsAndCommentsSurviveTheWrite) {
   EXPECT_EQ(IniAsWritten(after), IniAsWritten(box.ReadFile(box.ini_path())));
 }
 
+// A tevo.ini saved with the UTF-8 mark is UTF-8 text whatever the locale,
+// on Windows too, where the system's functions would not know the mark:
+// tevo reads it and writes it itself, keeping every byte, the blank line and
+// the blanks around "=" among them.
+TEST(RunControlE2E, SettingsFileWithTheUtf8Mark) {
+  const struct {
+    const char* locale;
+    std::string output;  // the template's degree sign in the narrow encoding
+  } kCases[] = {
+#ifndef _WIN32
+      {"C.UTF-8", std::string(kBom) + "\xC2\xB0"
+                                      "C 12 \r\n"},
+      // ASCII: one "?" for the one character.
+      {"C", "?C 12 \r\n"},
+#else
+      // Code page 1252.
+      {"en_US.UTF-8",
+       "\xB0"
+       "C 12 \r\n"},
+#endif
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    TevoSandbox box;
+    const std::string ini =
+        "\xEF\xBB\xBF[main]\nConfShowInfo = 0\nTemplate=\xC2\xB0"
+        "C %te%\n\n"
+        "OutFileName=out.txt\n\n[other]\n; \xC3\xBC\n";
+    box.WriteIni(ini);
+    box.WriteReports("ZZZZ 051000Z 12/M02\nlast\n", 2024, 3, 5, 10, 45);
+    RunOptions options;
+    options.locale = c.locale;
+    const RunResult result = box.Run(options);
+    EXPECT_EQ(0, result.exit_code) << result.out;
+    EXPECT_EQ(c.output, box.ReadFile(box.in_bin("out.txt")));
+    std::string after = ini;
+    after.insert(after.find("\n\n[other]"),
+                 "\nLastMeasureTime=" + std::string(kTenOClock));
+    EXPECT_EQ(after, box.ReadFile(box.ini_path()));
+
+    // The next run reads the time back.
+    const RunResult next = box.Run(options);
+    EXPECT_EQ(2, next.exit_code) << next.out;
+    EXPECT_EQ(after, box.ReadFile(box.ini_path()));
+  }
+}
+
 TEST(RunControlE2E, ReadOnlySettingsFileFailsAndChangesNothing) {
   TevoSandbox box;
   box.WriteIni(kQuietIni);
@@ -237,6 +287,45 @@ TEST(RunControlE2E, OutputFileThatCannotBeCreatedLosesNothing) {
   ASSERT_TRUE(std::filesystem::create_directory(box.in_bin("missing")));
   EXPECT_EQ(0, box.Run().exit_code);
   EXPECT_EQ(kQuietOutput, box.ReadFile(box.in_bin("missing/out.txt")));
+}
+
+// An absolute OutFileName names the output file as it stands; on Windows
+// a drive path, with either separator.
+TEST(RunControlE2E, AbsoluteOutFileNameStandsAsItIs) {
+  TevoSandbox box;
+  const std::string out = box.work() + TevoSandbox::kSeparator + "out.csv";
+  std::vector<std::string> names = {out};
+  if (TevoSandbox::kSeparator == '\\') {
+    std::string forward = out;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    names.push_back(forward);
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string ini = kQuietIni;
+    ini.replace(ini.find("out.txt"), 7, name);
+    box.WriteIni(ini);
+    std::filesystem::remove(out);
+    box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+    const RunResult result = box.Run();
+    EXPECT_EQ(0, result.exit_code) << result.out;
+    EXPECT_EQ(kQuietOutput, box.ReadFile(out));
+    EXPECT_EQ(std::string(kExe) + " tevo.ini",
+              TevoSandbox::ListFolder(box.bin()));
+  }
+
+  // A folder that is not there is named as the path stands.
+  const std::string missing = box.root() + TevoSandbox::kSeparator + "missing" +
+                              TevoSandbox::kSeparator + "out.csv";
+  std::string ini = kQuietIni;
+  ini.replace(ini.find("out.txt"), 7, missing);
+  box.WriteIni(ini);
+  const RunResult result = box.Run();
+  EXPECT_EQ(3, result.exit_code);
+  EXPECT_EQ("EFCreateError: Cannot create file \"" + missing + "\". " +
+                kNoSuchFolder + "\r\n",
+            result.out);
+  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
 }
 
 TEST(RunControlE2E, OutputPathThatIsAFolderFailsBeforeAnythingIsStored) {

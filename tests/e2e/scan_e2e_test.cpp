@@ -201,7 +201,7 @@ TEST(ScanE2E, InfoOffDataOnPrintsOnlyTheDataLines) {
             TevoSandbox::ListFolder(box.bin()));
   EXPECT_EQ(IniAsWritten("[main]\nConfShowInfo=0\nTemplate=%te%\n"
                          "LastMeasureTime=" +
-                         std::string(kTenOClock) + "\r\n"),
+                         std::string(kTenOClock) + "\n"),
             IniAsWritten(box.ReadFile(box.ini_path())));
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tevo::testing {
 
@@ -64,6 +65,8 @@ struct RunResult {
 
 // Options of one run.
 struct RunOptions {
+  // The run's arguments, after the program's name.
+  std::vector<std::string> arguments;
   // LC_ALL of the child. Under Wine it picks the Windows locale and ANSI
   // code page of the child; on Windows itself runs get the user's locale.
   std::string locale = kDefaultLocale;

@@ -127,7 +127,11 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   std::vector<char*> env;
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);
-  const std::string program = exe_path();
+  std::string program = exe_path();
+  std::vector<std::string> arguments = options.arguments;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -158,8 +162,7 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
         _exit(126);
       }
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, env.data());
+    execve(program.c_str(), argv.data(), env.data());
     _exit(127);
   }
   close(out_pipe[1]);

@@ -192,6 +192,26 @@ std::string ShellQuoted(const std::string& text) {
   return "'" + text + "'";
 }
 
+// An argument as the C runtime's parser of the command line reads it back:
+// in double quotes, a quote escaped by a backslash, and the backslashes
+// before a quote doubled.
+std::wstring QuotedArgument(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted.push_back(L'"');
+  return quoted;
+}
+
 // The run in another locale left that locale's formats in the prefix's
 // registry, where Wine keeps the user's formats; a process started in this
 // process's locale writes them back before the next test can read them.
@@ -318,9 +338,13 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
     const std::string out_file = scratch + "\\out";
     const std::string err_file = scratch + "\\err";
     const std::string code_file = scratch + "\\code";
+    std::string arguments;
+    for (const std::string& argument : options.arguments) {
+      arguments += " " + ShellQuoted(argument);
+    }
     const std::string script =
         "cd " + ShellQuoted(UnixPath(work())) + " && " + ShellQuoted(*loader) +
-        " " + ShellQuoted(exe_path()) + " >" +
+        " " + ShellQuoted(exe_path()) + arguments + " >" +
         ShellQuoted(UnixPath(
             options.stdout_path.empty() ? out_file : options.stdout_path)) +
         " 2>" + ShellQuoted(UnixPath(err_file)) + "; echo $? >" +
@@ -397,6 +421,9 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   startup.hStdError = err_write.get();
   const std::wstring program = Wide(exe_path());
   std::wstring command = L"\"" + program + L"\"";
+  for (const std::string& argument : options.arguments) {
+    command += L" " + QuotedArgument(Wide(argument));
+  }
   PROCESS_INFORMATION process{};
   // No console: a console program given one gets a console host process,
   // which Wine starts with this process's inheritable handles. A child

@@ -1,6 +1,6 @@
 // The private-profile functions as the Windows platform calls them: what
 // they read, and that a write on the copy beside the file replaces it whole
-// or not at all.
+// or not at all; and the settings file's way round them for a UTF-8 file.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/settings_file.h"
 #include "platform/platform.h"
 
 namespace tevo {
@@ -138,6 +139,23 @@ TEST_F(ProfileTest, RefusedWriteLeavesTheFileAsItWasAndNoCopyBehind) {
                      .ok());
     EXPECT_EQ(Names(), "tevo.ini");
   }
+}
+
+// The system's functions do not know the UTF-8 mark (Windows reads it as
+// part of the first line), so the settings file leaves such a file to
+// tevo's own reader and writer: UTF-8 text, every other byte kept.
+TEST_F(ProfileTest, SettingsFileReadsAndWritesAUtf8FileItself) {
+  const std::string before =
+      "\xEF\xBB\xBF[main]\nTemplate = \xC2\xB0"
+      "C\n\n[other]\nk=v\n";
+  Write(before);
+  SettingsFile settings(DefaultPlatform(), Text(ini_));
+  EXPECT_EQ(settings.ReadText(u"main", u"Template", u""), u"\u00B0C");
+  settings.WriteText(u"main", u"LastMeasureTime", u"3/5/2024 10:00:00 AM");
+  EXPECT_EQ(Content(),
+            "\xEF\xBB\xBF[main]\nTemplate = \xC2\xB0"
+            "C\nLastMeasureTime=3/5/2024 10:00:00 AM\n\n[other]\nk=v\n");
+  EXPECT_EQ(Names(), "tevo.ini");
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "app/command_line.h"
+
+#include "app/run.h"
+#include "app/run_state.h"
+#include "common/text.h"
+
+namespace tevo {
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine command_line;
+  for (const std::string_view argument : arguments) {
+    if (argument == "-n" || argument == "--dry-run") {
+      command_line.dry_run = true;
+    } else if (argument == "-h" || argument == "--help") {
+      command_line.action = CommandLine::Action::kHelp;
+      return command_line;
+    } else if (argument == "-V" || argument == "--version") {
+      command_line.action = CommandLine::Action::kVersion;
+      return command_line;
+    } else {
+      command_line.action = CommandLine::Action::kRefuse;
+      command_line.refused = argument;
+      return command_line;
+    }
+  }
+  return command_line;
+}
+
+std::u16string HelpText(std::u16string_view exe_folder) {
+  return u"Usage: tevo [-n]\n"
+         u"       tevo -h | -V\n"
+         u"\n"
+         u"Takes the reports of data.metar in the current folder that are "
+         u"new since the\n"
+         u"last run, writes one line per temperature and dew-point "
+         u"measurement into the\n"
+         u"output file and stores the time of the newest one in tevo.ini.\n"
+         u"\n"
+         u"  tevo.ini     beside the executable: " +
+         std::u16string(exe_folder) +
+         u"tevo.ini\n"
+         u"  data.metar   in the current folder\n"
+         u"  output file  OutFileName of tevo.ini: an absolute path, or one "
+         u"relative to\n"
+         u"               the executable's folder\n"
+         u"\n"
+         u"Options:\n"
+         u"  -n, --dry-run  a whole run that writes neither file; it does not "
+         u"try whether\n"
+         u"                 they can be written\n"
+         u"  -h, --help     print this text\n"
+         u"  -V, --version  print the version\n"
+         u"\n"
+         u"Exit codes:\n"
+         u"  0  new measurements were taken and written\n"
+         u"  1  data.metar is not newer than the last measurement\n"
+         u"  2  no data.metar, or no new measurement in it\n"
+         u"  3  the run failed (its error line says why), or an argument was "
+         u"refused\n"
+         u"\n"
+         u"Run every time under the same locale (LC_ALL): tevo.ini keeps the "
+         u"time in its\n"
+         u"format. More in: man tevo\n";
+}
+
+namespace {
+
+// Help and version go to standard output; a failed write is said on
+// standard error, like a run's.
+int Answer(Platform& platform, std::u16string_view text) {
+  const OsError error = platform.WriteStdout(platform.EncodeConsole(text));
+  if (error.ok()) return kExitTaken;
+  platform.WriteStderr(
+      "tevo: " +
+      platform.EncodeNarrow(u"Cannot write to standard output. " +
+                            ErrorTextInLine(platform, error)) +
+      "\n");
+  return kExitFailed;
+}
+
+}  // namespace
+
+int RunCommandLine(Platform& platform,
+                   std::span<const std::string_view> arguments) {
+  const CommandLine command_line = ParseCommandLine(arguments);
+  switch (command_line.action) {
+    case CommandLine::Action::kRun:
+      return RunTevo(platform, command_line.dry_run);
+    case CommandLine::Action::kHelp:
+      return Answer(platform, HelpText(platform.ExeFolder()));
+    case CommandLine::Action::kVersion:
+      return Answer(platform, u"tevo " + Ascii(TEVO_VERSION) + u"\n");
+    case CommandLine::Action::kRefuse:
+      platform.WriteStderr("tevo: unknown argument '" + command_line.refused +
+                           "'; see tevo --help\n");
+      return kExitFailed;
+  }
+  return kExitFailed;
+}
+
+}  // namespace tevo

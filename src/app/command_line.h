@@ -1,0 +1,40 @@
+#ifndef TEVO_APP_COMMAND_LINE_H_
+#define TEVO_APP_COMMAND_LINE_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tevo {
+
+// What the arguments ask for.
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kRefuse };
+  Action action = Action::kRun;
+  // A run that writes neither the output file nor tevo.ini.
+  bool dry_run = false;
+  // For kRefuse: the argument that is not understood.
+  std::string refused;
+};
+
+// Reads the arguments (without the program's name) from left to right:
+// the first that is not understood is refused, and help or version answer
+// at once, whatever follows them. Short options are not grouped ("-nV" is
+// refused), and no argument names a file: tevo takes none.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// The usage text that -h and --help print; `exe_folder` is where tevo.ini
+// is looked for.
+std::u16string HelpText(std::u16string_view exe_folder);
+
+// What the process does for its arguments, ending in its exit code: a run
+// (dry or not), or an answer of help, version or refusal that touches no
+// file at all.
+int RunCommandLine(Platform& platform,
+                   std::span<const std::string_view> arguments);
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_COMMAND_LINE_H_

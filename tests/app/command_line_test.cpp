@@ -1,0 +1,155 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace tevo {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool dry_run;
+    std::string refused;
+  } kCases[] = {
+      {{}, Action::kRun, false, ""},
+      {{"-n"}, Action::kRun, true, ""},
+      {{"--dry-run"}, Action::kRun, true, ""},
+      {{"-n", "--dry-run"}, Action::kRun, true, ""},
+      {{"-h"}, Action::kHelp, false, ""},
+      {{"--help"}, Action::kHelp, false, ""},
+      {{"-V"}, Action::kVersion, false, ""},
+      {{"--version"}, Action::kVersion, false, ""},
+      // What answers at once hides what follows it, and the other way round.
+      {{"--help", "--bogus"}, Action::kHelp, false, ""},
+      {{"-n", "-V", "-h"}, Action::kVersion, true, ""},
+      {{"--bogus", "--help"}, Action::kRefuse, false, "--bogus"},
+      // No file names, no grouped or abbreviated options, no values, and
+      // the options' spelling counts.
+      {{"data.metar"}, Action::kRefuse, false, "data.metar"},
+      {{"-n", "tevo.ini"}, Action::kRefuse, true, "tevo.ini"},
+      {{"-nV"}, Action::kRefuse, false, "-nV"},
+      {{"--dry"}, Action::kRefuse, false, "--dry"},
+      {{"--help=all"}, Action::kRefuse, false, "--help=all"},
+      {{"-H"}, Action::kRefuse, false, "-H"},
+      {{"-v"}, Action::kRefuse, false, "-v"},
+      {{"--HELP"}, Action::kRefuse, false, "--HELP"},
+      {{"/?"}, Action::kRefuse, false, "/?"},
+      {{"-"}, Action::kRefuse, false, "-"},
+      {{"--"}, Action::kRefuse, false, "--"},
+      {{""}, Action::kRefuse, false, ""},
+  };
+  for (const auto& c : kCases) {
+    std::string trace;
+    for (const std::string_view argument : c.arguments) {
+      trace += "[" + std::string(argument) + "]";
+    }
+    SCOPED_TRACE(trace);
+    const CommandLine command_line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command_line.action, c.action);
+    EXPECT_EQ(command_line.dry_run, c.dry_run);
+    EXPECT_EQ(command_line.refused, c.refused);
+  }
+}
+
+// A platform on which a run would take a measurement, write the output file
+// and store LastMeasureTime.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  CommandLineTest() {
+    platform_.files[u"/opt/tevo/tevo.ini"] = "[main]\nOutFileName=out.txt\n";
+    platform_.files[u"/work/data.metar"] = "ZZZZ 051000Z 12/M02\nlast\n";
+    // 2024-03-05 10:45 UTC.
+    platform_.write_times_unix_ms[u"/work/data.metar"] = 1709635500000;
+  }
+
+  int Run(std::vector<std::string_view> arguments) {
+    return RunCommandLine(platform_, arguments);
+  }
+
+  testing::FakePlatform platform_;
+};
+
+TEST_F(CommandLineTest, AnswersWithoutTouchingAFile) {
+  const std::string version = std::string("tevo ") + TEVO_VERSION + "\n";
+  const struct {
+    std::string_view argument;
+    int exit_code;
+    std::string out;
+    std::string err;
+  } kCases[] = {
+      {"--version", 0, version, ""},
+      {"-V", 0, version, ""},
+      {"--bogus", 3, "", "tevo: unknown argument '--bogus'; see tevo --help\n"},
+      {"data.metar", 3, "",
+       "tevo: unknown argument 'data.metar'; see tevo --help\n"},
+  };
+  const auto files_before = platform_.files;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    platform_.stdout_bytes.clear();
+    platform_.stderr_bytes.clear();
+    EXPECT_EQ(Run({c.argument}), c.exit_code);
+    EXPECT_EQ(platform_.stdout_bytes, c.out);
+    EXPECT_EQ(platform_.stderr_bytes, c.err);
+  }
+  EXPECT_EQ(platform_.file_calls, 0);
+  EXPECT_EQ(platform_.files, files_before);
+}
+
+TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
+  for (const std::string_view argument : {"-h", "--help"}) {
+    SCOPED_TRACE(argument);
+    platform_.stdout_bytes.clear();
+    EXPECT_EQ(Run({argument}), 0);
+    const std::string& help = platform_.stdout_bytes;
+    EXPECT_TRUE(help.starts_with("Usage: tevo [-n]\n")) << help;
+    for (const char* part :
+         {"/opt/tevo/tevo.ini\n", "data.metar   in the current folder",
+          "-n, --dry-run", "writes neither file", "does not try whether",
+          "-h, --help", "-V, --version", "\n  0  new measurements",
+          "\n  1  data.metar", "\n  2  no data.metar", "\n  3  the run failed",
+          "man tevo"}) {
+      EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+    // Fits a terminal of 80 columns.
+    size_t begin = 0;
+    for (size_t end; (end = help.find('\n', begin)) != help.npos;
+         begin = end + 1) {
+      EXPECT_LE(end - begin, 79u) << help.substr(begin, end - begin);
+    }
+    EXPECT_EQ(begin, help.size());
+  }
+  EXPECT_EQ(platform_.stderr_bytes, "");
+  EXPECT_EQ(platform_.file_calls, 0);
+}
+
+TEST_F(CommandLineTest, AnswerThatCannotBeWrittenFails) {
+  platform_.fail_stdout = EPIPE;
+  EXPECT_EQ(Run({"--version"}), 3);
+  EXPECT_EQ(platform_.stderr_bytes,
+            "tevo: Cannot write to standard output. error 32\n");
+}
+
+TEST_F(CommandLineTest, DryRunTakesTheMeasurementButWritesNoFile) {
+  const auto files_before = platform_.files;
+  EXPECT_EQ(Run({"--dry-run"}), 0);
+  EXPECT_NE(platform_.stdout_bytes.find("2024-03-05T10:00:00.000Z, 12, -02"),
+            std::string::npos)
+      << platform_.stdout_bytes;
+  EXPECT_EQ(platform_.files, files_before);
+
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_NE(platform_.files, files_before);
+}
+
+}  // namespace
+}  // namespace tevo
