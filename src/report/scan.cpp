@@ -19,20 +19,26 @@ class MeasureTimeText {
  public:
   const std::string& text() const { return text_; }
 
-  void Set(DateTime slot) {
-    const DayAndMs parts = SplitDateTime(slot);
-    if (text_.empty() || parts.day != day_ ||
-        parts.ms_of_day % 60'000 != ms_of_day_ % 60'000) {
-      const std::u16string text = TimestampText(slot);
+  // `slot_ms` in linear milliseconds (see ToMsCount).
+  void Set(int64_t slot_ms) {
+    int64_t day = slot_ms / kMsPerDay;
+    int64_t ms_of_day = slot_ms % kMsPerDay;
+    if (ms_of_day < 0) {
+      ms_of_day += kMsPerDay;
+      --day;
+    }
+    if (text_.empty() || day != day_ ||
+        ms_of_day % 60'000 != ms_of_day_ % 60'000) {
+      const std::u16string text = TimestampText(FromMsCount(slot_ms));
       text_.assign(text.begin(), text.end());
-    } else if (parts.ms_of_day != ms_of_day_) {
+    } else if (ms_of_day != ms_of_day_) {
       // Slots lie whole half hours apart: only the hour and minute differ.
-      const int64_t minutes = parts.ms_of_day / 60'000;
+      const int64_t minutes = ms_of_day / 60'000;
       PutDigits(minutes % 60, 2, 16);
       PutDigits(minutes / 60, 2, 13);
     }
-    day_ = parts.day;
-    ms_of_day_ = parts.ms_of_day;
+    day_ = day;
+    ms_of_day_ = ms_of_day;
   }
 
  private:
@@ -54,6 +60,7 @@ class Scan {
   Scan(const ScanSettings& settings, ScanListener& listener)
       : settings_(settings), listener_(listener) {
     cursor_ = settings.SlotCursor;
+    cursor_ms_ = ToMsCount(cursor_);
   }
 
   // Visits one report line; returns false when the stop rule ends the scan.
@@ -62,9 +69,10 @@ class Scan {
   bool Visit(std::basic_string_view<Char> line, FieldViews<Char>& fields) {
     if (settings_.ShowInfo) Print(line);
     fields.Split(line);
-    const SlotMatch slot = SeekSlot(cursor_, ReadTimeGroup(fields));
-    cursor_ = slot.Cursor;
-    if (slot.Matched) time_text_.Set(slot.Cursor);
+    const SlotMatchMs slot = SeekSlotMs(cursor_ms_, ReadTimeGroup(fields));
+    cursor_ms_ = slot.CursorMs;
+    cursor_ = FromMsCount(cursor_ms_);
+    if (slot.Matched) time_text_.Set(cursor_ms_);
 
     if (!(cursor_ > settings_.LastMeasureTime)) {
       if (settings_.ShowInfo) {
@@ -139,7 +147,8 @@ class Scan {
   const ScanSettings& settings_;
   ScanListener& listener_;
   ScanResult result_;
-  DateTime cursor_;
+  DateTime cursor_;    // compared with LastMeasureTime as a date-time value
+  int64_t cursor_ms_;  // the same, as the slot search moves it
   MeasureTimeText time_text_;
   // Refilled for every line, keeping their memory.
   AsciiTemperatureGroup group_;

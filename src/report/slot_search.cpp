@@ -3,11 +3,15 @@
 namespace tevo {
 
 SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group) {
-  const int64_t start = ToMsCount(cursor);
+  const SlotMatchMs match = SeekSlotMs(ToMsCount(cursor), group);
+  return {FromMsCount(match.CursorMs), match.Matched};
+}
+
+SlotMatchMs SeekSlotMs(int64_t start, const TimeGroup& group) {
   const int64_t day_back = start - kSlotSearchTries * kSlotMs;
   if (group.Hour < 0 || group.Hour > 23 || group.Minute < 0 ||
       group.Minute > 59) {
-    return {FromMsCount(day_back), false};
+    return {day_back, false};
   }
   // The slots tried keep the cursor's seconds and milliseconds and cover
   // each time of day at most once, so only one of them can have the
@@ -18,7 +22,7 @@ SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group) {
       (group.Hour * 60LL + group.Minute) * 60'000 + ms_of_day % 60'000;
   int64_t back = (ms_of_day - wanted) % kMsPerDay;
   if (back < 0) back += kMsPerDay;
-  if (back % kSlotMs != 0) return {FromMsCount(day_back), false};
+  if (back % kSlotMs != 0) return {day_back, false};
   const int64_t slot = start - back;
   int64_t day = slot / kMsPerDay;
   if (slot % kMsPerDay < 0) --day;
@@ -30,8 +34,8 @@ SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group) {
     last_day = day;
     last_day_of_month = DayOfMonth(day);
   }
-  if (last_day_of_month != group.Day) return {FromMsCount(day_back), false};
-  return {FromMsCount(slot), true};
+  if (last_day_of_month != group.Day) return {day_back, false};
+  return {slot, true};
 }
 
 }  // namespace tevo

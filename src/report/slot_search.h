@@ -23,6 +23,14 @@ struct SlotMatch {
 // 48 failed comparisons would have moved it.
 SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group);
 
+// The same on linear milliseconds (see ToMsCount), the form in which the
+// scan carries the cursor from report to report.
+struct SlotMatchMs {
+  int64_t CursorMs = 0;
+  bool Matched = false;
+};
+SlotMatchMs SeekSlotMs(int64_t cursor_ms, const TimeGroup& group);
+
 }  // namespace tevo
 
 #endif  // TEVO_REPORT_SLOT_SEARCH_H_
