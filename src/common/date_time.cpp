@@ -29,7 +29,9 @@ int64_t RoundHalfToEven(double x) {
   return whole;
 }
 
-DayAndMs FromLinear(int64_t ms_count) {
+}  // namespace
+
+DayAndMs SplitMsCount(int64_t ms_count) {
   int64_t day = ms_count / kMsPerDay;
   int64_t ms = ms_count % kMsPerDay;
   if (ms < 0) {
@@ -38,8 +40,6 @@ DayAndMs FromLinear(int64_t ms_count) {
   }
   return {day, ms};
 }
-
-}  // namespace
 
 DayAndMs SplitDateTime(DateTime value) {
   const int64_t m = RoundHalfToEven(value * kMsPerDay);
@@ -52,7 +52,7 @@ int64_t ToMsCount(DateTime value) {
 }
 
 DateTime FromMsCount(int64_t ms_count) {
-  const DayAndMs parts = FromLinear(ms_count);
+  const DayAndMs parts = SplitMsCount(ms_count);
   return Encode(parts.day, parts.ms_of_day);
 }
 

@@ -33,6 +33,8 @@ struct DayAndMs {
   int64_t ms_of_day;  // 0 .. kMsPerDay-1
 };
 DayAndMs SplitDateTime(DateTime value);
+// The same of linear milliseconds (see ToMsCount).
+DayAndMs SplitMsCount(int64_t ms_count);
 
 // Linear milliseconds since 1899-12-30 00:00:00.000 (negative before it).
 int64_t ToMsCount(DateTime value);

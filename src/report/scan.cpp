@@ -21,12 +21,7 @@ class MeasureTimeText {
 
   // `slot_ms` in linear milliseconds (see ToMsCount).
   void Set(int64_t slot_ms) {
-    int64_t day = slot_ms / kMsPerDay;
-    int64_t ms_of_day = slot_ms % kMsPerDay;
-    if (ms_of_day < 0) {
-      ms_of_day += kMsPerDay;
-      --day;
-    }
+    const auto [day, ms_of_day] = SplitMsCount(slot_ms);
     if (text_.empty() || day != day_ ||
         ms_of_day % 60'000 != ms_of_day_ % 60'000) {
       const std::u16string text = TimestampText(FromMsCount(slot_ms));

@@ -16,16 +16,14 @@ SlotMatchMs SeekSlotMs(int64_t start, const TimeGroup& group) {
   // The slots tried keep the cursor's seconds and milliseconds and cover
   // each time of day at most once, so only one of them can have the
   // report's hour and minute: the one that many half hours back.
-  int64_t ms_of_day = start % kMsPerDay;
-  if (ms_of_day < 0) ms_of_day += kMsPerDay;
+  const int64_t ms_of_day = SplitMsCount(start).ms_of_day;
   const int64_t wanted =
       (group.Hour * 60LL + group.Minute) * 60'000 + ms_of_day % 60'000;
   int64_t back = (ms_of_day - wanted) % kMsPerDay;
   if (back < 0) back += kMsPerDay;
   if (back % kSlotMs != 0) return {day_back, false};
   const int64_t slot = start - back;
-  int64_t day = slot / kMsPerDay;
-  if (slot % kMsPerDay < 0) --day;
+  const int64_t day = SplitMsCount(slot).day;
   // Reports come in day after day, so the day asked about is nearly
   // always the one asked about before.
   thread_local int64_t last_day = 0;
