@@ -41,18 +41,13 @@ void OutputFile::AddLine(std::string_view measure_time_text,
   }
   const std::vector<EncodedPiece>& pieces =
       measure_time_text.empty() ? without_time_ : with_time_;
+  // What each kind of piece puts in, in the order of LineTemplate::Slot.
+  const std::string_view texts[] = {
+      {}, measure_time_text, temperature_text, dew_point_text};
   const auto bytes_of = [&](const EncodedPiece& piece) -> std::string_view {
-    switch (piece.slot) {
-      case LineTemplate::Slot::kText:
-        return piece.bytes;
-      case LineTemplate::Slot::kTime:
-        return measure_time_text;
-      case LineTemplate::Slot::kTemperature:
-        return temperature_text;
-      case LineTemplate::Slot::kDewPoint:
-        break;
-    }
-    return dew_point_text;
+    return piece.slot == LineTemplate::Slot::kText
+               ? std::string_view(piece.bytes)
+               : texts[static_cast<int>(piece.slot)];
   };
   if (ascii_as_is_) {
     // The line's length first, then its bytes copied in: one growth of the
