@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/text.h"
+
 namespace tevo {
 
 OutputFile::OutputFile(Platform& platform, std::u16string path,
@@ -69,8 +71,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
         block_.append(piece.bytes);
       } else {
         const std::string_view ascii = bytes_of(piece);
-        platform_.AppendNarrow(std::u16string(ascii.begin(), ascii.end()),
-                               &block_);
+        platform_.AppendNarrow(Ascii(ascii), &block_);
       }
     }
     block_ += "\r\n";

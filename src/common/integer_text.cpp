@@ -1,5 +1,7 @@
 #include "common/integer_text.h"
 
+#include "common/text.h"
+
 namespace tevo {
 namespace {
 
@@ -61,7 +63,7 @@ std::optional<int32_t> ParseAnyIntegerText(std::u16string_view text) {
 }
 
 std::optional<int32_t> ParseAnyIntegerText(std::string_view ascii) {
-  return ParseAnyIntegerText(std::u16string(ascii.begin(), ascii.end()));
+  return ParseAnyIntegerText(Ascii(ascii));
 }
 
 }  // namespace integer_text_internal

@@ -8,9 +8,10 @@
 namespace tevo {
 
 // The output line of one measurement: the template with "%dt%", "%te%" and
-// "%dp%" replaced in this order. Each step searches the line as the step
-// before left it, so the order decides how overlapping placeholders and
-// placeholders joined by an empty text come out.
+// "%dp%" replaced in this order. This is the definition, which LineTemplate,
+// the form a run uses, is held to by the tests and a fuzzer. Each step searches
+// the line as the step before left it, so the order decides how overlapping
+// placeholders and placeholders joined by an empty text come out.
 std::u16string RenderLine(std::u16string_view template_text,
                           std::u16string_view measure_time_text,
                           std::u16string_view temperature_text,

@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "common/integer_text.h"
+#include "common/text.h"
 
 namespace tevo {
 namespace {
@@ -95,10 +96,6 @@ bool FindTemperatureGroupOf(Fields& fields, AsciiTemperatureGroup* group) {
   return false;
 }
 
-std::u16string Widen(std::string_view ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
-}
-
 }  // namespace
 
 LineList SplitFields(std::u16string_view line) {
@@ -119,8 +116,8 @@ std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
   AsciiTemperatureGroup group;
   if (!FindTemperatureGroupOf(fields, &group)) return std::nullopt;
   return TemperatureGroup{std::u16string(fields.At(group.FieldIndex)),
-                          group.SlashPos, Widen(group.TemperatureText),
-                          Widen(group.DewPointText)};
+                          group.SlashPos, Ascii(group.TemperatureText),
+                          Ascii(group.DewPointText)};
 }
 
 bool FindTemperatureGroup(FieldViews<char>& fields,
