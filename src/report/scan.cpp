@@ -126,15 +126,16 @@ class Scan {
   }
 
   // The output line as the console shows it, rendered from UTF-16 texts.
+  // The widened texts are kept, like the console line, from line to line.
   void PrintOutputLine() {
     const std::string& time = time_text_.text();
-    const std::u16string time_text(time.begin(), time.end());
-    const std::u16string temperature(group_.TemperatureText.begin(),
-                                     group_.TemperatureText.end());
-    const std::u16string dew_point(group_.DewPointText.begin(),
-                                   group_.DewPointText.end());
+    wide_time_.assign(time.begin(), time.end());
+    wide_temperature_.assign(group_.TemperatureText.begin(),
+                             group_.TemperatureText.end());
+    wide_dew_point_.assign(group_.DewPointText.begin(),
+                           group_.DewPointText.end());
     console_line_.clear();
-    settings_.Template->Render(time_text, temperature, dew_point,
+    settings_.Template->Render(wide_time_, wide_temperature_, wide_dew_point_,
                                &console_line_);
     listener_.PrintLine(console_line_);
   }
@@ -148,6 +149,9 @@ class Scan {
   // Refilled for every line, keeping their memory.
   AsciiTemperatureGroup group_;
   std::u16string console_line_;
+  std::u16string wide_time_;
+  std::u16string wide_temperature_;
+  std::u16string wide_dew_point_;
 };
 
 }  // namespace
