@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "platform/platform.h"
@@ -11,7 +13,8 @@
 namespace tevo::testing {
 
 // An in-memory platform: files are a map from path to bytes, the narrow
-// encoding is UTF-8, and single operations can be made to fail.
+// encoding is UTF-8. It records the calls that change files, and a chosen
+// call on a chosen path, or every call of a kind, can be made to fail.
 class FakePlatform : public Platform {
  public:
   std::map<std::u16string, std::string> files;
@@ -30,13 +33,32 @@ class FakePlatform : public Platform {
   // Calls that look at a file or change one.
   int file_calls = 0;
 
-  // Failure injection: the errno that the next such call fails with.
+  // Files that exist but must not be replaced.
+  std::set<std::u16string> read_only;
+  // Whether another process holds the lock of every folder.
+  bool lock_held = false;
+
+  // The calls that change files or take the lock, in order, each as its
+  // name and full path: "create /opt/tevo/.out.txt.tevo-0123456789ab",
+  // "write", "sync", "close", "rename <from> <to>", "sync-folder", "remove",
+  // "lock". Writes to one file in a row are recorded once.
+  std::vector<std::string> calls;
+
+  // Failure injection: the errno that every such call fails with.
   int fail_read = 0;
-  int fail_stage_create = 0;
-  int fail_stage_write = 0;
-  int fail_commit = 0;
+  int fail_stage_create = 0;  // creating a new file, opening one to write
+  int fail_stage_write = 0;   // writing to either
+  int fail_commit = 0;        // renaming
   int fail_stdout = 0;
   int fail_read_at = 0;  // reading a file back from its end
+  // And the one call named `call` (as recorded) whose recorded text
+  // contains `path`.
+  struct FailAt {
+    std::string call;
+    std::string path;
+    int code;
+  };
+  std::vector<FailAt> fail_at;
 
   std::u16string ExeFolder() override { return exe_folder; }
   PathStyle path_style() override { return PathStyle::kPosix; }
@@ -89,37 +111,148 @@ class FakePlatform : public Platform {
     ReadableBytes bytes_;
   };
 
-  class FakeStaged : public StagedFile {
+  class FakeWritable : public WritableFile {
    public:
-    FakeStaged(FakePlatform* owner, std::u16string path)
+    FakeWritable(FakePlatform* owner, std::u16string path)
         : owner_(owner), path_(std::move(path)) {}
     OsError Append(std::string_view bytes) override {
+      const OsError error = WriteAt(position_, bytes);
+      if (error.ok()) position_ += bytes.size();
+      return error;
+    }
+    OsError WriteAt(uint64_t offset, std::string_view bytes) override {
+      if (const OsError error = owner_->Call("write", path_); !error.ok()) {
+        return error;
+      }
       if (owner_->fail_stage_write) return {owner_->fail_stage_write};
-      content_.append(bytes);
+      std::string& content = owner_->files[path_];
+      if (content.size() < offset + bytes.size()) {
+        content.resize(offset + bytes.size());
+      }
+      content.replace(offset, bytes.size(), bytes);
       return {};
     }
-    OsError Seal() override { return {}; }
-    OsError Commit() override {
-      if (owner_->fail_commit) return {owner_->fail_commit};
-      owner_->files[path_] = content_;
+    OsError Truncate(uint64_t length) override {
+      owner_->files[path_].resize(length);
       return {};
+    }
+    OsError Sync() override { return owner_->Call("sync", path_); }
+    OsError Close() override {
+      if (closed_) return {};
+      closed_ = true;
+      return owner_->Call("close", path_);
     }
 
    private:
     FakePlatform* owner_;
     std::u16string path_;
-    std::string content_;
+    uint64_t position_ = 0;
+    bool closed_ = false;
   };
 
-  OsError BeginStaging(std::u16string_view path,
-                       std::unique_ptr<StagedFile>* staged) override {
+  OsError FindTarget(std::u16string_view path, FileTarget* target) override {
     ++file_calls;
+    const std::u16string full = FullPath(path);
+    target->path = full;
+    const auto it = files.find(full);
+    target->exists = it != files.end();
+    target->replaceable = true;
+    target->size = target->exists ? it->second.size() : 0;
+    target->refused = read_only.contains(full) ? OsError{EACCES} : OsError{};
+    return {};
+  }
+
+  OsError CreateNewFile(std::u16string_view path, std::u16string_view,
+                        std::unique_ptr<WritableFile>* file) override {
+    const std::u16string full = FullPath(path);
+    if (const OsError error = Call("create", full); !error.ok()) return error;
     if (fail_stage_create) return {fail_stage_create};
-    *staged = std::make_unique<FakeStaged>(this, FullPath(path));
+    if (files.contains(full)) return {EEXIST};
+    files[full];
+    *file = std::make_unique<FakeWritable>(this, full);
+    return {};
+  }
+
+  OsError OpenExistingFile(std::u16string_view path,
+                           std::unique_ptr<WritableFile>* file) override {
+    const std::u16string full = FullPath(path);
+    if (const OsError error = Call("open", full); !error.ok()) return error;
+    if (fail_stage_create) return {fail_stage_create};
+    if (!files.contains(full)) return {ENOENT};
+    *file = std::make_unique<FakeWritable>(this, full);
+    return {};
+  }
+
+  OsError RenameFile(std::u16string_view from,
+                     std::u16string_view to) override {
+    const std::u16string source = FullPath(from);
+    const std::u16string target = FullPath(to);
+    if (const OsError error = Call("rename", source, target); !error.ok()) {
+      return error;
+    }
+    if (fail_commit) return {fail_commit};
+    const auto it = files.find(source);
+    if (it == files.end()) return {ENOENT};
+    std::string content = std::move(it->second);
+    files.erase(it);
+    files[target] = std::move(content);
+    return {};
+  }
+
+  OsError SyncFolder(std::u16string_view folder) override {
+    return Call("sync-folder", FullPath(folder));
+  }
+
+  OsError RemoveFile(std::u16string_view path) override {
+    const std::u16string full = FullPath(path);
+    if (const OsError error = Call("remove", full); !error.ok()) return error;
+    return files.erase(full) ? OsError{} : OsError{ENOENT};
+  }
+
+  OsError ListFolder(std::u16string_view folder,
+                     std::vector<std::u16string>* names) override {
+    const std::u16string prefix = FullPath(folder);
+    names->clear();
+    for (const auto& [path, content] : files) {
+      if (path.starts_with(prefix) &&
+          path.find(u'/', prefix.size()) == path.npos) {
+        names->push_back(path.substr(prefix.size()));
+      }
+    }
+    return {};
+  }
+
+  class FakeLock : public FolderLock {};
+
+  OsError LockFolder(std::u16string_view folder, int64_t,
+                     std::unique_ptr<FolderLock>* lock) override {
+    if (const OsError error = Call("lock", FullPath(folder)); !error.ok()) {
+      return error;
+    }
+    if (!lock_held) *lock = std::make_unique<FakeLock>();
+    return {};
+  }
+
+  // Records a call and says whether fail_at fails it.
+  OsError Call(const std::string& name, std::u16string_view path,
+               std::u16string_view other = u"") {
+    std::string text = name + " " + ToUtf8(path);
+    if (!other.empty()) text += " " + ToUtf8(other);
+    if (name != "write" || calls.empty() || calls.back() != text) {
+      calls.push_back(text);
+    }
+    for (auto it = fail_at.begin(); it != fail_at.end(); ++it) {
+      if (it->call == name && text.find(it->path) != text.npos) {
+        const int code = it->code;
+        fail_at.erase(it);
+        return {code};
+      }
+    }
     return {};
   }
 
   bool IsNotFound(OsError error) override { return error.code == ENOENT; }
+  bool IsAlreadyThere(OsError error) override { return error.code == EEXIST; }
 
   std::u16string ErrorText(OsError error) override {
     return u"error " + DecimalText(error.code) + u".\n";

@@ -1,16 +1,39 @@
 #include "app/command_line.h"
 
+#include <optional>
+
 #include "app/run.h"
 #include "app/run_state.h"
 #include "common/text.h"
 
 namespace tevo {
 
+namespace {
+
+// The seconds of "--wait=SECONDS": digits only, up to a day.
+std::optional<int64_t> WaitSeconds(std::string_view argument) {
+  constexpr std::string_view kOption = "--wait=";
+  if (!argument.starts_with(kOption)) return std::nullopt;
+  const std::string_view digits = argument.substr(kOption.size());
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  int64_t seconds = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds > 86400) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine command_line;
   for (const std::string_view argument : arguments) {
     if (argument == "-n" || argument == "--dry-run") {
-      command_line.dry_run = true;
+      command_line.run.dry_run = true;
+    } else if (const std::optional<int64_t> wait = WaitSeconds(argument)) {
+      command_line.run.lock_wait_seconds = *wait;
     } else if (argument == "-h" || argument == "--help") {
       command_line.action = CommandLine::Action::kHelp;
       return command_line;
@@ -27,7 +50,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::u16string HelpText(std::u16string_view exe_folder) {
-  return u"Usage: tevo [-n]\n"
+  return u"Usage: tevo [-n] [--wait=SECONDS]\n"
          u"       tevo -h | -V\n"
          u"\n"
          u"Takes the reports of data.metar in the current folder that are "
@@ -48,6 +71,10 @@ std::u16string HelpText(std::u16string_view exe_folder) {
          u"  -n, --dry-run  a whole run that writes neither file; it does not "
          u"try whether\n"
          u"                 they can be written\n"
+         u"  --wait=SECONDS how long to wait for another run in the same "
+         u"setup to end\n"
+         u"                 (0 to 86400; 300 when not given); then the run "
+         u"fails\n"
          u"  -h, --help     print this text\n"
          u"  -V, --version  print the version\n"
          u"\n"
@@ -85,7 +112,7 @@ int RunCommandLine(Platform& platform,
   const CommandLine command_line = ParseCommandLine(arguments);
   switch (command_line.action) {
     case CommandLine::Action::kRun:
-      return RunTevo(platform, command_line.dry_run);
+      return RunTevo(platform, command_line.run);
     case CommandLine::Action::kHelp:
       return Answer(platform, HelpText(platform.ExeFolder()));
     case CommandLine::Action::kVersion:

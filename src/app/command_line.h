@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/run.h"
 #include "platform/platform.h"
 
 namespace tevo {
@@ -13,8 +14,8 @@ namespace tevo {
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kRefuse };
   Action action = Action::kRun;
-  // A run that writes neither the output file nor tevo.ini.
-  bool dry_run = false;
+  // How the run goes: --dry-run and --wait.
+  RunOptions run;
   // For kRefuse: the argument that is not understood.
   std::string refused;
 };

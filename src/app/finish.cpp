@@ -1,6 +1,60 @@
+#include <cstdio>
+
+#include "app/output_path.h"
 #include "app/run_state.h"
+#include "common/text.h"
+#include "output/regional_text.h"
+#include "platform/replace_file.h"
 
 namespace tevo {
+
+namespace {
+
+// The name part that ties the output file of a run to the
+// "LastMeasureTime" it stores: the slot's date, hour and minute.
+std::u16string DeliveryTag(DateTime slot) {
+  const CalendarFields fields = ToFields(slot);
+  char tag[32];
+  std::snprintf(tag, sizeof tag, "%04d%02d%02d%02d%02d", fields.year,
+                fields.month, fields.day, fields.hour, fields.minute);
+  return Ascii(tag);
+}
+
+}  // namespace
+
+std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
+  if (state.OutFileName.empty()) return std::u16string();
+  return OutputFilePath(context.ExeFolder, state.OutFileName,
+                        context.platform.path_style());
+}
+
+void CompleteInterruptedRun(RunContext& context, RunState& state) {
+  Platform& platform = context.platform;
+  const std::u16string output_path = OutputPathOf(context, state);
+  if (!output_path.empty()) {
+    const std::optional<DateTime> stored = ParseRegionalTime(
+        state.Settings.ReadText(u"main", u"LastMeasureTime", u""),
+        context.formats, context.current_year);
+    bool delivered = false;
+    if (stored) {
+      const OsError error = DeliverParked(platform, output_path,
+                                          DeliveryTag(*stored), &delivered);
+      if (!error.ok()) {
+        throw Error(kEFCreateError,
+                    FileErrorMessage(platform, u"Cannot create file",
+                                     output_path, error));
+      }
+    }
+    if (delivered && state.ShowInfo) {
+      context.console.PrintLine(
+          u"Output file of an interrupted run put in "
+          u"place: " +
+          platform.FullPath(output_path));
+    }
+    RemoveLeftovers(platform, output_path);
+  }
+  RemoveLeftovers(platform, state.Settings.path());
+}
 
 void Finish(RunContext& context, RunState& state) {
   if (!state.FoundAny) {
@@ -13,6 +67,12 @@ void Finish(RunContext& context, RunState& state) {
   if (context.dry_run) return;
 
   const std::unique_ptr<StagedFile> output = state.Output->Seal();
+  if (output) {
+    // From here until it is in place, a run that ends leaves the output
+    // under a name that says which "LastMeasureTime" it belongs to.
+    const OsError error = output->Park(DeliveryTag(state.NewestMeasureTime));
+    if (!error.ok()) throw state.Output->CreateError(error);
+  }
 
   // Should this fail, `output` is discarded and the old file stays.
   state.Settings.WriteRegionalTime(u"main", u"LastMeasureTime",

@@ -82,7 +82,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
 void OutputFile::WriteBlock() {
   if (failure_.ok()) {
     if (!staged_) {
-      const OsError error = platform_.BeginStaging(path_, &staged_);
+      const OsError error = BeginReplacing(platform_, path_, &staged_);
       if (!error.ok()) failure_ = {StageError::kCreate, error};
     }
     if (staged_) {

@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "output/render_line.h"
 #include "platform/platform.h"
+#include "platform/replace_file.h"
 
 namespace tevo {
 

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "app/console.h"
-#include "app/output_path.h"
 #include "app/run_state.h"
 #include "common/error.h"
 #include "common/text.h"
@@ -52,6 +51,7 @@ void Run(RunContext& context, RunState& state) {
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
+  if (!context.dry_run) CompleteInterruptedRun(context, state);
   Console& console = context.console;
   if (state.ShowInfo) console.PrintLine(u"Template: " + state.TemplateText);
 
@@ -90,12 +90,9 @@ void Run(RunContext& context, RunState& state) {
     ReportLines lines(context.platform);
     const LineTemplate line_template(state.TemplateText);
     // A dry run tries no file, so not even a stand-in is made.
-    const bool no_file = state.OutFileName.empty() || context.dry_run;
     state.Output = std::make_unique<OutputFile>(
         context.platform,
-        no_file ? std::u16string()
-                : OutputFilePath(context.ExeFolder, state.OutFileName,
-                                 context.platform.path_style()),
+        context.dry_run ? std::u16string() : OutputPathOf(context, state),
         line_template);
     ScanSink sink(console, *state.Output);
     const ScanResult result =
@@ -109,6 +106,24 @@ void Run(RunContext& context, RunState& state) {
   Finish(context, state);
 }
 
+// The exclusive lock on the setup: the folder of tevo.ini.
+std::unique_ptr<FolderLock> LockSetup(Platform& platform,
+                                      std::u16string_view folder,
+                                      int64_t wait_seconds) {
+  std::unique_ptr<FolderLock> lock;
+  const OsError error = platform.LockFolder(folder, wait_seconds * 1000, &lock);
+  if (!error.ok()) {
+    throw Error(kEFOpenError,
+                FileErrorMessage(platform, u"Cannot open file", folder, error));
+  }
+  if (!lock) {
+    throw Error(kELockTimeout, u"Another run still holds \"" +
+                                   platform.FullPath(folder) + u"\" after " +
+                                   DecimalText(wait_seconds) + u" s");
+  }
+  return lock;
+}
+
 // Tells why the run stopped when standard output cannot take even that.
 void ReportOnStderr(Platform& platform, std::u16string_view text) {
   platform.WriteStderr("tevo: " + platform.EncodeNarrow(text) + "\n");
@@ -116,12 +131,16 @@ void ReportOnStderr(Platform& platform, std::u16string_view text) {
 
 }  // namespace
 
-int RunTevo(Platform& platform, bool dry_run) {
+int RunTevo(Platform& platform, const RunOptions& options) {
   Console console(platform);
   try {
     RunContext context{platform, console, platform.LoadRegionalFormats(),
                        platform.CurrentLocalYear(), platform.ExeFolder()};
-    context.dry_run = dry_run;
+    context.dry_run = options.dry_run;
+    // Held until the run ends, so that a run overlapping another one sees
+    // all of its result and never its middle.
+    const std::unique_ptr<FolderLock> lock =
+        LockSetup(platform, context.ExeFolder, options.lock_wait_seconds);
     RunState state(SettingsFile(platform, context.ExeFolder + u"tevo.ini"));
     Run(context, state);
     console.Flush();

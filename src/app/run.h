@@ -1,14 +1,25 @@
 #ifndef TEVO_APP_RUN_H_
 #define TEVO_APP_RUN_H_
 
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace tevo {
 
-// One whole run, from reading the settings to the exit code. Every failure
-// ends here: it is printed as the error line. A dry run writes neither the
-// output file nor tevo.ini (see RunContext::dry_run).
-int RunTevo(Platform& platform, bool dry_run = false);
+// How a run is asked to go.
+struct RunOptions {
+  // Writes neither the output file nor tevo.ini (see RunContext::dry_run).
+  bool dry_run = false;
+  // How long a run waits for another one in the same setup to end before
+  // it gives up: long enough for any run on a slow disk, short enough that
+  // a scheduler hears of a run that hangs.
+  int64_t lock_wait_seconds = 300;
+};
+
+// One whole run, from taking the setup's lock and reading the settings to
+// the exit code. Every failure ends here: it is printed as the error line.
+int RunTevo(Platform& platform, const RunOptions& options = {});
 
 }  // namespace tevo
 

@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/integer_text.h"
 #include "output/regional_text.h"
+#include "platform/replace_file.h"
 
 namespace tevo {
 
@@ -66,21 +67,14 @@ void SettingsFile::WriteText(std::u16string_view section,
                              std::u16string_view key,
                              std::u16string_view value) {
   const Error failure(kEIniFileException, u"Unable to write to " + path_);
-  std::string old_content;
-  const OsError read = platform_->ReadWholeFile(path_, &old_content);
+  std::optional<std::string> old;
+  const OsError read = ReadForReplacing(*platform_, path_, &old);
   if (ProfileFunctions* system =
-          SystemFunctionsFor(*platform_, read, old_content)) {
+          SystemFunctionsFor(*platform_, read, old.value_or(""))) {
     if (!system->WriteText(path_, section, key, value).ok()) throw failure;
     return;
   }
-  std::optional<std::string_view> old;
-  if (read.ok()) {
-    old = old_content;
-  } else if (!platform_->IsNotFound(read)) {
-    // A file that is there but cannot be read must not be replaced by one
-    // that holds nothing but this key.
-    throw failure;
-  }
+  if (!read.ok()) throw failure;
   const std::string content = SetIniValue(old, section, key, value, *platform_);
   std::unique_ptr<StagedFile> staged;
   if (!StageFile(*platform_, path_, content, &staged).ok()) throw failure;

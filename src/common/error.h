@@ -14,6 +14,8 @@ inline constexpr char kEInOutError[] = "EInOutError";
 inline constexpr char kEStringListError[] = "EStringListError";
 inline constexpr char kEConvertError[] = "EConvertError";
 inline constexpr char kEIniFileException[] = "EIniFileException";
+// Ours: another run in the same setup held on past the wait.
+inline constexpr char kELockTimeout[] = "ELockTimeout";
 
 // The one failure type of a run. It unwinds to the entry, which prints
 // "<class name>: <message>" as the run's error line; nothing else catches it.

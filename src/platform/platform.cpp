@@ -34,18 +34,4 @@ std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
          ErrorTextInLine(platform, error);
 }
 
-StageError StageFile(Platform& platform, std::u16string_view path,
-                     std::string_view content,
-                     std::unique_ptr<StagedFile>* staged) {
-  std::unique_ptr<StagedFile> file;
-  if (const OsError error = platform.BeginStaging(path, &file); !error.ok()) {
-    return {StageError::kCreate, error};
-  }
-  OsError error = file->Append(content);
-  if (error.ok()) error = file->Seal();
-  if (!error.ok()) return {StageError::kWrite, error};
-  *staged = std::move(file);
-  return {};
-}
-
 }  // namespace tevo

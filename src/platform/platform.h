@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/regional_formats.h"
 
@@ -18,27 +19,39 @@ struct OsError {
   bool ok() const { return code == 0; }
 };
 
-// New content for a file, written beside it piece by piece and put in place
-// whole, so that the file keeps its old content until Commit. Destroying an
-// uncommitted one discards it, leaving the file as it was.
-class StagedFile {
+// A file open for writing. Closed when destroyed, its error then lost: call
+// Close to learn it.
+class WritableFile {
  public:
-  virtual ~StagedFile() = default;
-  // Adds `bytes` to the content.
+  virtual ~WritableFile() = default;
+  // Writes `bytes` at the current position and moves past them.
   virtual OsError Append(std::string_view bytes) = 0;
-  // Completes the content: once this succeeds it is on disk, and Commit
-  // needs no more space. Nothing may be appended after it.
-  virtual OsError Seal() = 0;
-  // Puts the sealed content in place of the file's.
-  virtual OsError Commit() = 0;
+  // Writes `bytes` at `offset`, leaving the current position alone.
+  virtual OsError WriteAt(uint64_t offset, std::string_view bytes) = 0;
+  virtual OsError Truncate(uint64_t length) = 0;
+  // Puts what was written on the disk.
+  virtual OsError Sync() = 0;
+  virtual OsError Close() = 0;
 };
 
-// Where staging a file failed: creating its stand-in or writing it.
-struct StageError {
-  enum Step { kNone, kCreate, kWrite };
-  Step step = kNone;
-  OsError error;
-  bool ok() const { return step == kNone; }
+// What replacing a file needs to know of it (see replace_file.h).
+struct FileTarget {
+  // The file itself: where the path is a symbolic link, what it leads to.
+  std::u16string path;
+  bool exists = false;
+  // A regular file on disk, or nothing yet: what a file renamed into its
+  // place can stand in for. A device cannot be replaced that way.
+  bool replaceable = true;
+  uint64_t size = 0;  // of an existing regular file
+  // Set where the file is there but must not be replaced (a folder, a
+  // read-only file): the error that creating it gives.
+  OsError refused;
+};
+
+// The exclusive lock on a folder, given up when destroyed.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
 };
 
 // A file open for reading, going forward from its start or at any offset.
@@ -85,7 +98,7 @@ class ProfileFunctions {
                                   std::u16string_view default_value) = 0;
   // Sets `key` in `section` of the file at `path`, creating what is
   // missing. As with Platform::BeginStaging, the file is never left
-  // half-written and a read-only file is refused.
+  // half-written and a read-only file is refused (see replace_file.h).
   virtual OsError WriteText(std::u16string_view path,
                             std::u16string_view section,
                             std::u16string_view key,
@@ -129,14 +142,44 @@ class Platform {
   // Whether `error` says that the file is not there (as opposed to being
   // there but out of reach).
   virtual bool IsNotFound(OsError error) = 0;
+  // Whether `error` says that a file of that name is there already.
+  virtual bool IsAlreadyThere(OsError error) = 0;
 
-  // Begins new content for `path`, to be replaced atomically where the file
-  // system allows it and never left half-written. A symbolic link is
-  // followed; a file that exists keeps its permissions; a folder or a
-  // read-only file is refused. On success `*staged` is set; a failure is
-  // the error of creating the file.
-  virtual OsError BeginStaging(std::u16string_view path,
-                               std::unique_ptr<StagedFile>* staged) = 0;
+  // The small steps of replacing a file, on which replace_file.h builds the
+  // procedure.
+  //
+  // What `path` is. A symbolic link is followed, but in a world-writable
+  // folder with the sticky bit only one owned by the user running tevo or
+  // by the folder's owner, as the kernel follows them where
+  // fs.protected_symlinks is on; another one fails as creating the file
+  // there would.
+  virtual OsError FindTarget(std::u16string_view path, FileTarget* target) = 0;
+  // Creates a new file, failing when the name is taken (IsAlreadyThere).
+  // Where `like` names a file, the new one gets its permissions, so that
+  // it can take that file's place.
+  virtual OsError CreateNewFile(std::u16string_view path,
+                                std::u16string_view like,
+                                std::unique_ptr<WritableFile>* file) = 0;
+  // Opens a file that exists for writing, at its start, keeping its
+  // content.
+  virtual OsError OpenExistingFile(std::u16string_view path,
+                                   std::unique_ptr<WritableFile>* file) = 0;
+  // Renames `from` to `to`, replacing what is there, at once.
+  virtual OsError RenameFile(std::u16string_view from,
+                             std::u16string_view to) = 0;
+  // Makes the renames in `folder` survive a power failure.
+  virtual OsError SyncFolder(std::u16string_view folder) = 0;
+  virtual OsError RemoveFile(std::u16string_view path) = 0;
+  // The names in `folder`.
+  virtual OsError ListFolder(std::u16string_view folder,
+                             std::vector<std::u16string>* names) = 0;
+
+  // Takes the exclusive lock on `folder`, waiting up to `wait_ms` for
+  // another process to give it up. Succeeds with `*lock` left empty when it
+  // was held all that time. A lock of a process that ends, however it ends,
+  // is given up by the system.
+  virtual OsError LockFolder(std::u16string_view folder, int64_t wait_ms,
+                             std::unique_ptr<FolderLock>* lock) = 0;
 
   // The system's strict UTF-8 validator for the report file, or null where
   // tevo judges it itself.
@@ -191,12 +234,6 @@ std::u16string ErrorTextInLine(Platform& platform, OsError error);
 // Cannot open file "/data/data.metar". No such file or directory
 std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
                                 std::u16string_view path, OsError error);
-
-// Stages the whole of `content` as the new content of `path` (see
-// Platform::BeginStaging), sealed and ready to commit.
-StageError StageFile(Platform& platform, std::u16string_view path,
-                     std::string_view content,
-                     std::unique_ptr<StagedFile>* staged);
 
 // The implementation for the operating system this was built for. It sets
 // up the process (locale, signals) on first use.

@@ -1,8 +1,10 @@
 // The platform on Linux and other POSIX systems.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,137 +72,84 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// Whether a symbolic link may be followed, by the kernel's rule for links
+// in shared folders (fs.protected_symlinks): in a world-writable folder with
+// the sticky bit, only a link of the user's own or of the folder's owner.
+// Without the rule, anyone who can write to /tmp could make tevo, run by
+// another user, replace a file of that user's through a link.
+bool MayFollow(const std::string& link, const struct stat& link_st) {
+  struct stat folder;
+  if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared =
+      (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link_st.st_uid == geteuid() ||
+         link_st.st_uid == folder.st_uid;
 }
 
 // Follows symbolic links in the last component so that replacing the file
 // replaces the link's target and the link stays. A dangling link resolves
-// to the path its target would have.
-std::string FollowLinks(std::string path) {
+// to the path its target would have. A link that may not be followed fails
+// as creating a file there fails.
+OsError FollowLinks(std::string* path) {
   for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (!MayFollow(*path, st)) return {EACCES};
     std::vector<char> target(4096);
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    const ssize_t length =
+        readlink(path->c_str(), target.data(), target.size());
     if (length < 0 || static_cast<size_t>(length) >= target.size()) break;
     std::string next(target.data(), static_cast<size_t>(length));
-    path = next.starts_with('/') ? next : FolderOf(path) + next;
+    *path = next.starts_with('/') ? next : FolderOf(*path) + next;
   }
-  return path;
+  return {};
 }
 
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Replaces a file by renaming a complete temporary file over it, or, where
-// no temporary file can stand in (a device, a pipe, a folder that takes no
-// new file), by writing the file itself on Commit.
-class PosixStagedFile : public StagedFile {
+// A file written through its descriptor.
+class PosixWritableFile : public WritableFile {
  public:
-  // Content goes into `temp`, open as `fd`, which replaces `target` on
-  // Commit; `mode`, `uid` and `gid` are what the replaced file had (uid -1
-  // for a new file).
-  PosixStagedFile(std::string target, std::string temp, int fd, mode_t mode,
-                  uid_t uid, gid_t gid)
-      : target_(std::move(target)),
-        temp_(std::move(temp)),
-        fd_(fd),
-        mode_(mode),
-        uid_(uid),
-        gid_(gid) {}
-
-  // Content is held until Commit writes it into `target` itself, open as
-  // `fd`; `old_size` is the length of a regular file, -1 for anything else.
-  PosixStagedFile(std::string target, int fd, off_t old_size)
-      : target_(std::move(target)), fd_(fd), old_size_(old_size) {}
-
-  ~PosixStagedFile() override {
-    if (fd_ >= 0) {
-      // Dropped before Commit: a grown file gets its old length back.
-      if (grown_ && ftruncate(fd_, old_size_) != 0) { /* best effort */
-      }
-      close(fd_);
-    }
-    if (!temp_.empty()) unlink(temp_.c_str());
-  }
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  ~PosixWritableFile() override { Close(); }
 
   OsError Append(std::string_view bytes) override {
-    if (!in_place()) return WriteAll(fd_, bytes);
-    content_.append(bytes);
-    return {};
+    return WriteAll(fd_, bytes);
   }
-
-  OsError Seal() override {
-    if (in_place()) return ClaimLength();
-    OsError error;
-    if (fchmod(fd_, mode_) != 0) error = {errno};
-    if (error.ok() && uid_ != static_cast<uid_t>(-1) &&
-        (uid_ != geteuid() || gid_ != getegid())) {
-      // Only root can give the file back to its owner; others keep theirs.
-      if (fchown(fd_, uid_, gid_) != 0) { /* best effort */
-      }
-    }
-    if (error.ok() && fsync(fd_) != 0) error = {errno};
-    if (close(fd_) != 0 && error.ok()) error = {errno};
-    fd_ = -1;
-    return error;
+  OsError WriteAt(uint64_t offset, std::string_view bytes) override {
+    return WriteAllAt(fd_, bytes, static_cast<off_t>(offset));
   }
-
-  OsError Commit() override {
-    if (!in_place()) {
-      if (rename(temp_.c_str(), target_.c_str()) != 0) return {errno};
-      temp_.clear();
-      return {};
-    }
-    OsError error;
-    if (old_size_ < 0) {
-      error = WriteAll(fd_, content_);
-    } else {
-      // The part past the old length is written already, so this overwrite
-      // takes no new space and cannot run into a full disk half-way.
-      const std::string_view head = std::string_view(content_).substr(
-          0, static_cast<size_t>(std::min(Length(), old_size_)));
-      error = WriteAllAt(fd_, head, 0);
-      if (error.ok() && Length() < old_size_ && ftruncate(fd_, Length()) != 0) {
-        error = {errno};
-      }
-    }
-    grown_ = false;
-    if (close(fd_) != 0 && error.ok()) error = {errno};
+  OsError Truncate(uint64_t length) override {
+    return ftruncate(fd_, static_cast<off_t>(length)) == 0 ? OsError{}
+                                                           : OsError{errno};
+  }
+  OsError Sync() override {
+    return fsync(fd_) == 0 ? OsError{} : OsError{errno};
+  }
+  OsError Close() override {
+    if (fd_ < 0) return {};
+    const int closed = close(fd_);
     fd_ = -1;
-    return error;
+    return closed == 0 ? OsError{} : OsError{errno};
   }
 
  private:
-  bool in_place() const { return temp_.empty(); }
-  off_t Length() const { return static_cast<off_t>(content_.size()); }
-
-  // A regular file grows to its new length before the run goes on: a full
-  // disk then fails here, with the file as it was, and not the overwrite on
-  // Commit, which would leave it half-written after the rest of the run has
-  // gone ahead.
-  OsError ClaimLength() {
-    if (old_size_ < 0 || Length() <= old_size_) return {};
-    const OsError error = WriteAllAt(
-        fd_, std::string_view(content_).substr(static_cast<size_t>(old_size_)),
-        old_size_);
-    grown_ = true;  // in part, perhaps, even when it failed
-    return error;
-  }
-
-  std::string target_;
-  std::string temp_;  // empty when writing in place
-  int fd_;            // the temporary file's, or the target's in place
-  mode_t mode_ = 0;
-  uid_t uid_ = static_cast<uid_t>(-1);
-  gid_t gid_ = static_cast<gid_t>(-1);
-  std::string content_;  // in place only
-  off_t old_size_ = -1;
-  bool grown_ = false;
+  int fd_;
 };
+
+// The lock of flock, which the kernel gives up with the descriptor.
+class PosixFolderLock : public FolderLock {
+ public:
+  explicit PosixFolderLock(int fd) : fd_(fd) {}
+  ~PosixFolderLock() override { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+int64_t MonotonicMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
 
 // A regular file, read through its descriptor.
 class PosixReadableFile : public ReadableFile {
@@ -309,40 +258,133 @@ class PosixPlatform : public Platform {
     return error;
   }
 
-  OsError BeginStaging(std::u16string_view path,
-                       std::unique_ptr<StagedFile>* staged) override {
-    const std::string target = FollowLinks(NativePath(path));
+  OsError FindTarget(std::u16string_view path, FileTarget* target) override {
+    std::string resolved = NativePath(path);
+    if (const OsError error = FollowLinks(&resolved); !error.ok()) {
+      return error;
+    }
+    target->path = PathText(resolved);
     struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return {EISDIR};
-    // Read-only means no write bit at all, so that root, whom the modes do
-    // not stop, is refused too, as a read-only file is on Windows.
-    if (exists && S_ISREG(st.st_mode) &&
-        ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
-      return {EACCES};
-    }
-    if (exists && !S_ISREG(st.st_mode)) return StageInPlace(target, staged);
-
-    std::string temp = FolderOf(target) + "." + NameOf(target) + ".tevo-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-      const int create_error = errno;
-      // A folder that takes no new file can still hold a writable file.
-      if (exists) return StageInPlace(target, staged);
-      return {create_error};
-    }
-    if (exists) {
-      *staged = std::make_unique<PosixStagedFile>(
-          target, temp, fd, st.st_mode & 07777, st.st_uid, st.st_gid);
-    } else {
-      *staged = std::make_unique<PosixStagedFile>(
-          target, temp, fd, 0666 & ~CurrentUmask(), static_cast<uid_t>(-1),
-          static_cast<gid_t>(-1));
+    target->exists = stat(resolved.c_str(), &st) == 0;
+    target->replaceable = !target->exists || S_ISREG(st.st_mode);
+    target->size = target->exists && S_ISREG(st.st_mode)
+                       ? static_cast<uint64_t>(st.st_size)
+                       : 0;
+    target->refused = {};
+    if (target->exists && S_ISDIR(st.st_mode)) {
+      target->refused = {EISDIR};
+    } else if (target->exists && S_ISREG(st.st_mode) &&
+               ((st.st_mode & 0222) == 0 ||
+                access(resolved.c_str(), W_OK) != 0)) {
+      // Read-only means no write bit at all, so that root, whom the modes
+      // do not stop, is refused too, as a read-only file is on Windows.
+      target->refused = {EACCES};
     }
     return {};
   }
 
+  OsError CreateNewFile(std::u16string_view path, std::u16string_view like,
+                        std::unique_ptr<WritableFile>* file) override {
+    const std::string native = NativePath(path);
+    // The mode a new file gets from the umask, unless it replaces one.
+    const int fd =
+        open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+             0666);
+    if (fd < 0) return {errno};
+    auto created = std::make_unique<PosixWritableFile>(fd);
+    struct stat st;
+    if (!like.empty() && stat(NativePath(like).c_str(), &st) == 0) {
+      if (fchmod(fd, st.st_mode & 07777) != 0) {
+        const OsError error{errno};
+        created.reset();
+        unlink(native.c_str());
+        return error;
+      }
+      // Only root can give the file to the old one's owner; others keep
+      // theirs.
+      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) { /* best effort */
+        }
+      }
+    }
+    *file = std::move(created);
+    return {};
+  }
+
+  OsError OpenExistingFile(std::u16string_view path,
+                           std::unique_ptr<WritableFile>* file) override {
+    const int fd =
+        open(NativePath(path).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {errno};
+    *file = std::make_unique<PosixWritableFile>(fd);
+    return {};
+  }
+
+  OsError RenameFile(std::u16string_view from,
+                     std::u16string_view to) override {
+    if (rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0) {
+      return {errno};
+    }
+    return {};
+  }
+
+  OsError SyncFolder(std::u16string_view folder) override {
+    const int fd = OpenFolder(folder);
+    if (fd < 0) return {errno};
+    OsError error;
+    // EINVAL: a file system that keeps no folder to sync.
+    if (fsync(fd) != 0 && errno != EINVAL) error = {errno};
+    close(fd);
+    return error;
+  }
+
+  OsError RemoveFile(std::u16string_view path) override {
+    return unlink(NativePath(path).c_str()) == 0 ? OsError{} : OsError{errno};
+  }
+
+  OsError ListFolder(std::u16string_view folder,
+                     std::vector<std::u16string>* names) override {
+    DIR* dir = opendir(folder.empty() ? "." : NativePath(folder).c_str());
+    if (dir == nullptr) return {errno};
+    names->clear();
+    errno = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(PathText(name));
+    }
+    const OsError error{errno};
+    closedir(dir);
+    return error;
+  }
+
+  OsError LockFolder(std::u16string_view folder, int64_t wait_ms,
+                     std::unique_ptr<FolderLock>* lock) override {
+    const int fd = OpenFolder(folder);
+    if (fd < 0) return {errno};
+    const int64_t deadline = MonotonicMs() + wait_ms;
+    for (;;) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        *lock = std::make_unique<PosixFolderLock>(fd);
+        return {};
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        const OsError error{errno};
+        close(fd);
+        return error;
+      }
+      const int64_t left = deadline - MonotonicMs();
+      if (left <= 0) {
+        close(fd);
+        return {};
+      }
+      const int64_t pause = std::min<int64_t>(left, 20);
+      const struct timespec nap = {0, static_cast<long>(pause) * 1'000'000};
+      nanosleep(&nap, nullptr);
+    }
+  }
+
   bool IsNotFound(OsError error) override { return error.code == ENOENT; }
+  bool IsAlreadyThere(OsError error) override { return error.code == EEXIST; }
 
   std::u16string ErrorText(OsError error) override {
     return DecodeNarrow(std::strerror(error.code));
@@ -398,15 +440,9 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  OsError StageInPlace(const std::string& target,
-                       std::unique_ptr<StagedFile>* staged) {
-    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {errno};
-    struct stat st;
-    const off_t old_size =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
-    *staged = std::make_unique<PosixStagedFile>(target, fd, old_size);
-    return {};
+  int OpenFolder(std::u16string_view folder) {
+    return open(folder.empty() ? "." : NativePath(folder).c_str(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
 
   int OpenToRead(std::u16string_view path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/replace_file.h"
 #include "platform/windows_locale.h"
 
 namespace tevo {
@@ -74,11 +75,6 @@ std::wstring FolderOf(const std::wstring& path) {
   return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
-std::wstring NameOf(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/:");
-  return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
 // A symbolic link (or junction) is followed, so that replacing the file
 // replaces its target and the link stays. A dangling link, or one the system
 // cannot resolve, is replaced itself.
@@ -103,71 +99,65 @@ std::wstring FollowLinks(const std::wstring& path) {
   }
 }
 
-// Replaces a file by moving a complete temporary file over it, or, where no
-// temporary file can stand in (a device, a folder that takes no new file),
-// by writing the file itself on Commit.
-class WindowsStagedFile : public StagedFile {
+// A file written through its handle.
+class WindowsWritableFile : public WritableFile {
  public:
-  // Content goes into `temp`, open as `handle`, which replaces `target` on
-  // Commit.
-  WindowsStagedFile(std::wstring target, std::wstring temp, HANDLE handle)
-      : target_(std::move(target)), temp_(std::move(temp)), handle_(handle) {}
-
-  // Content is held until Commit writes it into the already opened
-  // `in_place`.
-  explicit WindowsStagedFile(HANDLE in_place) : handle_(in_place) {}
-
-  ~WindowsStagedFile() override {
-    handle_.Close();
-    if (!temp_.empty()) DeleteFileW(temp_.c_str());
-  }
+  explicit WindowsWritableFile(HANDLE handle) : handle_(handle) {}
 
   OsError Append(std::string_view bytes) override {
-    if (!in_place()) return WriteAll(handle_.get(), bytes);
-    content_.append(bytes);
+    return WriteAll(handle_.get(), bytes);
+  }
+
+  // Moves the file pointer too, which the callers never rely on.
+  OsError WriteAt(uint64_t offset, std::string_view bytes) override {
+    while (!bytes.empty()) {
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      const DWORD chunk =
+          static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, &at)) {
+        return LastError();
+      }
+      if (written == 0) return {ERROR_WRITE_FAULT};
+      bytes.remove_prefix(written);
+      offset += written;
+    }
     return {};
   }
 
-  // On disk before it can replace the old file, so that a crash leaves one
-  // of the two complete.
-  OsError Seal() override {
-    if (in_place()) return {};
-    const OsError flushed =
-        FlushFileBuffers(handle_.get()) ? OsError{} : LastError();
-    const OsError closed = handle_.Close();
-    return flushed.ok() ? closed : flushed;
-  }
-
-  OsError Commit() override {
-    if (!in_place()) return CommitTemp(temp_, target_);
-    // A file on disk loses its old content; a device just takes the bytes.
-    if (GetFileType(handle_.get()) == FILE_TYPE_DISK &&
+  OsError Truncate(uint64_t length) override {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFilePointerEx(handle_.get(), at, nullptr, FILE_BEGIN) ||
         !SetEndOfFile(handle_.get())) {
       return LastError();
     }
-    OsError error = WriteAll(handle_.get(), content_);
-    const OsError closed = handle_.Close();
-    return error.ok() ? closed : error;
-  }
-
-  // Moves the complete `temp` over `target`; `temp` is cleared once it is
-  // gone.
-  static OsError CommitTemp(std::wstring& temp, const std::wstring& target) {
-    if (!MoveFileExW(temp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastError();
-    }
-    temp.clear();
     return {};
   }
 
- private:
-  bool in_place() const { return temp_.empty(); }
+  OsError Sync() override {
+    return FlushFileBuffers(handle_.get()) ? OsError{} : LastError();
+  }
 
-  std::wstring target_;
-  std::wstring temp_;  // empty when writing in place
+  OsError Close() override { return handle_.Close(); }
+
+ private:
   Handle handle_;
-  std::string content_;  // in place only
+};
+
+// A named mutex, which the system gives up when its owner ends.
+class WindowsFolderLock : public FolderLock {
+ public:
+  explicit WindowsFolderLock(HANDLE mutex) : mutex_(mutex) {}
+  ~WindowsFolderLock() override {
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+
+ private:
+  HANDLE mutex_;
 };
 
 // A file on disk, read at offsets that it keeps itself, so that forward
@@ -338,72 +328,6 @@ windows::WindowsLocaleItems ReadLocaleItems(LCID locale) {
   return items;
 }
 
-// A name beside `target` that no other run picks at the same moment.
-std::wstring TempName(const std::wstring& target) {
-  static unsigned counter = static_cast<unsigned>(GetTickCount());
-  wchar_t suffix[32];
-  swprintf(suffix, 32, L".tevo-%08lx%04x",
-           static_cast<unsigned long>(GetCurrentProcessId()),
-           static_cast<unsigned>(++counter & 0xFFFF));
-  return FolderOf(target) + L"." + NameOf(target) + suffix;
-}
-
-// Where a file is to be replaced: the target of a link, whether it exists,
-// and the error that creating the file over a folder or a read-only file
-// gives, refused before any temporary file is made.
-struct ReplaceTarget {
-  std::wstring path;
-  bool exists = false;
-  OsError refused;
-};
-
-ReplaceTarget FindReplaceTarget(std::u16string_view path) {
-  ReplaceTarget target;
-  target.path = FollowLinks(Wide(path));
-  const DWORD attributes = GetFileAttributesW(target.path.c_str());
-  target.exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (target.exists &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-    target.refused = {ERROR_ACCESS_DENIED};
-  }
-  return target;
-}
-
-// Creates a new file beside `target`, shared with nobody while it is
-// written, so that nobody sees it before it is complete. On success
-// `*handle` holds it open and `*temp` names it.
-OsError CreateBeside(const std::wstring& target, HANDLE* handle,
-                     std::wstring* temp) {
-  OsError create_error;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = TempName(target);
-    *handle = CreateFileW(temp->c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (*handle != INVALID_HANDLE_VALUE) return {};
-    create_error = LastError();
-    if (create_error.code != ERROR_FILE_EXISTS) break;
-  }
-  return create_error;
-}
-
-// Writes `content` into a new file beside `target` (see CreateBeside). On
-// success `*temp` names it; on failure nothing is left behind.
-StageError WriteBeside(const std::wstring& target, std::string_view content,
-                       std::wstring* temp) {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  const OsError created = CreateBeside(target, &handle, temp);
-  if (!created.ok()) return {StageError::kCreate, created};
-  Handle file(handle);
-  OsError error = WriteAll(file.get(), content);
-  const OsError closed = file.Close();
-  if (error.ok()) error = closed;
-  if (!error.ok()) {
-    DeleteFileW(temp->c_str());
-    return {StageError::kWrite, error};
-  }
-  return {};
-}
-
 // Why a call that reported failure failed; never success, even where the
 // call left no error code.
 OsError FailedCall() {
@@ -433,38 +357,19 @@ class WindowsProfileFunctions : public ProfileFunctions {
   OsError WriteText(std::u16string_view path, std::u16string_view section,
                     std::u16string_view key,
                     std::u16string_view value) override {
-    const ReplaceTarget target = FindReplaceTarget(path);
-    if (!target.refused.ok()) return target.refused;
-    // A file that is there but cannot be read must not be replaced by one
-    // that holds nothing but this key.
-    std::string old_content;
-    if (target.exists) {
-      const OsError read = platform_->ReadWholeFile(
-          Text(target.path.data(), target.path.size()), &old_content);
-      if (!read.ok()) return read;
-    }
     // The system takes 8-bit lines as C strings and writes the whole file
     // anew from them, so a zero byte would cut off the rest of its line:
     // every line of a UTF-16 file without its mark would be lost.
-    if (old_content.find('\0') != std::string::npos &&
-        !old_content.starts_with("\xFF\xFE")) {
-      return {ERROR_INVALID_DATA};
-    }
-
-    std::wstring temp;
-    // Flushed once the system has written it.
-    const StageError copied = WriteBeside(target.path, old_content, &temp);
-    if (copied.step == StageError::kCreate && target.exists) {
-      // A folder that takes no new file can still hold a writable file.
-      return Write(section, key, value, target.path);
-    }
-    if (!copied.ok()) return copied.error;
-    OsError error = Write(section, key, value, temp);
-    if (error.ok()) error = FlushToDisk(temp);
-    if (error.ok()) error = WindowsStagedFile::CommitTemp(temp, target.path);
-    // Not committed: the copy goes, and the file stays as it was.
-    if (!temp.empty()) DeleteFileW(temp.c_str());
-    return error;
+    const auto check = [](const std::optional<std::string>& old) {
+      return old && old->find('\0') != std::string::npos &&
+                     !old->starts_with("\xFF\xFE")
+                 ? OsError{ERROR_INVALID_DATA}
+                 : OsError{};
+    };
+    return ReplaceByEditing(*platform_, path, check,
+                            [&](std::u16string_view file) {
+                              return Write(section, key, value, Wide(file));
+                            });
   }
 
  private:
@@ -477,16 +382,6 @@ class WindowsProfileFunctions : public ProfileFunctions {
     // The system may hold the content back; this makes it write it out.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
     return {};
-  }
-
-  // On disk before it replaces the old file, so that a crash leaves one of
-  // the two complete.
-  static OsError FlushToDisk(const std::wstring& file) {
-    Handle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.valid()) return LastError();
-    if (!FlushFileBuffers(handle.get())) return LastError();
-    return handle.Close();
   }
 
   Platform* platform_;
@@ -566,23 +461,108 @@ class WindowsPlatform : public Platform {
     return error;
   }
 
-  OsError BeginStaging(std::u16string_view path,
-                       std::unique_ptr<StagedFile>* staged) override {
-    const ReplaceTarget target = FindReplaceTarget(path);
-    if (!target.refused.ok()) return target.refused;
-    if (target.exists && !IsDiskFile(target.path)) {
-      return StageInPlace(target.path, staged);
+  // No rule for links in shared folders is needed here: Windows has no
+  // folder that anyone may write to and only owners may delete from.
+  OsError FindTarget(std::u16string_view path, FileTarget* target) override {
+    const std::wstring resolved = FollowLinks(Wide(path));
+    target->path = Text(resolved.data(), resolved.size());
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    target->exists = GetFileAttributesExW(resolved.c_str(),
+                                          GetFileExInfoStandard, &data) != 0;
+    target->replaceable = !target->exists || IsDiskFile(resolved);
+    target->size = target->exists
+                       ? (static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                             data.nFileSizeLow
+                       : 0;
+    target->refused = {};
+    if (target->exists && (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
+                                                    FILE_ATTRIBUTE_READONLY))) {
+      target->refused = {ERROR_ACCESS_DENIED};
     }
-    std::wstring temp;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    const OsError error = CreateBeside(target.path, &handle, &temp);
-    if (!error.ok()) {
-      // A folder that takes no new file can still hold a writable file.
-      if (target.exists) return StageInPlace(target.path, staged);
-      return error;
-    }
-    *staged = std::make_unique<WindowsStagedFile>(target.path, temp, handle);
     return {};
+  }
+
+  // Shared with nobody while it is written, so that nobody sees it before
+  // it is complete.
+  OsError CreateNewFile(std::u16string_view path, std::u16string_view,
+                        std::unique_ptr<WritableFile>* file) override {
+    const HANDLE handle =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    *file = std::make_unique<WindowsWritableFile>(handle);
+    return {};
+  }
+
+  OsError OpenExistingFile(std::u16string_view path,
+                           std::unique_ptr<WritableFile>* file) override {
+    const HANDLE handle =
+        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    *file = std::make_unique<WindowsWritableFile>(handle);
+    return {};
+  }
+
+  // Written through, so the move is on disk when the call returns.
+  OsError RenameFile(std::u16string_view from,
+                     std::u16string_view to) override {
+    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    return {};
+  }
+
+  // RenameFile's moves are on disk already.
+  OsError SyncFolder(std::u16string_view) override { return {}; }
+
+  OsError RemoveFile(std::u16string_view path) override {
+    return DeleteFileW(Wide(path).c_str()) ? OsError{} : LastError();
+  }
+
+  OsError ListFolder(std::u16string_view folder,
+                     std::vector<std::u16string>* names) override {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((Wide(folder) + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return LastError();
+    names->clear();
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") {
+        names->push_back(Text(name.data(), name.size()));
+      }
+    } while (FindNextFileW(search, &found));
+    const OsError error =
+        GetLastError() == ERROR_NO_MORE_FILES ? OsError{} : LastError();
+    FindClose(search);
+    return error;
+  }
+
+  // A mutex named after the folder, in the namespace that all sessions
+  // share where the user may make one there, so that a scheduled run and
+  // one by hand exclude each other.
+  OsError LockFolder(std::u16string_view folder, int64_t wait_ms,
+                     std::unique_ptr<FolderLock>* lock) override {
+    std::wstring name = Wide(FullPath(folder));
+    std::replace(name.begin(), name.end(), L'\\', L'/');
+    CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    HANDLE mutex =
+        CreateMutexW(nullptr, FALSE, (L"Global\\tevo " + name).c_str());
+    if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
+      mutex = CreateMutexW(nullptr, FALSE, (L"Local\\tevo " + name).c_str());
+    }
+    if (mutex == nullptr) return LastError();
+    const DWORD waited = WaitForSingleObject(
+        mutex, static_cast<DWORD>(std::min<int64_t>(wait_ms, INFINITE - 1)));
+    // Abandoned: its owner ended without giving it up, and it is ours now.
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      *lock = std::make_unique<WindowsFolderLock>(mutex);
+      return {};
+    }
+    const OsError error = waited == WAIT_TIMEOUT ? OsError{} : LastError();
+    CloseHandle(mutex);
+    return error;
   }
 
   Utf8Validator system_utf8_validator() override {
@@ -594,6 +574,11 @@ class WindowsPlatform : public Platform {
   bool IsNotFound(OsError error) override {
     return error.code == ERROR_FILE_NOT_FOUND ||
            error.code == ERROR_PATH_NOT_FOUND;
+  }
+
+  bool IsAlreadyThere(OsError error) override {
+    return error.code == ERROR_FILE_EXISTS ||
+           error.code == ERROR_ALREADY_EXISTS;
   }
 
   std::u16string ErrorText(OsError error) override {
@@ -673,16 +658,6 @@ class WindowsPlatform : public Platform {
     Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, 0, nullptr));
     return !file.valid() || GetFileType(file.get()) == FILE_TYPE_DISK;
-  }
-
-  static OsError StageInPlace(const std::wstring& target,
-                              std::unique_ptr<StagedFile>* staged) {
-    const HANDLE handle =
-        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
-    *staged = std::make_unique<WindowsStagedFile>(handle);
-    return {};
   }
 
   // Others may read the file meanwhile but not change it.

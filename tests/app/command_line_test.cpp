@@ -55,8 +55,37 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
     SCOPED_TRACE(trace);
     const CommandLine command_line = ParseCommandLine(c.arguments);
     EXPECT_EQ(command_line.action, c.action);
-    EXPECT_EQ(command_line.dry_run, c.dry_run);
+    EXPECT_EQ(command_line.run.dry_run, c.dry_run);
     EXPECT_EQ(command_line.refused, c.refused);
+  }
+}
+
+TEST(ParseCommandLine, ReadsHowLongToWaitForAnotherRun) {
+  const struct {
+    std::string_view argument;
+    Action action;
+    int64_t wait_seconds;
+  } kCases[] = {
+      {"--wait=0", Action::kRun, 0},
+      {"--wait=7", Action::kRun, 7},
+      {"--wait=86400", Action::kRun, 86400},
+      {"--wait=00300", Action::kRun, 300},
+      // A day at most, in whole seconds, given with "=".
+      {"--wait=86401", Action::kRefuse, 300},
+      {"--wait=999999", Action::kRefuse, 300},
+      {"--wait=", Action::kRefuse, 300},
+      {"--wait=-1", Action::kRefuse, 300},
+      {"--wait=1.5", Action::kRefuse, 300},
+      {"--wait=5s", Action::kRefuse, 300},
+      {"--wait", Action::kRefuse, 300},
+      {"-w5", Action::kRefuse, 300},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    const std::string_view arguments[] = {c.argument};
+    const CommandLine command_line = ParseCommandLine(arguments);
+    EXPECT_EQ(command_line.action, c.action);
+    EXPECT_EQ(command_line.run.lock_wait_seconds, c.wait_seconds);
   }
 }
 
@@ -111,13 +140,14 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
     platform_.stdout_bytes.clear();
     EXPECT_EQ(Run({argument}), 0);
     const std::string& help = platform_.stdout_bytes;
-    EXPECT_TRUE(help.starts_with("Usage: tevo [-n]\n")) << help;
+    EXPECT_TRUE(help.starts_with("Usage: tevo [-n] [--wait=SECONDS]\n"))
+        << help;
     for (const char* part :
          {"/opt/tevo/tevo.ini\n", "data.metar   in the current folder",
           "-n, --dry-run", "writes neither file", "does not try whether",
-          "-h, --help", "-V, --version", "\n  0  new measurements",
-          "\n  1  data.metar", "\n  2  no data.metar", "\n  3  the run failed",
-          "man tevo"}) {
+          "--wait=SECONDS", "-h, --help", "-V, --version",
+          "\n  0  new measurements", "\n  1  data.metar",
+          "\n  2  no data.metar", "\n  3  the run failed", "man tevo"}) {
       EXPECT_NE(help.find(part), std::string::npos) << part;
     }
     // Fits a terminal of 80 columns.

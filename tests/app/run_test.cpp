@@ -109,7 +109,7 @@ TEST_F(RunTest, DryRunEndsAsARealRunWithoutTryingTheFiles) {
     dry.fail_stage_write = ENOSPC;
 
     EXPECT_EQ(c.exit_code, RunTevo(real));
-    EXPECT_EQ(c.exit_code, RunTevo(dry, /*dry_run=*/true));
+    EXPECT_EQ(c.exit_code, RunTevo(dry, {.dry_run = true}));
     EXPECT_EQ(real.stdout_bytes, dry.stdout_bytes);
     EXPECT_EQ("", dry.stderr_bytes);
     EXPECT_EQ(platform_.files[kOut], dry.files[kOut]);

@@ -52,7 +52,7 @@ TEST(CommandLineE2E, AnswersAndRefusalsTouchNoFile) {
   TevoSandbox box;
   Prepare(box);
   const std::string version = std::string("tevo ") + TEVO_VERSION + "\n";
-  const std::string help_start = "Usage: tevo [-n]\n";
+  const std::string help_start = "Usage: tevo [-n] [--wait=SECONDS]\n";
   const struct {
     std::vector<std::string> arguments;
     int exit_code;

@@ -1,7 +1,8 @@
 // A run killed at any moment (SIGKILL, TerminateProcess on Windows: no
 // handler, no clean-up) leaves tevo.ini and the output file each either as
-// they were or complete, never a mix; what it may leave is a temporary file
-// beside them, which no later run takes for either and none removes.
+// they were or complete, never a mix, and the next run completes what it
+// began: whatever instant the kill hit, the measurements end up delivered
+// once and nothing of tevo's is left beside the files.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "e2e/tevo_runner.h"
 
@@ -33,14 +35,27 @@ constexpr int kOldReportLines = 4500;
 
 constexpr const char* kExe = Platformed("tevo", "tevo.exe");
 
-// A temporary file of a run: ".", the name it stands in for, ".tevo-" and
-// six random characters, or on Windows twelve hex digits (the process id
-// and a counter).
+// A file that a run makes beside the two: ".", the name it stands in for,
+// ".tevo-" and either twelve random hex digits (new content not yet
+// complete) or "pending-" and the slot of the "LastMeasureTime" it belongs
+// to (the complete output file, parked).
 bool IsStandIn(const std::string& name) {
   static const std::regex kPattern(
-      Platformed(R"(\.(tevo\.ini|out\.txt)\.tevo-[A-Za-z0-9]{6})",
-                 R"(\.(tevo\.ini|out\.txt)\.tevo-[0-9a-f]{12})"));
+      R"(\.(tevo\.ini|out\.txt)\.tevo-([0-9a-f]{12}|pending-[0-9]{12}))");
   return std::regex_match(name, kPattern);
+}
+
+// The files in `folder` but the executable and the two files, sorted.
+std::vector<std::string> OthersIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != kExe && name != "tevo.ini" && name != "out.txt") {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Which of the two known contents `bytes` is.
@@ -127,6 +142,26 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
     if (out == "new") {
       EXPECT_EQ("new", ini);
     }
+    std::string stand_ins;
+    bool parked = false;
+    for (const std::string& name : OthersIn(box.bin())) {
+      EXPECT_TRUE(IsStandIn(name)) << name;
+      const size_t mark = name.rfind(".tevo-");
+      stand_ins += " " + name.substr(0, mark + 6) +
+                   (name.find("pending-", mark) != name.npos ? "pending" : "");
+      if (name == ".out.txt.tevo-pending-202403051000") {
+        parked = true;
+        EXPECT_EQ(new_output, box.ReadFile(box.in_bin(name)));
+      }
+      if (!leftover) {
+        leftover.emplace(name, *TevoSandbox::ReadFile(box.in_bin(name)));
+      }
+    }
+    // Stored but not yet in place: the output waits, complete, for the
+    // next run.
+    if (ini == "new" && out == "old") {
+      EXPECT_TRUE(parked) << "the measurements would never be delivered";
+    }
 
     if (!killed) high = std::min(high, delay.count());
     if (killed && ini == "old" && out == "old") {
@@ -138,19 +173,20 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
       low = std::max<int64_t>(middle - 1000, 0);
       high = middle + 1000;
     }
-
-    std::string stand_ins;
-    for (const auto& entry : std::filesystem::directory_iterator(box.bin())) {
-      const std::string name = entry.path().filename().string();
-      if (name == kExe || name == "tevo.ini" || name == "out.txt") continue;
-      EXPECT_TRUE(IsStandIn(name)) << name;
-      stand_ins += " " + name.substr(0, name.rfind(".tevo-") + 5);
-      leftover.emplace(name, *TevoSandbox::ReadFile(entry.path().string()));
-      std::filesystem::remove(entry.path());
-    }
     ++outcomes[std::string(killed ? "killed" : "finished") + ": tevo.ini " +
                ini + ", output " + out +
                (stand_ins.empty() ? "" : ", left" + stand_ins)];
+
+    // The next run with the same inputs completes what the killed one left:
+    // it takes the measurements again where nothing was stored, and puts
+    // the parked output in place where it was.
+    const RunResult next = box.Run();
+    EXPECT_TRUE(next.exit_code == 0 || next.exit_code == 1)
+        << next.exit_code << "\n"
+        << next.out << next.err;
+    EXPECT_EQ("new", Which(box.ReadFile(box.ini_path()), old_ini, new_ini));
+    EXPECT_EQ("new", Which(box.ReadFile(out_path), old_output, new_output));
+    EXPECT_EQ(std::vector<std::string>(), OthersIn(box.bin()));
   }
   std::cout << "  writing between " << low << " and " << high
             << " us after the start; a whole run took " << whole_time.count()
@@ -160,17 +196,20 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
   }
 
   // Left-overs beside the files, one of them a settings file that would
-  // stop the run at the gate, and a file of the user's: the next run reads
-  // tevo.ini alone, does its whole work and removes none of them.
+  // stop the run at the gate, one parked for a "LastMeasureTime" that was
+  // never stored, and a file of the user's: the next run reads tevo.ini
+  // alone, does its whole work and removes what is tevo's alone.
   std::map<std::string, std::string> others = {
-      {Platformed(".tevo.ini.tevo-Ab12Cd", ".tevo.ini.tevo-00000abc0012"),
+      {".tevo.ini.tevo-00000abc0012",
        "[main]\r\nLastMeasureTime=" +
            std::string(
                Platformed("03/05/24 23:30:00", "3/5/2024 11:30:00 PM")) +
            "\r\n"},
-      {Platformed(".out.txt.tevo-Ef34Gh", ".out.txt.tevo-00000abc0013"),
+      {".out.txt.tevo-00000abc0013",
        new_output.substr(0, new_output.size() / 2)},
+      {".out.txt.tevo-pending-202403042330", "never stored\r\n"},
       {"notes.txt", "mine\n"},
+      {".out.txt.tevo-notes", "mine too\n"},
   };
   if (leftover) others.insert(*leftover);
   reset();
@@ -181,9 +220,8 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
   EXPECT_EQ(0, next.exit_code) << next.out << next.err;
   EXPECT_EQ(new_ini, box.ReadFile(box.ini_path()));
   EXPECT_EQ(new_output, box.ReadFile(out_path));
-  for (const auto& [name, bytes] : others) {
-    EXPECT_EQ(bytes, box.ReadFile(box.in_bin(name))) << name;
-  }
+  EXPECT_EQ(std::vector<std::string>({".out.txt.tevo-notes", "notes.txt"}),
+            OthersIn(box.bin()));
 }
 
 }  // namespace

@@ -1,0 +1,318 @@
+#include "platform/replace_file.h"
+
+#include <algorithm>
+#include <random>
+
+namespace tevo {
+namespace {
+
+constexpr std::u16string_view kNewMark = u".tevo-";
+constexpr std::u16string_view kParkedMark = u".tevo-pending-";
+
+// Where the folder part of `path` ends: after its last separator ("/", and
+// on Windows also "\" and the ":" of a drive); 0 for a bare name.
+size_t NameStart(Platform& platform, std::u16string_view path) {
+  const std::u16string_view separators =
+      platform.path_style() == PathStyle::kWindows ? u"\\/:" : u"/";
+  const size_t cut = path.find_last_of(separators);
+  return cut == path.npos ? 0 : cut + 1;
+}
+
+std::u16string FolderOf(Platform& platform, std::u16string_view path) {
+  return std::u16string(path.substr(0, NameStart(platform, path)));
+}
+
+// ".<name><suffix>" in the folder of `target`.
+std::u16string Beside(Platform& platform, std::u16string_view target,
+                      std::u16string_view suffix) {
+  const size_t start = NameStart(platform, target);
+  return std::u16string(target.substr(0, start)) + u"." +
+         std::u16string(target.substr(start)) + std::u16string(suffix);
+}
+
+std::u16string HexDigits(uint64_t value, int count) {
+  std::u16string digits(static_cast<size_t>(count), u'0');
+  for (int i = count - 1; i >= 0; --i, value >>= 4) {
+    digits[static_cast<size_t>(i)] = u"0123456789abcdef"[value & 15];
+  }
+  return digits;
+}
+
+// Creates the new file beside `target` that the content goes into, under a
+// name that no other process picks at the same moment.
+OsError CreateBeside(Platform& platform, const FileTarget& target,
+                     std::u16string* name,
+                     std::unique_ptr<WritableFile>* file) {
+  static std::mt19937_64 engine{std::random_device{}()};
+  OsError error;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = Beside(platform, target.path,
+                   std::u16string(kNewMark) + HexDigits(engine(), 12));
+    error = platform.CreateNewFile(
+        *name, target.exists ? std::u16string_view(target.path) : u"", file);
+    if (!platform.IsAlreadyThere(error)) break;
+  }
+  return error;
+}
+
+bool AllOf(std::u16string_view text, bool (*pred)(char16_t)) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), pred);
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f'); }
+
+bool IsAlphanumeric(char16_t c) {
+  return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+}  // namespace
+
+StagedFile::StagedFile(Platform& platform, FileTarget target,
+                       std::u16string name, std::unique_ptr<WritableFile> file)
+    : platform_(platform),
+      target_(std::move(target)),
+      in_place_(false),
+      name_(std::move(name)),
+      file_(std::move(file)) {}
+
+StagedFile::StagedFile(Platform& platform, FileTarget target,
+                       std::unique_ptr<WritableFile> file)
+    : platform_(platform),
+      target_(std::move(target)),
+      in_place_(true),
+      file_(std::move(file)) {}
+
+StagedFile::~StagedFile() {
+  if (file_) {
+    // Dropped before Commit: a grown file gets its old length back.
+    if (grown_) file_->Truncate(static_cast<uint64_t>(OldSize()));
+    file_->Close();
+  }
+  if (!name_.empty()) platform_.RemoveFile(name_);
+}
+
+int64_t StagedFile::OldSize() const {
+  return target_.exists && target_.replaceable
+             ? static_cast<int64_t>(target_.size)
+             : -1;
+}
+
+OsError StagedFile::Append(std::string_view bytes) {
+  if (!in_place_) return file_->Append(bytes);
+  content_.append(bytes);
+  return {};
+}
+
+OsError StagedFile::Seal() {
+  if (in_place_) return ClaimLength();
+  OsError error = file_->Sync();
+  const OsError closed = file_->Close();
+  file_.reset();
+  return error.ok() ? closed : error;
+}
+
+// A regular file grows to its new length before the run goes on: a full
+// disk then fails here, with the file as it was, and not the overwrite on
+// Commit, which would leave it half-written after the rest of the run has
+// gone ahead.
+OsError StagedFile::ClaimLength() {
+  const int64_t old_size = OldSize();
+  if (old_size < 0 || static_cast<int64_t>(content_.size()) <= old_size) {
+    return {};
+  }
+  grown_ = true;  // in part, perhaps, even when the write fails
+  return file_->WriteAt(
+      static_cast<uint64_t>(old_size),
+      std::string_view(content_).substr(static_cast<size_t>(old_size)));
+}
+
+OsError StagedFile::Park(std::u16string_view tag) {
+  if (in_place_) return {};
+  const std::u16string parked = ParkedName(platform_, target_.path, tag);
+  if (const OsError error = platform_.RenameFile(name_, parked); !error.ok()) {
+    return error;
+  }
+  name_ = parked;
+  // The next run must find it under this name, or the measurements it holds
+  // would be stored as taken and never delivered.
+  return platform_.SyncFolder(FolderOf(platform_, parked));
+}
+
+OsError StagedFile::Commit() {
+  if (!in_place_) {
+    if (const OsError error = platform_.RenameFile(name_, target_.path);
+        !error.ok()) {
+      return error;
+    }
+    name_.clear();
+    // The content is in place now, whatever becomes of the sync: failing
+    // here would only make the caller undo what cannot be undone. The
+    // folder is synced for a power failure, where a lost rename leaves the
+    // old file, or the parked one that the next run delivers.
+    platform_.SyncFolder(FolderOf(platform_, target_.path));
+    return {};
+  }
+  const int64_t old_size = OldSize();
+  OsError error;
+  if (old_size < 0) {
+    error = file_->Append(content_);
+  } else {
+    // The part past the old length is written already, so this overwrite
+    // takes no new space and cannot run into a full disk half-way.
+    const int64_t length = static_cast<int64_t>(content_.size());
+    error = file_->WriteAt(
+        0, std::string_view(content_).substr(
+               0, static_cast<size_t>(std::min(length, old_size))));
+    if (error.ok() && length < old_size) {
+      error = file_->Truncate(static_cast<uint64_t>(length));
+    }
+  }
+  grown_ = false;
+  const OsError closed = file_->Close();
+  file_.reset();
+  return error.ok() ? closed : error;
+}
+
+OsError BeginReplacing(Platform& platform, std::u16string_view path,
+                       std::unique_ptr<StagedFile>* staged) {
+  FileTarget target;
+  if (const OsError error = platform.FindTarget(path, &target); !error.ok()) {
+    return error;
+  }
+  if (!target.refused.ok()) return target.refused;
+  std::unique_ptr<WritableFile> file;
+  if (target.replaceable) {
+    std::u16string name;
+    const OsError error = CreateBeside(platform, target, &name, &file);
+    if (error.ok()) {
+      *staged = std::make_unique<StagedFile>(platform, std::move(target),
+                                             std::move(name), std::move(file));
+      return {};
+    }
+    // A folder that takes no new file can still hold a writable file.
+    if (!target.exists) return error;
+  }
+  if (const OsError error = platform.OpenExistingFile(target.path, &file);
+      !error.ok()) {
+    return error;
+  }
+  *staged = std::make_unique<StagedFile>(platform, std::move(target),
+                                         std::move(file));
+  return {};
+}
+
+StageError StageFile(Platform& platform, std::u16string_view path,
+                     std::string_view content,
+                     std::unique_ptr<StagedFile>* staged) {
+  std::unique_ptr<StagedFile> file;
+  if (const OsError error = BeginReplacing(platform, path, &file);
+      !error.ok()) {
+    return {StageError::kCreate, error};
+  }
+  OsError error = file->Append(content);
+  if (error.ok()) error = file->Seal();
+  if (!error.ok()) return {StageError::kWrite, error};
+  *staged = std::move(file);
+  return {};
+}
+
+OsError ReadForReplacing(Platform& platform, std::u16string_view path,
+                         std::optional<std::string>* content) {
+  std::string bytes;
+  const OsError error = platform.ReadWholeFile(path, &bytes);
+  if (error.ok()) {
+    *content = std::move(bytes);
+  } else {
+    content->reset();
+    if (!platform.IsNotFound(error)) return error;
+  }
+  return {};
+}
+
+OsError ReplaceByEditing(
+    Platform& platform, std::u16string_view path,
+    const std::function<OsError(const std::optional<std::string>& old)>& check,
+    const std::function<OsError(std::u16string_view file)>& edit) {
+  FileTarget target;
+  if (const OsError error = platform.FindTarget(path, &target); !error.ok()) {
+    return error;
+  }
+  if (!target.refused.ok()) return target.refused;
+  std::optional<std::string> old;
+  if (const OsError error = ReadForReplacing(platform, target.path, &old);
+      !error.ok()) {
+    return error;
+  }
+  if (const OsError error = check(old); !error.ok()) return error;
+
+  std::unique_ptr<StagedFile> staged;
+  const StageError copied =
+      StageFile(platform, target.path, old.value_or(""), &staged);
+  if (!copied.ok()) return copied.error;
+  if (staged->in_place()) {
+    // Nothing was written yet; the edit goes into the file itself.
+    staged.reset();
+    return edit(target.path);
+  }
+  if (const OsError error = edit(staged->name()); !error.ok()) return error;
+  // What the edit wrote is on disk before the copy replaces the file.
+  std::unique_ptr<WritableFile> copy;
+  OsError error = platform.OpenExistingFile(staged->name(), &copy);
+  if (error.ok()) error = copy->Sync();
+  if (copy) {
+    const OsError closed = copy->Close();
+    if (error.ok()) error = closed;
+  }
+  if (error.ok()) error = staged->Commit();
+  return error;
+}
+
+std::u16string ParkedName(Platform& platform, std::u16string_view target,
+                          std::u16string_view tag) {
+  return Beside(platform, target,
+                std::u16string(kParkedMark) + std::u16string(tag));
+}
+
+OsError DeliverParked(Platform& platform, std::u16string_view path,
+                      std::u16string_view tag, bool* delivered) {
+  *delivered = false;
+  FileTarget target;
+  if (const OsError error = platform.FindTarget(path, &target); !error.ok()) {
+    return error;
+  }
+  const std::u16string parked = ParkedName(platform, target.path, tag);
+  const OsError error = platform.RenameFile(parked, target.path);
+  if (platform.IsNotFound(error)) return {};
+  if (!error.ok()) return error;
+  *delivered = true;
+  platform.SyncFolder(FolderOf(platform, target.path));
+  return {};
+}
+
+void RemoveLeftovers(Platform& platform, std::u16string_view path) {
+  FileTarget target;
+  if (!platform.FindTarget(path, &target).ok()) return;
+  const std::u16string folder = FolderOf(platform, target.path);
+  const std::u16string prefix =
+      Beside(platform, target.path, u"").substr(folder.size());
+  std::vector<std::u16string> names;
+  if (!platform.ListFolder(folder, &names).ok()) return;
+  for (const std::u16string& name : names) {
+    if (!name.starts_with(prefix)) continue;
+    const std::u16string_view rest =
+        std::u16string_view(name).substr(prefix.size());
+    // Twelve hex digits, as CreateBeside names them, or the six letters
+    // and digits of older builds.
+    const std::u16string_view random =
+        rest.starts_with(kNewMark) ? rest.substr(kNewMark.size()) : u"";
+    const bool is_new = (random.size() == 12 && AllOf(random, IsHexDigit)) ||
+                        (random.size() == 6 && AllOf(random, IsAlphanumeric));
+    const bool is_parked = rest.starts_with(kParkedMark) &&
+                           AllOf(rest.substr(kParkedMark.size()), IsDigit);
+    if (is_new || is_parked) platform.RemoveFile(folder + name);
+  }
+}
+
+}  // namespace tevo

@@ -1,0 +1,127 @@
+#ifndef TEVO_PLATFORM_REPLACE_FILE_H_
+#define TEVO_PLATFORM_REPLACE_FILE_H_
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tevo {
+
+// Replacing a file so that no instant leaves it half-written, written once
+// over the platform's small steps, as LevelDB's SetCurrentFile sits on its
+// Env. The new content goes into a new file beside the old one, named
+// ".<name>.tevo-<12 hex digits>" and made with the old file's permissions,
+// and is synced; a rename then puts it in place, and the folder is synced
+// so that the rename survives a power failure.
+//
+// Where no file can stand in for the old one (a device, a folder that takes
+// no new file), the old file is written in place instead. A regular file is
+// then first grown to its new length, so that a full disk fails before
+// anything else of the run has gone ahead; the rest is overwritten when the
+// content is put in place, which takes no new space.
+//
+// A folder, a read-only file and a symbolic link that the platform refuses
+// to follow (Platform::FindTarget) are refused with the error that creating
+// the file there gives, before anything is made.
+
+// Where staging a file failed: creating its stand-in or writing it.
+struct StageError {
+  enum Step { kNone, kCreate, kWrite };
+  Step step = kNone;
+  OsError error;
+  bool ok() const { return step == kNone; }
+};
+
+// New content for a file, written piece by piece and put in place whole.
+// Destroying one that is not committed discards it: the file stays as it
+// was, and nothing is left beside it.
+class StagedFile {
+ public:
+  // Content written into `file`, the new file `name` beside `target`.
+  StagedFile(Platform& platform, FileTarget target, std::u16string name,
+             std::unique_ptr<WritableFile> file);
+  // Content written into `target` itself, open as `file`.
+  StagedFile(Platform& platform, FileTarget target,
+             std::unique_ptr<WritableFile> file);
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile();
+
+  OsError Append(std::string_view bytes);
+  // Completes the content: once this succeeds it is on disk, and Commit
+  // needs no more space. Nothing may be appended after it.
+  OsError Seal();
+  // Renames the sealed content to ParkedName(`tag`), where a later run
+  // finds it should this one end before Commit (see DeliverParked). Does
+  // nothing where the file is written in place.
+  OsError Park(std::u16string_view tag);
+  // Puts the sealed content in place of the file's.
+  OsError Commit();
+
+  // Whether the content goes into the file itself, not beside it.
+  bool in_place() const { return in_place_; }
+  // The file beside the target that holds the content until Commit.
+  const std::u16string& name() const { return name_; }
+
+ private:
+  // The length of the old file where it is a regular one, else -1.
+  int64_t OldSize() const;
+  OsError ClaimLength();
+
+  Platform& platform_;
+  const FileTarget target_;
+  const bool in_place_;
+  std::u16string name_;  // empty in place, and once committed
+  std::unique_ptr<WritableFile> file_;
+  std::string content_;  // in place only
+  bool grown_ = false;
+};
+
+// Begins new content for `path`. On success `*staged` is set; a failure is
+// the error of creating the file.
+OsError BeginReplacing(Platform& platform, std::u16string_view path,
+                       std::unique_ptr<StagedFile>* staged);
+
+// Stages the whole of `content` as the new content of `path`, sealed and
+// ready to commit.
+StageError StageFile(Platform& platform, std::u16string_view path,
+                     std::string_view content,
+                     std::unique_ptr<StagedFile>* staged);
+
+// The content of `path` that a replacement starts from: nullopt where the
+// file is not there. A file that is there but cannot be read is an error,
+// so that it is never replaced by one that knows nothing of its content.
+OsError ReadForReplacing(Platform& platform, std::u16string_view path,
+                         std::optional<std::string>* content);
+
+// Replaces `path` with a copy of it changed by `edit`, which writes the
+// copy through its path, as a system function that writes files itself
+// does; the copy is synced once `edit` is done. The old content (see
+// ReadForReplacing) is first shown to `check`, which may refuse it.
+OsError ReplaceByEditing(
+    Platform& platform, std::u16string_view path,
+    const std::function<OsError(const std::optional<std::string>& old)>& check,
+    const std::function<OsError(std::u16string_view file)>& edit);
+
+// The name, beside `target`, of content parked for `tag`.
+std::u16string ParkedName(Platform& platform, std::u16string_view target,
+                          std::u16string_view tag);
+
+// Puts content parked beside `path` for `tag` in place of the file, and
+// sets `*delivered` when there was such content.
+OsError DeliverParked(Platform& platform, std::u16string_view path,
+                      std::u16string_view tag, bool* delivered);
+
+// Removes what an ended run can have left beside `path`: new files not yet
+// in place and content parked for any tag. Only for a run that holds the
+// lock of its setup, so that no other run is writing them; failures are
+// left for the next run.
+void RemoveLeftovers(Platform& platform, std::u16string_view path);
+
+}  // namespace tevo
+
+#endif  // TEVO_PLATFORM_REPLACE_FILE_H_
