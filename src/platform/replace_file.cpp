@@ -135,6 +135,7 @@ OsError StagedFile::Park(std::u16string_view tag) {
     return error;
   }
   name_ = parked;
+  parked_ = true;
   // The next run must find it under this name, or the measurements it holds
   // would be stored as taken and never delivered.
   return platform_.SyncFolder(FolderOf(platform_, parked));
@@ -142,11 +143,10 @@ OsError StagedFile::Park(std::u16string_view tag) {
 
 OsError StagedFile::Commit() {
   if (!in_place_) {
-    if (const OsError error = platform_.RenameFile(name_, target_.path);
-        !error.ok()) {
-      return error;
-    }
-    name_.clear();
+    const OsError error = platform_.RenameFile(name_, target_.path);
+    // Either gone, or parked and left for DeliverParked.
+    if (error.ok() || parked_) name_.clear();
+    if (!error.ok()) return error;
     // The content is in place now, whatever becomes of the sync: failing
     // here would only make the caller undo what cannot be undone. The
     // folder is synced for a power failure, where a lost rename leaves the

@@ -59,7 +59,9 @@ class StagedFile {
   // finds it should this one end before Commit (see DeliverParked). Does
   // nothing where the file is written in place.
   OsError Park(std::u16string_view tag);
-  // Puts the sealed content in place of the file's.
+  // Puts the sealed content in place of the file's. Parked content that
+  // cannot be put in place stays parked, since what it belongs to may be
+  // stored already.
   OsError Commit();
 
   // Whether the content goes into the file itself, not beside it.
@@ -76,6 +78,7 @@ class StagedFile {
   const FileTarget target_;
   const bool in_place_;
   std::u16string name_;  // empty in place, and once committed
+  bool parked_ = false;
   std::unique_ptr<WritableFile> file_;
   std::string content_;  // in place only
   bool grown_ = false;

@@ -1,0 +1,238 @@
+// The steps with which a run ends and the next one begins: the order in
+// which the two files change, what a failure at each step leaves, and how
+// the next run completes it.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "fake_platform.h"
+
+namespace tevo {
+namespace {
+
+using testing::FakePlatform;
+
+constexpr char16_t kIni[] = u"/opt/tevo/tevo.ini";
+constexpr char16_t kOut[] = u"/opt/tevo/out.txt";
+constexpr char16_t kParked[] = u"/opt/tevo/.out.txt.tevo-pending-202403051000";
+constexpr char16_t kReports[] = u"/work/data.metar";
+constexpr char kOldIni[] =
+    "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
+    "OutFileName=out.txt\nLastMeasureTime=3/5/24 9:00:00 am\n";
+constexpr char kNewIni[] =
+    "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
+    "OutFileName=out.txt\nLastMeasureTime=3/5/24 10:00:00 am\n";
+constexpr char kNewOutput[] =
+    "\xEF\xBB\xBF"
+    "2024-03-05T10:00:00.000Z 12 \r\n";
+
+// The calls the fake recorded, a new file's random part written as "NEW".
+std::vector<std::string> Steps(const FakePlatform& platform) {
+  static const std::regex kRandom(R"(\.tevo-[0-9a-f]{12})");
+  std::vector<std::string> steps;
+  for (const std::string& call : platform.calls) {
+    steps.push_back(std::regex_replace(call, kRandom, ".tevo-NEW"));
+  }
+  return steps;
+}
+
+std::vector<std::u16string> Names(const FakePlatform& platform) {
+  std::vector<std::u16string> names;
+  for (const auto& [name, content] : platform.files) names.push_back(name);
+  return names;
+}
+
+class FinishTest : public ::testing::Test {
+ protected:
+  FinishTest() {
+    platform_.files[kIni] = kOldIni;
+    platform_.files[kOut] = "old output";
+    platform_.files[kReports] =
+        "ZZZZ 051000Z 25010KT 12/M02 Q1014\nZZZZ 051030Z 13/M02\n";
+    // 2024-03-05 10:45 UTC.
+    platform_.write_times_unix_ms[kReports] = 1709635500000;
+  }
+
+  FakePlatform platform_;
+};
+
+TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
+  EXPECT_EQ(0, RunTevo(platform_));
+  EXPECT_EQ(kNewIni, platform_.files[kIni]);
+  EXPECT_EQ(kNewOutput, platform_.files[kOut]);
+  EXPECT_EQ(Names(platform_),
+            (std::vector<std::u16string>{kOut, kIni, kReports}));
+  EXPECT_EQ(Steps(platform_),
+            (std::vector<std::string>{
+                "lock /opt/tevo/",
+                // Nothing parked for the LastMeasureTime stored.
+                "rename /opt/tevo/.out.txt.tevo-pending-202403050900 "
+                "/opt/tevo/out.txt",
+                "create /opt/tevo/.out.txt.tevo-NEW",
+                "write /opt/tevo/.out.txt.tevo-NEW",
+                "sync /opt/tevo/.out.txt.tevo-NEW",
+                "close /opt/tevo/.out.txt.tevo-NEW",
+                "rename /opt/tevo/.out.txt.tevo-NEW "
+                "/opt/tevo/.out.txt.tevo-pending-202403051000",
+                "sync-folder /opt/tevo/",
+                "create /opt/tevo/.tevo.ini.tevo-NEW",
+                "write /opt/tevo/.tevo.ini.tevo-NEW",
+                "sync /opt/tevo/.tevo.ini.tevo-NEW",
+                "close /opt/tevo/.tevo.ini.tevo-NEW",
+                "rename /opt/tevo/.tevo.ini.tevo-NEW /opt/tevo/tevo.ini",
+                "sync-folder /opt/tevo/",
+                "rename /opt/tevo/.out.txt.tevo-pending-202403051000 "
+                "/opt/tevo/out.txt",
+                "sync-folder /opt/tevo/",
+            }));
+}
+
+// Whichever step fails, the run says so and the measurements are neither
+// lost nor taken twice: the next run, with nothing failing, ends with both
+// files as one run without failures leaves them.
+TEST_F(FinishTest, EachFailedStepLeavesTheMeasurementsForTheNextRun) {
+  const struct {
+    const char* call;
+    const char* path;
+    const char* line;  // the error line; empty for a run that succeeds
+    bool stored;       // whether LastMeasureTime was stored all the same
+    int next_exit_code;
+  } kCases[] = {
+      {"create", "out.txt", "EFCreateError: Cannot create file", false, 0},
+      {"write", "out.txt", "EWriteError: Stream write error", false, 0},
+      {"sync", "out.txt", "EWriteError: Stream write error", false, 0},
+      {"close", "out.txt", "EWriteError: Stream write error", false, 0},
+      {"rename", "pending", "EFCreateError: Cannot create file", false, 0},
+      {"sync-folder", "", "EFCreateError: Cannot create file", false, 0},
+      {"create", "tevo.ini", "EIniFileException: Unable to write", false, 0},
+      {"write", "tevo.ini", "EIniFileException: Unable to write", false, 0},
+      {"sync", "tevo.ini", "EIniFileException: Unable to write", false, 0},
+      {"rename", "tevo.ini.", "EIniFileException: Unable to write", false, 0},
+      // Stored, but the output stays parked until the next run.
+      {"rename", "out.txt.tevo-pending-202403051000 /opt/tevo/out.txt",
+       "EFCreateError: Cannot create file", true, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.path);
+    FakePlatform platform = platform_;
+    platform.fail_at.push_back({c.call, c.path, EIO});
+    // A file that cannot be created beside is written in place instead.
+    platform.fail_at.push_back({"open", "", EIO});
+    EXPECT_EQ(3, RunTevo(platform));
+    EXPECT_TRUE(platform.stdout_bytes.starts_with(c.line))
+        << platform.stdout_bytes;
+    EXPECT_EQ(c.stored ? kNewIni : kOldIni, platform.files[kIni]);
+    EXPECT_EQ("old output", platform.files[kOut]);
+    EXPECT_EQ(platform.files.contains(kParked), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(kNewOutput, platform.files[kParked]);
+    }
+
+    platform.fail_at.clear();
+    platform.stdout_bytes.clear();
+    EXPECT_EQ(c.next_exit_code, RunTevo(platform));
+    EXPECT_EQ("", platform.stdout_bytes);
+    EXPECT_EQ(kNewIni, platform.files[kIni]);
+    EXPECT_EQ(kNewOutput, platform.files[kOut]);
+    EXPECT_EQ(Names(platform),
+              (std::vector<std::u16string>{kOut, kIni, kReports}));
+  }
+}
+
+TEST_F(FinishTest, SyncingTheFolderOnceTheOutputIsInPlaceCannotFailTheRun) {
+  // The first two pass: error 0.
+  platform_.fail_at.push_back({"sync-folder", "", 0});
+  platform_.fail_at.push_back({"sync-folder", "", 0});
+  platform_.fail_at.push_back({"sync-folder", "", EIO});
+  EXPECT_EQ(0, RunTevo(platform_));
+  EXPECT_TRUE(platform_.fail_at.empty());
+  EXPECT_EQ(kNewOutput, platform_.files[kOut]);
+}
+
+// The run that finds the output of a run that ended after storing its
+// LastMeasureTime puts it in place before anything else, and removes what
+// ended runs left, tevo's files alone.
+TEST_F(FinishTest, NextRunCompletesAnInterruptedDelivery) {
+  const struct {
+    const char* name;
+    bool show_info;
+    bool dry_run;
+    std::u16string parked;
+    const char* output;  // after the run
+    const char* first_line;
+  } kCases[] = {
+      {"stored", true, false, kParked, kNewOutput,
+       "Output file of an interrupted run put in place: /opt/tevo/out.txt\r\n"
+       "Template: "},
+      {"stored, quiet", false, false, kParked, kNewOutput, ""},
+      {"not stored", true, false,
+       u"/opt/tevo/.out.txt.tevo-pending-202403051030", "old output",
+       "Template: "},
+      {"dry run", true, true, kParked, "old output", "Template: "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform = platform_;
+    platform.files[kIni] = std::string("[main]\nConfShowInfo=") +
+                           (c.show_info ? "1" : "0") +
+                           "\nConfShowData=0\nOutFileName=out.txt\n"
+                           "LastMeasureTime=3/5/24 10:00:00 am\n";
+    platform.files[c.parked] = kNewOutput;
+    platform.files[u"/opt/tevo/.out.txt.tevo-0123456789ab"] = "half";
+    platform.files[u"/opt/tevo/.tevo.ini.tevo-ba9876543210"] = "half";
+    platform.files[u"/opt/tevo/notes.txt"] = "mine";
+    // Nothing is newer than the LastMeasureTime stored.
+    EXPECT_EQ(2, RunTevo(platform, {.dry_run = c.dry_run}));
+    EXPECT_TRUE(platform.stdout_bytes.starts_with(c.first_line))
+        << platform.stdout_bytes;
+    EXPECT_EQ(c.output, platform.files[kOut]);
+    if (c.dry_run) {
+      EXPECT_EQ(7u, platform.files.size());
+    } else {
+      EXPECT_EQ(Names(platform),
+                (std::vector<std::u16string>{u"/opt/tevo/notes.txt", kOut, kIni,
+                                             kReports}));
+    }
+  }
+}
+
+TEST_F(FinishTest, DeliveryThatFailsStopsTheRunBeforeAnythingElse) {
+  platform_.files[kIni] = kNewIni;
+  platform_.files[kParked] = kNewOutput;
+  platform_.fail_commit = EACCES;
+  EXPECT_EQ(3, RunTevo(platform_));
+  EXPECT_EQ(
+      "EFCreateError: Cannot create file \"/opt/tevo/out.txt\". error 13\r\n",
+      platform_.stdout_bytes);
+  EXPECT_EQ(kNewIni, platform_.files[kIni]);
+  EXPECT_EQ("old output", platform_.files[kOut]);
+  EXPECT_EQ(kNewOutput, platform_.files[kParked]);
+}
+
+TEST_F(FinishTest, LockHeldByAnotherRunFailsBeforeAnyFileIsRead) {
+  const auto files = platform_.files;
+  platform_.lock_held = true;
+  EXPECT_EQ(3, RunTevo(platform_, {.lock_wait_seconds = 7}));
+  EXPECT_EQ(
+      "ELockTimeout: Another run still holds \"/opt/tevo/\" after 7 s\r\n",
+      platform_.stdout_bytes);
+  EXPECT_EQ(0, platform_.file_calls);
+  EXPECT_EQ(files, platform_.files);
+
+  FakePlatform unlockable = platform_;
+  unlockable.lock_held = false;
+  unlockable.stdout_bytes.clear();
+  unlockable.fail_at.push_back({"lock", "", EACCES});
+  EXPECT_EQ(3, RunTevo(unlockable));
+  EXPECT_EQ("EFOpenError: Cannot open file \"/opt/tevo/\". error 13\r\n",
+            unlockable.stdout_bytes);
+  EXPECT_EQ(files, unlockable.files);
+}
+
+}  // namespace
+}  // namespace tevo

@@ -1,0 +1,316 @@
+#include "platform/replace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace tevo {
+namespace {
+
+using testing::FakePlatform;
+
+constexpr char16_t kFile[] = u"/data/out.txt";
+
+// The calls the fake recorded, a new file's random part written as "NEW".
+std::vector<std::string> Steps(const FakePlatform& platform) {
+  static const std::regex kRandom(R"(\.tevo-[0-9a-f]{12})");
+  std::vector<std::string> steps;
+  for (const std::string& call : platform.calls) {
+    steps.push_back(std::regex_replace(call, kRandom, ".tevo-NEW"));
+  }
+  return steps;
+}
+
+// The names of the files the fake holds.
+std::vector<std::u16string> Names(const FakePlatform& platform) {
+  std::vector<std::u16string> names;
+  for (const auto& [name, content] : platform.files) names.push_back(name);
+  return names;
+}
+
+std::unique_ptr<StagedFile> Stage(FakePlatform& platform,
+                                  std::string_view content) {
+  std::unique_ptr<StagedFile> staged;
+  EXPECT_TRUE(StageFile(platform, kFile, content, &staged).ok());
+  return staged;
+}
+
+TEST(ReplaceFile, WritesSyncsRenamesAndSyncsTheFolder) {
+  FakePlatform platform;
+  platform.files[kFile] = "old";
+  std::unique_ptr<StagedFile> staged = Stage(platform, "new");
+  EXPECT_EQ("old", platform.files[kFile]);
+  ASSERT_TRUE(staged->Commit().ok());
+  EXPECT_EQ("new", platform.files[kFile]);
+  EXPECT_EQ(Steps(platform), (std::vector<std::string>{
+                                 "create /data/.out.txt.tevo-NEW",
+                                 "write /data/.out.txt.tevo-NEW",
+                                 "sync /data/.out.txt.tevo-NEW",
+                                 "close /data/.out.txt.tevo-NEW",
+                                 "rename /data/.out.txt.tevo-NEW /data/out.txt",
+                                 "sync-folder /data/",
+                             }));
+  staged.reset();
+  EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+}
+
+TEST(ReplaceFile, ParkedContentWaitsUnderItsTagUntilCommit) {
+  FakePlatform platform;
+  platform.files[kFile] = "old";
+  std::unique_ptr<StagedFile> staged = Stage(platform, "new");
+  platform.calls.clear();
+  ASSERT_TRUE(staged->Park(u"202403051000").ok());
+  EXPECT_EQ(Steps(platform), (std::vector<std::string>{
+                                 "rename /data/.out.txt.tevo-NEW "
+                                 "/data/.out.txt.tevo-pending-202403051000",
+                                 "sync-folder /data/",
+                             }));
+  EXPECT_EQ("new", platform.files[u"/data/.out.txt.tevo-pending-202403051000"]);
+  EXPECT_EQ("old", platform.files[kFile]);
+  ASSERT_TRUE(staged->Commit().ok());
+  EXPECT_EQ("new", platform.files[kFile]);
+  EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+}
+
+// Dropped before it is parked or committed, the content goes, and so does
+// parked content whose commit was never tried. Parked content that could
+// not be put in place stays for the next run.
+TEST(ReplaceFile, WhatIsLeftWhenNotCommitted) {
+  const struct {
+    const char* name;
+    bool park;
+    bool commit;
+    std::vector<std::u16string> left;
+  } kCases[] = {
+      {"sealed", false, false, {kFile}},
+      {"parked", true, false, {kFile}},
+      {"commit failed", false, true, {kFile}},
+      {"parked, commit failed",
+       true,
+       true,
+       {u"/data/.out.txt.tevo-pending-7", kFile}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.files[kFile] = "old";
+    std::unique_ptr<StagedFile> staged = Stage(platform, "new");
+    if (c.park) {
+      ASSERT_TRUE(staged->Park(u"7").ok());
+    }
+    if (c.commit) {
+      platform.fail_at.push_back({"rename", "/data/out.txt", EIO});
+      EXPECT_EQ(EIO, staged->Commit().code);
+    }
+    staged.reset();
+    EXPECT_EQ("old", platform.files[kFile]);
+    EXPECT_EQ(Names(platform), c.left);
+  }
+}
+
+// Any step that fails leaves the file as it was and nothing beside it.
+TEST(ReplaceFile, EachFailedStepLeavesTheFileAsItWas) {
+  for (const char* step : {"create", "write", "sync", "close", "rename"}) {
+    SCOPED_TRACE(step);
+    FakePlatform platform;
+    platform.files[kFile] = "old";
+    // A failed create of an existing file falls back to writing it in
+    // place; that fails too here.
+    platform.fail_at = {{step, "/data/", ENOSPC}, {"open", "/data/", ENOSPC}};
+    std::unique_ptr<StagedFile> staged;
+    OsError error;
+    const StageError stage = StageFile(platform, kFile, "new", &staged);
+    if (stage.ok()) {
+      error = staged->Commit();
+    } else {
+      error = stage.error;
+    }
+    EXPECT_EQ(ENOSPC, error.code);
+    staged.reset();
+    EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+    EXPECT_EQ("old", platform.files[kFile]);
+  }
+}
+
+TEST(ReplaceFile, RefusedTargetIsNotTouched) {
+  FakePlatform platform;
+  platform.files[kFile] = "old";
+  platform.read_only.insert(kFile);
+  std::unique_ptr<StagedFile> staged;
+  const StageError stage = StageFile(platform, kFile, "new", &staged);
+  EXPECT_EQ(StageError::kCreate, stage.step);
+  EXPECT_EQ(EACCES, stage.error.code);
+  EXPECT_TRUE(platform.calls.empty());
+}
+
+// Where no file can be made beside it, an existing file is written in
+// place: grown to its new length when sealed, so that a full disk fails
+// then, and overwritten when committed. Dropped in between, it gets its old
+// length back.
+TEST(ReplaceFile, InPlaceGrowsWhenSealedAndOverwritesOnCommit) {
+  const struct {
+    std::string old_content;
+    std::string new_content;
+  } kCases[] = {
+      {"old", "new content"},
+      {"old content", "new"},
+      {"old", "abc"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.new_content);
+    for (const bool commit : {true, false}) {
+      FakePlatform platform;
+      platform.files[kFile] = c.old_content;
+      platform.fail_at.push_back({"create", "/data/", EACCES});
+      std::unique_ptr<StagedFile> staged = Stage(platform, c.new_content);
+      ASSERT_TRUE(staged->in_place());
+      // What lies past the old length is claimed; the old part is as it was.
+      EXPECT_EQ(
+          c.old_content + (c.new_content.size() > c.old_content.size()
+                               ? c.new_content.substr(c.old_content.size())
+                               : ""),
+          platform.files[kFile]);
+      if (commit) {
+        ASSERT_TRUE(staged->Commit().ok());
+      }
+      staged.reset();
+      EXPECT_EQ(commit ? c.new_content : c.old_content, platform.files[kFile]);
+      EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+    }
+  }
+}
+
+TEST(ReplaceFile, NewFileThatCannotBeCreatedIsTheError) {
+  FakePlatform platform;
+  platform.fail_at.push_back({"create", "/data/", EROFS});
+  std::unique_ptr<StagedFile> staged;
+  const StageError stage = StageFile(platform, kFile, "new", &staged);
+  EXPECT_EQ(StageError::kCreate, stage.step);
+  EXPECT_EQ(EROFS, stage.error.code);
+  EXPECT_TRUE(platform.files.empty());
+}
+
+TEST(DeliverParked, PutsTheParkedContentOfItsTagInPlace) {
+  FakePlatform platform;
+  platform.files[kFile] = "old";
+  platform.files[u"/data/.out.txt.tevo-pending-202403051000"] = "new";
+  bool delivered = false;
+  ASSERT_TRUE(DeliverParked(platform, kFile, u"202403050930", &delivered).ok());
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ("old", platform.files[kFile]);
+
+  ASSERT_TRUE(DeliverParked(platform, kFile, u"202403051000", &delivered).ok());
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ("new", platform.files[kFile]);
+  EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+  EXPECT_EQ(platform.calls.back(), "sync-folder /data/");
+}
+
+TEST(DeliverParked, FailedRenameIsTheError) {
+  FakePlatform platform;
+  platform.files[u"/data/.out.txt.tevo-pending-1"] = "new";
+  platform.fail_commit = EACCES;
+  bool delivered = true;
+  EXPECT_EQ(EACCES, DeliverParked(platform, kFile, u"1", &delivered).code);
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ("new", platform.files[u"/data/.out.txt.tevo-pending-1"]);
+}
+
+TEST(RemoveLeftovers, RemovesWhatTevoNamesAloneAndOnlyBesideItsFile) {
+  FakePlatform platform;
+  const std::vector<std::u16string> removed = {
+      u"/data/.out.txt.tevo-0123456789ab",
+      u"/data/.out.txt.tevo-Ab12Cd",  // named by older builds
+      u"/data/.out.txt.tevo-pending-202403051000",
+      u"/data/.out.txt.tevo-pending-1",
+  };
+  const std::vector<std::u16string> kept = {
+      u"/data/.out.txt.tevo-0123456789AB",
+      u"/data/.out.txt.tevo-0123456789abc",
+      u"/data/.out.txt.tevo-notes",
+      u"/data/.out.txt.tevo-pending-",
+      u"/data/.out.txt.tevo-pending-12x",
+      u"/data/.other.txt.tevo-0123456789ab",
+      u"/data/out.txt.tevo-0123456789ab",
+      u"/data/out.txt",
+      u"/data/sub/.out.txt.tevo-0123456789ab",
+  };
+  for (const auto& name : removed) platform.files[name] = "x";
+  for (const auto& name : kept) platform.files[name] = "x";
+  RemoveLeftovers(platform, kFile);
+  for (const auto& name : removed) {
+    EXPECT_FALSE(platform.files.contains(name)) << ToUtf8(name);
+  }
+  for (const auto& name : kept) {
+    EXPECT_TRUE(platform.files.contains(name)) << ToUtf8(name);
+  }
+}
+
+TEST(ReplaceByEditing, EditsACopyThatIsSyncedBeforeItReplacesTheFile) {
+  FakePlatform platform;
+  platform.files[kFile] = "old";
+  std::optional<std::string> seen;
+  const auto check = [&](const std::optional<std::string>& old) {
+    seen = old;
+    return OsError{};
+  };
+  const auto edit = [&](std::u16string_view file) {
+    platform.Call("edit", file);
+    platform.files[std::u16string(file)] += " edited";
+    return OsError{};
+  };
+  ASSERT_TRUE(ReplaceByEditing(platform, kFile, check, edit).ok());
+  EXPECT_EQ(seen, "old");
+  EXPECT_EQ("old edited", platform.files[kFile]);
+  EXPECT_EQ(Steps(platform), (std::vector<std::string>{
+                                 "create /data/.out.txt.tevo-NEW",
+                                 "write /data/.out.txt.tevo-NEW",
+                                 "sync /data/.out.txt.tevo-NEW",
+                                 "close /data/.out.txt.tevo-NEW",
+                                 "edit /data/.out.txt.tevo-NEW",
+                                 "open /data/.out.txt.tevo-NEW",
+                                 "sync /data/.out.txt.tevo-NEW",
+                                 "close /data/.out.txt.tevo-NEW",
+                                 "rename /data/.out.txt.tevo-NEW /data/out.txt",
+                                 "sync-folder /data/",
+                             }));
+}
+
+TEST(ReplaceByEditing, RefusalsAndFailuresLeaveTheFileAsItWas) {
+  const struct {
+    const char* name;
+    int FakePlatform::*failure;
+    bool check_refuses;
+    bool edit_fails;
+    int code;
+  } kCases[] = {
+      {"unreadable", &FakePlatform::fail_read, false, false, EACCES},
+      {"refused by the check", nullptr, true, false, EINVAL},
+      {"edit failed", nullptr, false, true, EIO},
+      {"not renamed", &FakePlatform::fail_commit, false, false, EPERM},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.files[kFile] = "old";
+    if (c.failure) platform.*c.failure = c.code;
+    const auto check = [&](const std::optional<std::string>&) {
+      return c.check_refuses ? OsError{EINVAL} : OsError{};
+    };
+    const auto edit = [&](std::u16string_view file) {
+      platform.files[std::u16string(file)] = "edited";
+      return c.edit_fails ? OsError{EIO} : OsError{};
+    };
+    EXPECT_EQ(c.code, ReplaceByEditing(platform, kFile, check, edit).code);
+    EXPECT_EQ("old", platform.files[kFile]);
+    EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+  }
+}
+
+}  // namespace
+}  // namespace tevo
