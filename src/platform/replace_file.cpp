@@ -278,10 +278,10 @@ std::u16string ParkedName(Platform& platform, std::u16string_view target,
 OsError DeliverParked(Platform& platform, std::u16string_view path,
                       std::u16string_view tag, bool* delivered) {
   *delivered = false;
+  // A file that cannot be reached has nothing parked beside it: no run
+  // could have put it there. Replacing it fails in its own time.
   FileTarget target;
-  if (const OsError error = platform.FindTarget(path, &target); !error.ok()) {
-    return error;
-  }
+  if (!platform.FindTarget(path, &target).ok()) return {};
   const std::u16string parked = ParkedName(platform, target.path, tag);
   const OsError error = platform.RenameFile(parked, target.path);
   if (platform.IsNotFound(error)) return {};

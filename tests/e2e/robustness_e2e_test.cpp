@@ -9,6 +9,11 @@
 // file and a full disk under the output file are shown in
 // run_control_e2e_test.cpp.
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -641,6 +646,88 @@ TEST(RobustnessE2E, SettingsFileInAMissingFolder) {
   EXPECT_EQ(std::string(kExe) + " tevo.ini",
             TevoSandbox::ListFolder(box.bin()));
   EXPECT_EQ("bin work", TevoSandbox::ListFolder(box.root()));
+}
+
+// A symbolic link in a world-writable folder with the sticky bit, made by
+// another user, in place of the output file or tevo.ini: tevo follows it
+// only where the kernel would (fs.protected_symlinks), so that nobody can
+// make a run by root replace a file of root's through /tmp. Links of the
+// user running tevo or of the folder's owner, and links in folders without
+// the sticky bit, are followed as ever.
+TEST(RobustnessE2E, LinksOfOthersInSharedFolders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no world-writable folders with the sticky bit";
+#else
+  if (!TevoSandbox::RunAsRoot()) {
+    GTEST_SKIP() << "a link owned by another user needs root to make";
+  }
+  constexpr unsigned kNobody = 65534;
+  const struct {
+    const char* name;
+    mode_t folder_mode;
+    unsigned folder_owner;
+    unsigned link_owner;
+    bool followed;
+  } kCases[] = {
+      {"another user's link", 01777, 0, kNobody, false},
+      {"the user's own link", 01777, 0, 0, true},
+      {"the folder owner's link", 01777, kNobody, kNobody, true},
+      {"no sticky bit", 0777, 0, kNobody, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    const std::string shared = box.root() + "/shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(0, chmod(shared.c_str(), c.folder_mode));
+    ASSERT_EQ(0, chown(shared.c_str(), c.folder_owner, c.folder_owner));
+    TevoSandbox::WriteFile(shared + "/victim.txt", "victim\n");
+    fs::create_symlink("victim.txt", shared + "/out.txt");
+    ASSERT_EQ(
+        0, lchown((shared + "/out.txt").c_str(), c.link_owner, c.link_owner));
+    const std::string ini =
+        "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\nOutFileName=" +
+        shared + "/out.txt\nLastMeasureTime=03/05/24 09:00:00\n";
+    box.WriteIni(ini);
+    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+
+    const RunResult result = box.Run();
+    EXPECT_TRUE(fs::is_symlink(shared + "/out.txt"));
+    EXPECT_EQ("out.txt victim.txt", TevoSandbox::ListFolder(shared));
+    if (c.followed) {
+      EXPECT_EQ(0, result.exit_code) << result.out;
+      EXPECT_EQ(std::string(kBom) + kOutputLines,
+                box.ReadFile(shared + "/victim.txt"));
+      EXPECT_NE(ini, box.ReadFile(box.ini_path()));
+    } else {
+      EXPECT_EQ(3, result.exit_code);
+      EXPECT_TRUE(
+          result.out.ends_with("\r\nEFCreateError: Cannot create file "
+                               "\"" +
+                               shared + "/out.txt\". Permission denied\r\n"))
+          << result.out;
+      EXPECT_EQ("victim\n", box.ReadFile(shared + "/victim.txt"));
+      EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+    }
+  }
+
+  // tevo.ini itself, a link of another user's in a shared folder.
+  TevoSandbox box;
+  ASSERT_EQ(0, chmod(box.bin().c_str(), 01777));
+  TevoSandbox::WriteFile(box.in_bin("victim.ini"), kIni);
+  fs::create_symlink("victim.ini", box.ini_path());
+  ASSERT_EQ(0, lchown(box.ini_path().c_str(), kNobody, kNobody));
+  box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+  const RunResult result = box.Run();
+  EXPECT_EQ(3, result.exit_code);
+  EXPECT_TRUE(result.out.ends_with(
+      "\r\nEIniFileException: Unable to write to " + box.ini_path() + "\r\n"))
+      << result.out;
+  EXPECT_EQ(kIni, box.ReadFile(box.in_bin("victim.ini")));
+  EXPECT_TRUE(fs::is_symlink(box.ini_path()));
+  EXPECT_EQ(std::string(kExe) + " tevo.ini victim.ini",
+            TevoSandbox::ListFolder(box.bin()));
+#endif
 }
 
 // A disk that fills up while tevo.ini is written (RLIMIT_FSIZE stands in

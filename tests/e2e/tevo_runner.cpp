@@ -4,10 +4,12 @@
 #include "e2e/tevo_runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tevo::testing {
@@ -72,11 +74,34 @@ void TevoSandbox::WriteReports(const std::string& bytes, int year, int month,
 
 void TevoSandbox::SetReportTime(int year, int month, int day, int hour,
                                 int minute, int second, int millisecond) const {
+  SetFileTimeUnix(report_path(),
+                  UnixSeconds(year, month, day, hour, minute, second),
+                  millisecond);
+}
+
+void TevoSandbox::ReplaceReports(const std::string& bytes, int year, int month,
+                                 int day, int hour, int minute) const {
+  const std::string fresh = report_path() + ".new";
+  WriteFile(fresh, bytes);
+  SetFileTimeUnix(fresh, UnixSeconds(year, month, day, hour, minute, 0), 0);
+  // Windows refuses to replace a file that a run has open; a writer tries
+  // again until the run has closed it.
+  for (int attempt = 0;; ++attempt) {
+    std::error_code error;
+    std::filesystem::rename(fresh, report_path(), error);
+    if (!error) return;
+    if (attempt == 10'000) throw std::runtime_error("cannot replace reports");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int64_t TevoSandbox::UnixSeconds(int year, int month, int day, int hour,
+                                 int minute, int second) {
   using namespace std::chrono;
   const sys_days date = std::chrono::year{year} / month / day;
   const auto since_epoch =
       date.time_since_epoch() + hours{hour} + minutes{minute} + seconds{second};
-  SetReportTimeUnix(duration_cast<seconds>(since_epoch).count(), millisecond);
+  return duration_cast<seconds>(since_epoch).count();
 }
 
 }  // namespace tevo::testing

@@ -144,6 +144,10 @@ class TevoSandbox {
                     int millisecond = 0) const;
   void SetReportTime(int year, int month, int day, int hour, int minute,
                      int second = 0, int millisecond = 0) const;
+  // Replaces data.metar at once, as the process that keeps replacing it
+  // does: the new file, its last-write time set, renamed over the old one.
+  void ReplaceReports(const std::string& bytes, int year, int month, int day,
+                      int hour, int minute) const;
 
   RunResult Run(const RunOptions& options = {}) const;
 
@@ -166,9 +170,12 @@ class TevoSandbox {
   static std::string BuildPath(const std::string& path);
 
  private:
-  // Sets data.metar's last-write time to `unix_seconds` and `millisecond`,
+  static int64_t UnixSeconds(int year, int month, int day, int hour, int minute,
+                             int second);
+  // Sets the last-write time of `path` to `unix_seconds` and `millisecond`,
   // plus a little below the next millisecond, which tevo must drop.
-  void SetReportTimeUnix(int64_t unix_seconds, int millisecond) const;
+  static void SetFileTimeUnix(const std::string& path, int64_t unix_seconds,
+                              int millisecond);
 
   std::string root_;
 };

@@ -98,12 +98,12 @@ void TevoSandbox::GiveTo(unsigned uid, unsigned gid) const {
   }
 }
 
-void TevoSandbox::SetReportTimeUnix(int64_t unix_seconds,
-                                    int millisecond) const {
+void TevoSandbox::SetFileTimeUnix(const std::string& path, int64_t unix_seconds,
+                                  int millisecond) {
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix_seconds);
   times[0].tv_nsec = times[1].tv_nsec = millisecond * 1'000'000L + 999'999L;
-  if (utimensat(AT_FDCWD, report_path().c_str(), times, 0) != 0) {
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
     throw std::runtime_error("utimensat failed");
   }
 }

@@ -300,8 +300,8 @@ void TevoSandbox::GiveTo(unsigned, unsigned) const {
   throw std::logic_error("no owner change on Windows");
 }
 
-void TevoSandbox::SetReportTimeUnix(int64_t unix_seconds,
-                                    int millisecond) const {
+void TevoSandbox::SetFileTimeUnix(const std::string& path, int64_t unix_seconds,
+                                  int millisecond) {
   // FILETIME counts 100 ns from 1601-01-01, 11644473600 s before 1970.
   const uint64_t ticks =
       (static_cast<uint64_t>(unix_seconds) + 11'644'473'600ull) *
@@ -311,7 +311,7 @@ void TevoSandbox::SetReportTimeUnix(int64_t unix_seconds,
   time.dwLowDateTime = static_cast<DWORD>(ticks);
   time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
   OwnedHandle file(
-      CreateFileW(Wide(report_path()).c_str(), FILE_WRITE_ATTRIBUTES,
+      CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE ||
