@@ -6,7 +6,8 @@
 #
 # Usage: fuzz/run-all.sh [seconds-per-target] [target...]
 #   seconds-per-target  default 30
-#   target              e.g. settings_fuzz; default every target
+#   target              e.g. settings_fuzz; default every target that
+#                       fuzz/targets.txt lists
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,23 +18,22 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   exit 2
 fi
 
-all_targets=(integer_text_fuzz line_template_fuzz regional_parse_fuzz
-             regional_roundtrip_fuzz report_file_fuzz report_line_fuzz
-             report_lines_fuzz settings_fuzz)
+# fuzz/targets.txt lists every target with the longest input worth trying;
+# fuzz/CMakeLists.txt builds what it lists.
+declare -A max_len_of=()
+all_targets=()
+while read -r name max_len _; do
+  [[ -z "$name" || "$name" == \#* ]] && continue
+  all_targets+=("$name")
+  max_len_of[$name]="$max_len"
+done <fuzz/targets.txt
 if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
-
-# Longest input worth trying: a report line or a settings file needs a few
-# kilobytes at most to reach every branch, an integer text a few dozen bytes.
-max_len_of() {
-  case "$1" in
-    integer_text_fuzz) echo 64 ;;
-    regional_parse_fuzz) echo 256 ;;
-    regional_roundtrip_fuzz) echo 32 ;;
-    report_line_fuzz | line_template_fuzz) echo 512 ;;
-    report_file_fuzz | report_lines_fuzz | settings_fuzz) echo 4096 ;;
-    *) echo "unknown target: $1" >&2; return 1 ;;
-  esac
-}
+for target in "${targets[@]}"; do
+  if [[ -z "${max_len_of[$target]:-}" ]]; then
+    echo "unknown target: $target (fuzz/targets.txt lists them)" >&2
+    exit 2
+  fi
+done
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -46,7 +46,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 failed=()
 summary=()
 for target in "${targets[@]}"; do
-  max_len="$(max_len_of "$target")"
+  max_len="${max_len_of[$target]}"
   binary="build/fuzz/fuzz/$target"
   corpus="$work/$target/corpus"
   findings="build/fuzz/findings/$target"
