@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "output/regional_formats.h"
+#include "common/regional_formats.h"
+#include "platform/posix_locale.h"
 
 namespace tevo::fuzz {
 

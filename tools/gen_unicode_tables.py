@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/output/unicode_tables.cpp from the Unicode Character Database.
+"""Writes src/common/unicode_tables.cpp from the Unicode Character Database.
 
 Usage: tools/gen_unicode_tables.py [--check] UCD_FOLDER
 
@@ -22,7 +22,7 @@ import pathlib
 import re
 import sys
 
-OUTPUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "output" / (
+OUTPUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "common" / (
     "unicode_tables.cpp")
 
 # The tables cover UTF-16 code units, that is the Basic Multilingual Plane.
@@ -199,7 +199,7 @@ PROLOGUE = """\
 //
 // With --check it only says whether this file is what those files give.
 
-#include "output/unicode_tables.h"
+#include "common/unicode_tables.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "app/output_file.h"
 #include "app/settings_file.h"
 #include "common/date_time.h"
-#include "output/regional_formats.h"
+#include "common/regional_formats.h"
 #include "platform/platform.h"
 
 namespace tevo {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/text.h"
-#include "output/unicode_tables.h"
+#include "common/unicode_tables.h"
 
 // Choices made where regional texts leave room, as settled here:
 //

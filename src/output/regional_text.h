@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/date_time.h"
-#include "output/regional_formats.h"
+#include "common/regional_formats.h"
 
 namespace tevo {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/regional_formats.h"
+#include "common/regional_formats.h"
 
 namespace tevo {
 

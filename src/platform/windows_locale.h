@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "output/regional_formats.h"
+#include "common/regional_formats.h"
 
 namespace tevo::windows {
 

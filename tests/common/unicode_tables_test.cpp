@@ -1,4 +1,4 @@
-#include "output/unicode_tables.h"
+#include "common/unicode_tables.h"
 
 #include <gtest/gtest.h>
 

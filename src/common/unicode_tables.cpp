@@ -7,7 +7,7 @@
 //
 // With --check it only says whether this file is what those files give.
 
-#include "output/unicode_tables.h"
+#include "common/unicode_tables.h"
 
 #include <algorithm>
 #include <cstdint>

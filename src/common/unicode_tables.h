@@ -1,5 +1,5 @@
-#ifndef TEVO_OUTPUT_UNICODE_TABLES_H_
-#define TEVO_OUTPUT_UNICODE_TABLES_H_
+#ifndef TEVO_COMMON_UNICODE_TABLES_H_
+#define TEVO_COMMON_UNICODE_TABLES_H_
 
 namespace tevo {
 
@@ -18,4 +18,4 @@ char16_t FoldCase(char16_t c);
 
 }  // namespace tevo
 
-#endif  // TEVO_OUTPUT_UNICODE_TABLES_H_
+#endif  // TEVO_COMMON_UNICODE_TABLES_H_

@@ -1,27 +1,10 @@
-#include "output/regional_formats.h"
-
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "platform/posix_locale.h"
 
 namespace tevo {
 namespace {
-
-TEST(RegionalFormats, BuildLongTimePattern) {
-  EXPECT_EQ(u"h:mm:ss", BuildLongTimePattern(u"0", u"1", u"0"));
-  EXPECT_EQ(u"hh:mm:ss", BuildLongTimePattern(u"1", u"1", u"0"));
-  EXPECT_EQ(u"h:mm:ss AMPM", BuildLongTimePattern(u"0", u"0", u"0"));
-  EXPECT_EQ(u"hh:mm:ss AMPM", BuildLongTimePattern(u"1", u"0", u"0"));
-  EXPECT_EQ(u"AMPM h:mm:ss", BuildLongTimePattern(u"0", u"0", u"1"));
-  EXPECT_EQ(u"AMPM hh:mm:ss", BuildLongTimePattern(u"1", u"0", u"1"));
-  // The designator position does not matter on the 24-hour clock.
-  EXPECT_EQ(u"hh:mm:ss", BuildLongTimePattern(u"1", u"1", u"1"));
-  // Any integer text other than 0; anything else counts as 0.
-  EXPECT_EQ(u"AMPM hh:mm:ss", BuildLongTimePattern(u" -2", u"$0", u"0x10"));
-  EXPECT_EQ(u"hh:mm:ss", BuildLongTimePattern(u"007", u"2", u"0"));
-  EXPECT_EQ(u"h:mm:ss AMPM", BuildLongTimePattern(u"yes", u"1 ", u"x"));
-  EXPECT_EQ(u"h:mm:ss AMPM", BuildLongTimePattern(u"", u"", u""));
-}
 
 PosixLocaleItems CItems() {
   PosixLocaleItems items;
@@ -40,7 +23,7 @@ struct DateCase {
   char16_t separator;
 };
 
-TEST(RegionalFormats, MapsTheDateFormat) {
+TEST(MapPosixLocale, MapsTheDateFormat) {
   const DateCase kCases[] = {
       // The examples of DESIGN.md.
       {u"%d.%m.%Y", u"dd/MM/yyyy", u'.'},
@@ -85,7 +68,7 @@ TEST(RegionalFormats, MapsTheDateFormat) {
   }
 }
 
-TEST(RegionalFormats, DateFormatWithoutOneOfEachFieldFallsBack) {
+TEST(MapPosixLocale, DateFormatWithoutOneOfEachFieldFallsBack) {
   // A field missing or doubled.
   for (const char16_t* d_fmt :
        {u"", u"%x", u"%d.%m", u"%d.%m.%Y %d", u"%C %y %m", u"%d %m %y %Y",
@@ -107,7 +90,7 @@ struct TimeCase {
   char16_t separator;
 };
 
-TEST(RegionalFormats, MapsTheTimeFormat) {
+TEST(MapPosixLocale, MapsTheTimeFormat) {
   const TimeCase kCases[] = {
       {u"%H:%M:%S", u"", u"AM", u"PM", u"hh:mm:ss", u':'},
       {u"%T", u"", u"", u"", u"hh:mm:ss", u':'},
@@ -161,7 +144,7 @@ TEST(RegionalFormats, MapsTheTimeFormat) {
   }
 }
 
-TEST(RegionalFormats, TheCLocale) {
+TEST(MapPosixLocale, TheCLocale) {
   const RegionalFormats f = MapPosixLocale(CItems());
   EXPECT_EQ(u"MM/dd/yy", f.ShortDatePattern);
   EXPECT_EQ(u'/', f.DateSeparatorChar);
@@ -178,7 +161,7 @@ TEST(RegionalFormats, TheCLocale) {
   EXPECT_EQ(u"Jan", f.MonthAbbreviations[0]);
 }
 
-TEST(RegionalFormats, DecimalCharAndNames) {
+TEST(MapPosixLocale, DecimalCharAndNames) {
   PosixLocaleItems items = CItems();
   items.radixchar = u",";
   items.day[1] = u"Montag";

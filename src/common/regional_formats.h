@@ -1,5 +1,5 @@
-#ifndef TEVO_OUTPUT_REGIONAL_FORMATS_H_
-#define TEVO_OUTPUT_REGIONAL_FORMATS_H_
+#ifndef TEVO_COMMON_REGIONAL_FORMATS_H_
+#define TEVO_COMMON_REGIONAL_FORMATS_H_
 
 #include <array>
 #include <cstdint>
@@ -46,25 +46,6 @@ std::u16string BuildLongTimePattern(std::u16string_view leading_zero,
                                     std::u16string_view clock_24h,
                                     std::u16string_view designator_first);
 
-// The items of a POSIX locale (nl_langinfo), already decoded to UTF-16.
-struct PosixLocaleItems {
-  std::u16string d_fmt;
-  std::u16string t_fmt;
-  std::u16string t_fmt_ampm;
-  std::u16string am_str;
-  std::u16string pm_str;
-  std::u16string radixchar;
-  std::array<std::u16string, 7> day;     // DAY_1..DAY_7, Sunday first
-  std::array<std::u16string, 7> abday;   // ABDAY_1..ABDAY_7
-  std::array<std::u16string, 12> mon;    // MON_1..MON_12
-  std::array<std::u16string, 12> abmon;  // ABMON_1..ABMON_12
-};
-
-// Maps a POSIX locale onto RegionalFormats so that the regional text it
-// writes reads back to the second (see DESIGN.md, "Regional formats from a
-// POSIX locale").
-RegionalFormats MapPosixLocale(const PosixLocaleItems& items);
-
 }  // namespace tevo
 
-#endif  // TEVO_OUTPUT_REGIONAL_FORMATS_H_
+#endif  // TEVO_COMMON_REGIONAL_FORMATS_H_
