@@ -76,12 +76,12 @@ void CheckTimeGroup(const LineList& fields) {
   try {
     group = tevo::ReadTimeGroup(fields);
   } catch (const tevo::Error& error) {
-    if (error.class_name() == tevo::kEStringListError) {
+    if (error.error_class() == tevo::ErrorClass::kEStringListError) {
       FUZZ_CHECK(fields.Count() < 2);
       FUZZ_CHECK(error.message() == u"List index out of bounds (1)");
       return;
     }
-    FUZZ_CHECK(error.class_name() == tevo::kEConvertError);
+    FUZZ_CHECK(error.error_class() == tevo::ErrorClass::kEConvertError);
     FUZZ_CHECK(fields.Count() >= 2);
     // The first piece that is no integer text is named, the earlier ones
     // converted.

@@ -20,8 +20,9 @@ void Console::Flush() {
   const OsError error = platform_.WriteStdout(pending_);
   pending_.clear();
   if (!error.ok()) {
-    throw Error(kEInOutError, u"Cannot write to standard output. " +
-                                  ErrorTextInLine(platform_, error));
+    throw Error(ErrorClass::kEInOutError,
+                u"Cannot write to standard output. " +
+                    ErrorTextInLine(platform_, error));
   }
 }
 

@@ -40,7 +40,7 @@ void CompleteInterruptedRun(RunContext& context, RunState& state) {
       const OsError error = DeliverParked(platform, output_path,
                                           DeliveryTag(*stored), &delivered);
       if (!error.ok()) {
-        throw Error(kEFCreateError,
+        throw Error(ErrorClass::kEFCreateError,
                     FileErrorMessage(platform, u"Cannot create file",
                                      output_path, error));
       }

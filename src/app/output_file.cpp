@@ -107,14 +107,14 @@ std::unique_ptr<StagedFile> OutputFile::Seal() {
   }
   if (failure_.step == StageError::kCreate) throw CreateError(failure_.error);
   if (failure_.step == StageError::kWrite) {
-    throw Error(kEWriteError, u"Stream write error");
+    throw Error(ErrorClass::kEWriteError, u"Stream write error");
   }
   return std::move(staged_);
 }
 
 Error OutputFile::CreateError(OsError error) const {
   return Error(
-      kEFCreateError,
+      ErrorClass::kEFCreateError,
       FileErrorMessage(platform_, u"Cannot create file", path_, error));
 }
 

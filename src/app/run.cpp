@@ -113,13 +113,13 @@ std::unique_ptr<FolderLock> LockSetup(Platform& platform,
   std::unique_ptr<FolderLock> lock;
   const OsError error = platform.LockFolder(folder, wait_seconds * 1000, &lock);
   if (!error.ok()) {
-    throw Error(kEFOpenError,
+    throw Error(ErrorClass::kEFOpenError,
                 FileErrorMessage(platform, u"Cannot open file", folder, error));
   }
   if (!lock) {
-    throw Error(kELockTimeout, u"Another run still holds \"" +
-                                   platform.FullPath(folder) + u"\" after " +
-                                   DecimalText(wait_seconds) + u" s");
+    throw Error(ErrorClass::kELockTimeout,
+                u"Another run still holds \"" + platform.FullPath(folder) +
+                    u"\" after " + DecimalText(wait_seconds) + u" s");
   }
   return lock;
 }
@@ -146,7 +146,7 @@ int RunTevo(Platform& platform, const RunOptions& options) {
     console.Flush();
     return state.ExitCode;
   } catch (const Error& error) {
-    if (error.class_name() == kEInOutError) {
+    if (error.error_class() == ErrorClass::kEInOutError) {
       ReportOnStderr(platform, error.LineText());
       return kExitFailed;
     }

@@ -66,7 +66,8 @@ DateTime SettingsFile::ReadRegionalTime(std::u16string_view section,
 void SettingsFile::WriteText(std::u16string_view section,
                              std::u16string_view key,
                              std::u16string_view value) {
-  const Error failure(kEIniFileException, u"Unable to write to " + path_);
+  const Error failure(ErrorClass::kEIniFileException,
+                      u"Unable to write to " + path_);
   std::optional<std::string> old;
   const OsError read = ReadForReplacing(*platform_, path_, &old);
   if (ProfileFunctions* system =

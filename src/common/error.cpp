@@ -4,8 +4,19 @@
 
 namespace tevo {
 
+std::string_view ErrorClassName(ErrorClass error_class) {
+  // In the order of ErrorClass; each a literal, so that what() can hand out
+  // its characters.
+  static constexpr const char* kNames[] = {
+      "EFOpenError",       "EFCreateError",    "EWriteError",
+      "EInOutError",       "EStringListError", "EConvertError",
+      "EIniFileException", "ELockTimeout",     "ELineTooLong",
+  };
+  return kNames[static_cast<int>(error_class)];
+}
+
 std::u16string Error::LineText() const {
-  return Ascii(class_name_) + u": " + message_;
+  return Ascii(class_name()) + u": " + message_;
 }
 
 }  // namespace tevo

@@ -3,37 +3,47 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tevo {
 
-// Class names that an error line can show.
-inline constexpr char kEFOpenError[] = "EFOpenError";
-inline constexpr char kEFCreateError[] = "EFCreateError";
-inline constexpr char kEWriteError[] = "EWriteError";
-inline constexpr char kEInOutError[] = "EInOutError";
-inline constexpr char kEStringListError[] = "EStringListError";
-inline constexpr char kEConvertError[] = "EConvertError";
-inline constexpr char kEIniFileException[] = "EIniFileException";
-// Ours: another run in the same setup held on past the wait.
-inline constexpr char kELockTimeout[] = "ELockTimeout";
+// The classes of error that an error line can name, each with its name in
+// ErrorClassName.
+enum class ErrorClass {
+  kEFOpenError,
+  kEFCreateError,
+  kEWriteError,
+  kEInOutError,
+  kEStringListError,
+  kEConvertError,
+  kEIniFileException,
+  // Ours: another run in the same setup held on past the wait.
+  kELockTimeout,
+  // Ours: a text longer than a list can address.
+  kELineTooLong,
+};
+
+// The name with which an error line starts, such as "EFOpenError".
+std::string_view ErrorClassName(ErrorClass error_class);
 
 // The one failure type of a run. It unwinds to the entry, which prints
 // "<class name>: <message>" as the run's error line; nothing else catches it.
 class Error : public std::exception {
  public:
-  Error(std::string class_name, std::u16string message)
-      : class_name_(std::move(class_name)), message_(std::move(message)) {}
+  Error(ErrorClass error_class, std::u16string message)
+      : error_class_(error_class), message_(std::move(message)) {}
 
-  const std::string& class_name() const { return class_name_; }
+  ErrorClass error_class() const { return error_class_; }
+  std::string_view class_name() const { return ErrorClassName(error_class_); }
   const std::u16string& message() const { return message_; }
 
   // The text of the error line, without its line break.
   std::u16string LineText() const;
 
-  const char* what() const noexcept override { return class_name_.c_str(); }
+  const char* what() const noexcept override { return class_name().data(); }
 
  private:
-  std::string class_name_;
+  ErrorClass error_class_;
   std::u16string message_;
 };
 

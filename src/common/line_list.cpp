@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
 #include "common/error.h"
 #include "common/text.h"
@@ -31,10 +30,20 @@ size_t LineEnd(std::u16string_view text, size_t pos) {
   return pos;
 }
 
+// A line, or a text split into items, that offsets of 32 bits cannot
+// address: only a UTF-16 report file of more than 8 GB holds one.
+[[noreturn]] void RaiseTooLong(size_t length) {
+  throw Error(ErrorClass::kELineTooLong,
+              u"Text of " + DecimalText(static_cast<int64_t>(length)) +
+                  u" characters, more than " +
+                  DecimalText(static_cast<int64_t>(kMaxOffset)) +
+                  u" can be held");
+}
+
 }  // namespace
 
 void RaiseListIndexError(int index) {
-  throw Error(kEStringListError,
+  throw Error(ErrorClass::kEStringListError,
               u"List index out of bounds (" + DecimalText(index) + u")");
 }
 
@@ -72,7 +81,7 @@ void LineList::AddFromText(std::u16string_view text) {
 
 LineList LineList::Split(std::u16string_view text,
                          std::u16string_view separator) {
-  if (text.size() > kMaxOffset) throw std::bad_alloc();
+  if (text.size() > kMaxOffset) RaiseTooLong(text.size());
   // The items are pieces of `text`, so one copy of it holds them all.
   LineList list;
   list.chunks_.emplace_back(text);
@@ -87,7 +96,7 @@ LineList LineList::Split(std::u16string_view text,
 }
 
 void LineList::Add(std::u16string_view line) {
-  if (line.size() > kMaxOffset) throw std::bad_alloc();
+  if (line.size() > kMaxOffset) RaiseTooLong(line.size());
   // A chunk takes lines up to kChunkSize code units (a longer line gets one
   // of its own), so growing the list never moves what it already holds.
   if (chunks_.empty() || (!chunks_.back().empty() &&

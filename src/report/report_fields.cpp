@@ -31,9 +31,9 @@ std::basic_string_view<Char> Piece(std::basic_string_view<Char> field,
 
 template <typename Char>
 [[noreturn]] void RaiseConvertError(std::basic_string_view<Char> piece) {
-  throw Error(kEConvertError, u"''" +
-                                  std::u16string(piece.begin(), piece.end()) +
-                                  u"'' is not a valid integer value");
+  throw Error(ErrorClass::kEConvertError,
+              u"''" + std::u16string(piece.begin(), piece.end()) +
+                  u"'' is not a valid integer value");
 }
 
 template <typename Char>

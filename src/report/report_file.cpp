@@ -259,8 +259,9 @@ bool ReportLines::Previous(Line* line) {
 }
 
 void ReportLines::RaiseReadError(OsError error) {
-  throw Error(kEFOpenError, FileErrorMessage(platform_, u"Cannot open file",
-                                             kReportFileName, error));
+  throw Error(
+      ErrorClass::kEFOpenError,
+      FileErrorMessage(platform_, u"Cannot open file", kReportFileName, error));
 }
 
 LineList ReportFile(Platform& platform, size_t piece_size) {

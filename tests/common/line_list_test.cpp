@@ -70,6 +70,31 @@ TEST(LineList, IndexOutsideTheListRaises) {
   }
 }
 
+// A line or a text to split that 32-bit offsets cannot address ends the run
+// in an error line, not in "out of memory" on standard error. The length is
+// judged before a unit is read, so a view that claims it stands in for the
+// 8 GB it would take.
+TEST(LineList, TextTooLongToAddressRaises) {
+  const char16_t unit = u'x';
+  const std::u16string_view too_long(&unit, size_t{1} << 32);
+  const std::u16string message =
+      u"Text of 4294967296 characters, more than 4294967295 can be held";
+  for (const bool split : {false, true}) {
+    SCOPED_TRACE(split ? "Split" : "Add");
+    try {
+      if (split) {
+        LineList::Split(too_long, u" ");
+      } else {
+        LineList().Add(too_long);
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(ErrorClass::kELineTooLong, error.error_class());
+      EXPECT_EQ(message, error.message());
+    }
+  }
+}
+
 TEST(LineList, JoinedTextEndsEveryLine) {
   LineList list;
   list.Add(u"a ");

@@ -59,31 +59,40 @@ TEST(ReadTimeGroup, Converts) {
 TEST(ReadTimeGroup, Errors) {
   const struct {
     std::u16string line;
-    const char* class_name;
+    ErrorClass error_class;
     std::u16string message;
   } kCases[] = {
-      {u"EDDF 0512", kEConvertError, u"'''' is not a valid integer value"},
-      {u"EDDF 1212", kEConvertError, u"'''' is not a valid integer value"},
-      {u"EDDF 121", kEConvertError, u"'''' is not a valid integer value"},
-      {u"EDDF 5", kEConvertError, u"'''' is not a valid integer value"},
-      {u"EDDF 12122Z", kEConvertError, u"''2Z'' is not a valid integer value"},
-      {u"EDDF AUTO", kEConvertError, u"''AU'' is not a valid integer value"},
+      {u"EDDF 0512", ErrorClass::kEConvertError,
+       u"'''' is not a valid integer value"},
+      {u"EDDF 1212", ErrorClass::kEConvertError,
+       u"'''' is not a valid integer value"},
+      {u"EDDF 121", ErrorClass::kEConvertError,
+       u"'''' is not a valid integer value"},
+      {u"EDDF 5", ErrorClass::kEConvertError,
+       u"'''' is not a valid integer value"},
+      {u"EDDF 12122Z", ErrorClass::kEConvertError,
+       u"''2Z'' is not a valid integer value"},
+      {u"EDDF AUTO", ErrorClass::kEConvertError,
+       u"''AU'' is not a valid integer value"},
       // The day piece fails first, so the hour's "ZZ" is never named.
-      {u"EDDF 1ZZZ", kEConvertError, u"''1Z'' is not a valid integer value"},
-      {u"EDDF 12\t220Z", kEConvertError,
+      {u"EDDF 1ZZZ", ErrorClass::kEConvertError,
+       u"''1Z'' is not a valid integer value"},
+      {u"EDDF 12\t220Z", ErrorClass::kEConvertError,
        u"''\t2'' is not a valid integer value"},
-      {u"EDDF  121220Z", kEConvertError, u"'''' is not a valid integer value"},
-      {u"EDDF", kEStringListError, u"List index out of bounds (1)"},
-      {u"EDDF ", kEStringListError, u"List index out of bounds (1)"},
-      {u" ", kEStringListError, u"List index out of bounds (1)"},
-      {u"", kEStringListError, u"List index out of bounds (1)"},
+      {u"EDDF  121220Z", ErrorClass::kEConvertError,
+       u"'''' is not a valid integer value"},
+      {u"EDDF", ErrorClass::kEStringListError, u"List index out of bounds (1)"},
+      {u"EDDF ", ErrorClass::kEStringListError,
+       u"List index out of bounds (1)"},
+      {u" ", ErrorClass::kEStringListError, u"List index out of bounds (1)"},
+      {u"", ErrorClass::kEStringListError, u"List index out of bounds (1)"},
   };
   for (const auto& c : kCases) {
     try {
       ReadTimeGroup(SplitFields(c.line));
       ADD_FAILURE() << "no error for " << ::testing::PrintToString(c.line);
     } catch (const Error& error) {
-      EXPECT_EQ(c.class_name, error.class_name())
+      EXPECT_EQ(c.error_class, error.error_class())
           << ::testing::PrintToString(c.line);
       EXPECT_EQ(c.message, error.message());
     }

@@ -208,7 +208,7 @@ TEST(ReportFile, FileThatCannotBeReadBackIsOpenError) {
     lines.Previous(&line);
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
-    EXPECT_EQ(kEFOpenError, error.class_name());
+    EXPECT_EQ(ErrorClass::kEFOpenError, error.error_class());
     EXPECT_EQ(u"Cannot open file \"/work/data.metar\". error 5",
               error.message());
   }
@@ -238,7 +238,7 @@ TEST(ReportFile, FailedReadIsOpenError) {
       ReportFile(platform);
       ADD_FAILURE() << "no error for " << c.fail_read;
     } catch (const Error& error) {
-      EXPECT_EQ(kEFOpenError, error.class_name());
+      EXPECT_EQ(ErrorClass::kEFOpenError, error.error_class());
       EXPECT_EQ(c.message, error.message());
     }
   }
