@@ -60,6 +60,13 @@ class FakePlatform : public Platform {
   };
   std::vector<FailAt> fail_at;
 
+  // A failure with `code`, an errno, read as the POSIX platform reads it.
+  static OsError Failure(int code) {
+    return {code, code == ENOENT   ? OsError::kNotFound
+                  : code == EEXIST ? OsError::kAlreadyThere
+                                   : OsError::kOther};
+  }
+
   std::u16string ExeFolder() override { return exe_folder; }
   PathStyle path_style() override { return PathStyle::kPosix; }
 
@@ -78,9 +85,9 @@ class FakePlatform : public Platform {
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
     ++file_calls;
-    if (fail_read) return {fail_read};
+    if (fail_read) return Failure(fail_read);
     auto it = files.find(FullPath(path));
-    if (it == files.end()) return {ENOENT};
+    if (it == files.end()) return Failure(ENOENT);
     *bytes = it->second;
     return {};
   }
@@ -101,7 +108,7 @@ class FakePlatform : public Platform {
       return bytes_.Read(buffer, size, got);
     }
     OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
-      if (owner_->fail_read_at) return {owner_->fail_read_at};
+      if (owner_->fail_read_at) return Failure(owner_->fail_read_at);
       owner_->bytes_read_at += size;
       return bytes_.ReadAt(offset, buffer, size);
     }
@@ -124,7 +131,7 @@ class FakePlatform : public Platform {
       if (const OsError error = owner_->Call("write", path_); !error.ok()) {
         return error;
       }
-      if (owner_->fail_stage_write) return {owner_->fail_stage_write};
+      if (owner_->fail_stage_write) return Failure(owner_->fail_stage_write);
       std::string& content = owner_->files[path_];
       if (content.size() < offset + bytes.size()) {
         content.resize(offset + bytes.size());
@@ -166,8 +173,8 @@ class FakePlatform : public Platform {
                         std::unique_ptr<WritableFile>* file) override {
     const std::u16string full = FullPath(path);
     if (const OsError error = Call("create", full); !error.ok()) return error;
-    if (fail_stage_create) return {fail_stage_create};
-    if (files.contains(full)) return {EEXIST};
+    if (fail_stage_create) return Failure(fail_stage_create);
+    if (files.contains(full)) return Failure(EEXIST);
     files[full];
     *file = std::make_unique<FakeWritable>(this, full);
     return {};
@@ -177,8 +184,8 @@ class FakePlatform : public Platform {
                            std::unique_ptr<WritableFile>* file) override {
     const std::u16string full = FullPath(path);
     if (const OsError error = Call("open", full); !error.ok()) return error;
-    if (fail_stage_create) return {fail_stage_create};
-    if (!files.contains(full)) return {ENOENT};
+    if (fail_stage_create) return Failure(fail_stage_create);
+    if (!files.contains(full)) return Failure(ENOENT);
     *file = std::make_unique<FakeWritable>(this, full);
     return {};
   }
@@ -190,9 +197,9 @@ class FakePlatform : public Platform {
     if (const OsError error = Call("rename", source, target); !error.ok()) {
       return error;
     }
-    if (fail_commit) return {fail_commit};
+    if (fail_commit) return Failure(fail_commit);
     const auto it = files.find(source);
-    if (it == files.end()) return {ENOENT};
+    if (it == files.end()) return Failure(ENOENT);
     std::string content = std::move(it->second);
     files.erase(it);
     files[target] = std::move(content);
@@ -206,7 +213,7 @@ class FakePlatform : public Platform {
   OsError RemoveFile(std::u16string_view path) override {
     const std::u16string full = FullPath(path);
     if (const OsError error = Call("remove", full); !error.ok()) return error;
-    return files.erase(full) ? OsError{} : OsError{ENOENT};
+    return files.erase(full) ? OsError{} : Failure(ENOENT);
   }
 
   OsError ListFolder(std::u16string_view folder,
@@ -245,14 +252,11 @@ class FakePlatform : public Platform {
       if (it->call == name && text.find(it->path) != text.npos) {
         const int code = it->code;
         fail_at.erase(it);
-        return {code};
+        return Failure(code);
       }
     }
     return {};
   }
-
-  bool IsNotFound(OsError error) override { return error.code == ENOENT; }
-  bool IsAlreadyThere(OsError error) override { return error.code == EEXIST; }
 
   std::u16string ErrorText(OsError error) override {
     return u"error " + DecimalText(error.code) + u".\n";

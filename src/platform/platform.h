@@ -13,10 +13,17 @@
 namespace tevo {
 
 // A failed operating-system call: its error number (errno on POSIX,
-// GetLastError on Windows). Zero means success.
+// GetLastError on Windows), and what it means to the caller where the
+// platform knows, said where the call failed. Zero means success.
 struct OsError {
+  enum Kind { kOther, kNotFound, kAlreadyThere };
   int code = 0;
+  Kind kind = kOther;
   bool ok() const { return code == 0; }
+  // The file is not there (as opposed to there but out of reach).
+  bool not_found() const { return kind == kNotFound; }
+  // A file of that name is there already.
+  bool already_there() const { return kind == kAlreadyThere; }
 };
 
 // A file open for writing. Closed when destroyed, its error then lost: call
@@ -139,12 +146,6 @@ class Platform {
   virtual OsError OpenForReading(std::u16string_view path,
                                  std::unique_ptr<ReadableFile>* file) = 0;
 
-  // Whether `error` says that the file is not there (as opposed to being
-  // there but out of reach).
-  virtual bool IsNotFound(OsError error) = 0;
-  // Whether `error` says that a file of that name is there already.
-  virtual bool IsAlreadyThere(OsError error) = 0;
-
   // The small steps of replacing a file, on which replace_file.h builds the
   // procedure.
   //
@@ -154,7 +155,7 @@ class Platform {
   // fs.protected_symlinks is on; another one fails as creating the file
   // there would.
   virtual OsError FindTarget(std::u16string_view path, FileTarget* target) = 0;
-  // Creates a new file, failing when the name is taken (IsAlreadyThere).
+  // Creates a new file, failing when the name is taken (already_there).
   // Where `like` names a file, the new one gets its permissions, so that
   // it can take that file's place.
   virtual OsError CreateNewFile(std::u16string_view path,

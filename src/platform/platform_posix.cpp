@@ -38,13 +38,21 @@ void OccupyStandardDescriptors() {
   }
 }
 
+// The error of the call that just failed.
+OsError Errno() {
+  const int code = errno;
+  return {code, code == ENOENT   ? OsError::kNotFound
+                : code == EEXIST ? OsError::kAlreadyThere
+                                 : OsError::kOther};
+}
+
 // Writes all of `bytes`, going on after short writes and interruptions.
 OsError WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return {errno};
+      return Errno();
     }
     if (written == 0) return {EIO};
     bytes.remove_prefix(static_cast<size_t>(written));
@@ -58,7 +66,7 @@ OsError WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     const ssize_t written = pwrite(fd, bytes.data(), bytes.size(), offset);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return {errno};
+      return Errno();
     }
     if (written == 0) return {EIO};
     bytes.remove_prefix(static_cast<size_t>(written));
@@ -119,16 +127,14 @@ class PosixWritableFile : public WritableFile {
   }
   OsError Truncate(uint64_t length) override {
     return ftruncate(fd_, static_cast<off_t>(length)) == 0 ? OsError{}
-                                                           : OsError{errno};
+                                                           : Errno();
   }
-  OsError Sync() override {
-    return fsync(fd_) == 0 ? OsError{} : OsError{errno};
-  }
+  OsError Sync() override { return fsync(fd_) == 0 ? OsError{} : Errno(); }
   OsError Close() override {
     if (fd_ < 0) return {};
     const int closed = close(fd_);
     fd_ = -1;
-    return closed == 0 ? OsError{} : OsError{errno};
+    return closed == 0 ? OsError{} : Errno();
   }
 
  private:
@@ -164,7 +170,7 @@ class PosixReadableFile : public ReadableFile {
         *got = static_cast<size_t>(n);
         return {};
       }
-      if (errno != EINTR) return {errno};
+      if (errno != EINTR) return Errno();
     }
   }
 
@@ -172,7 +178,7 @@ class PosixReadableFile : public ReadableFile {
     while (size > 0) {
       const ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return {errno};
+      if (n < 0) return Errno();
       if (n == 0) return {EIO};  // the file has become shorter
       buffer += n;
       size -= static_cast<size_t>(n);
@@ -236,7 +242,7 @@ class PosixPlatform : public Platform {
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
     const int fd = OpenToRead(path);
-    if (fd < 0) return {errno};
+    if (fd < 0) return Errno();
     const OsError error = ReadAll(fd, bytes);
     close(fd);
     return error;
@@ -245,7 +251,7 @@ class PosixPlatform : public Platform {
   OsError OpenForReading(std::u16string_view path,
                          std::unique_ptr<ReadableFile>* file) override {
     const int fd = OpenToRead(path);
-    if (fd < 0) return {errno};
+    if (fd < 0) return Errno();
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       *file = std::make_unique<PosixReadableFile>(fd);
@@ -290,12 +296,12 @@ class PosixPlatform : public Platform {
     const int fd =
         open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
              0666);
-    if (fd < 0) return {errno};
+    if (fd < 0) return Errno();
     auto created = std::make_unique<PosixWritableFile>(fd);
     struct stat st;
     if (!like.empty() && stat(NativePath(like).c_str(), &st) == 0) {
       if (fchmod(fd, st.st_mode & 07777) != 0) {
-        const OsError error{errno};
+        const OsError error = Errno();
         created.reset();
         unlink(native.c_str());
         return error;
@@ -315,7 +321,7 @@ class PosixPlatform : public Platform {
                            std::unique_ptr<WritableFile>* file) override {
     const int fd =
         open(NativePath(path).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {errno};
+    if (fd < 0) return Errno();
     *file = std::make_unique<PosixWritableFile>(fd);
     return {};
   }
@@ -323,36 +329,36 @@ class PosixPlatform : public Platform {
   OsError RenameFile(std::u16string_view from,
                      std::u16string_view to) override {
     if (rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0) {
-      return {errno};
+      return Errno();
     }
     return {};
   }
 
   OsError SyncFolder(std::u16string_view folder) override {
     const int fd = OpenFolder(folder);
-    if (fd < 0) return {errno};
+    if (fd < 0) return Errno();
     OsError error;
     // EINVAL: a file system that keeps no folder to sync.
-    if (fsync(fd) != 0 && errno != EINVAL) error = {errno};
+    if (fsync(fd) != 0 && errno != EINVAL) error = Errno();
     close(fd);
     return error;
   }
 
   OsError RemoveFile(std::u16string_view path) override {
-    return unlink(NativePath(path).c_str()) == 0 ? OsError{} : OsError{errno};
+    return unlink(NativePath(path).c_str()) == 0 ? OsError{} : Errno();
   }
 
   OsError ListFolder(std::u16string_view folder,
                      std::vector<std::u16string>* names) override {
     DIR* dir = opendir(folder.empty() ? "." : NativePath(folder).c_str());
-    if (dir == nullptr) return {errno};
+    if (dir == nullptr) return Errno();
     names->clear();
     errno = 0;
     while (const struct dirent* entry = readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") names->push_back(PathText(name));
     }
-    const OsError error{errno};
+    const OsError error = Errno();
     closedir(dir);
     return error;
   }
@@ -360,7 +366,7 @@ class PosixPlatform : public Platform {
   OsError LockFolder(std::u16string_view folder, int64_t wait_ms,
                      std::unique_ptr<FolderLock>* lock) override {
     const int fd = OpenFolder(folder);
-    if (fd < 0) return {errno};
+    if (fd < 0) return Errno();
     const int64_t deadline = MonotonicMs() + wait_ms;
     for (;;) {
       if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -368,7 +374,7 @@ class PosixPlatform : public Platform {
         return {};
       }
       if (errno != EWOULDBLOCK && errno != EINTR) {
-        const OsError error{errno};
+        const OsError error = Errno();
         close(fd);
         return error;
       }
@@ -382,9 +388,6 @@ class PosixPlatform : public Platform {
       nanosleep(&nap, nullptr);
     }
   }
-
-  bool IsNotFound(OsError error) override { return error.code == ENOENT; }
-  bool IsAlreadyThere(OsError error) override { return error.code == EEXIST; }
 
   std::u16string ErrorText(OsError error) override {
     return DecodeNarrow(std::strerror(error.code));
@@ -452,7 +455,7 @@ class PosixPlatform : public Platform {
   // Reads what is left of `fd`. A folder fails as reading it would.
   static OsError ReadAll(int fd, std::string* bytes) {
     struct stat st;
-    if (fstat(fd, &st) != 0) return {errno};
+    if (fstat(fd, &st) != 0) return Errno();
     if (S_ISDIR(st.st_mode)) return {EISDIR};
     bytes->clear();
     if (S_ISREG(st.st_mode)) bytes->reserve(static_cast<size_t>(st.st_size));
@@ -460,7 +463,7 @@ class PosixPlatform : public Platform {
     for (;;) {
       const ssize_t got = read(fd, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return {errno};
+      if (got < 0) return Errno();
       if (got == 0) return {};
       bytes->append(chunk, static_cast<size_t>(got));
     }

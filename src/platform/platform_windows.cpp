@@ -25,7 +25,16 @@ std::u16string Text(const wchar_t* text, size_t length) {
   return std::u16string(text, text + length);
 }
 
-OsError LastError() { return {static_cast<int>(GetLastError())}; }
+// The error of the call that just failed.
+OsError LastError() {
+  const DWORD code = GetLastError();
+  return {static_cast<int>(code),
+          code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+              ? OsError::kNotFound
+          : code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
+              ? OsError::kAlreadyThere
+              : OsError::kOther};
+}
 
 // Closes a handle when it goes out of scope.
 class Handle {
@@ -570,16 +579,6 @@ class WindowsPlatform : public Platform {
   }
 
   ProfileFunctions* profile_functions() override { return &profile_; }
-
-  bool IsNotFound(OsError error) override {
-    return error.code == ERROR_FILE_NOT_FOUND ||
-           error.code == ERROR_PATH_NOT_FOUND;
-  }
-
-  bool IsAlreadyThere(OsError error) override {
-    return error.code == ERROR_FILE_EXISTS ||
-           error.code == ERROR_ALREADY_EXISTS;
-  }
 
   std::u16string ErrorText(OsError error) override {
     wchar_t* message = nullptr;

@@ -50,7 +50,7 @@ OsError CreateBeside(Platform& platform, const FileTarget& target,
                    std::u16string(kNewMark) + HexDigits(engine(), 12));
     error = platform.CreateNewFile(
         *name, target.exists ? std::u16string_view(target.path) : u"", file);
-    if (!platform.IsAlreadyThere(error)) break;
+    if (!error.already_there()) break;
   }
   return error;
 }
@@ -226,7 +226,7 @@ OsError ReadForReplacing(Platform& platform, std::u16string_view path,
     *content = std::move(bytes);
   } else {
     content->reset();
-    if (!platform.IsNotFound(error)) return error;
+    if (!error.not_found()) return error;
   }
   return {};
 }
@@ -284,7 +284,7 @@ OsError DeliverParked(Platform& platform, std::u16string_view path,
   if (!platform.FindTarget(path, &target).ok()) return {};
   const std::u16string parked = ParkedName(platform, target.path, tag);
   const OsError error = platform.RenameFile(parked, target.path);
-  if (platform.IsNotFound(error)) return {};
+  if (error.not_found()) return {};
   if (!error.ok()) return error;
   *delivered = true;
   platform.SyncFolder(FolderOf(platform, target.path));
