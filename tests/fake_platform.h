@@ -272,13 +272,19 @@ class FakePlatform : public Platform {
     stderr_bytes.append(bytes);
   }
 
-  bool NarrowIsUtf8() override { return true; }
-  std::string EncodeNarrow(std::u16string_view text) override {
-    return ToUtf8(text);
-  }
-  std::u16string DecodeNarrow(std::string_view bytes) override {
-    return FromUtf8(bytes);
-  }
+  // UTF-8, as under a UTF-8 locale.
+  class Utf8Encoding : public TextEncoding {
+   public:
+    bool NarrowIsUtf8() override { return true; }
+    std::string EncodeNarrow(std::u16string_view text) override {
+      return ToUtf8(text);
+    }
+    std::u16string DecodeNarrow(std::string_view bytes) override {
+      return FromUtf8(bytes);
+    }
+  };
+  Utf8Encoding utf8_encoding;
+  TextEncoding& encoding() override { return utf8_encoding; }
 
   Utf8Validator system_utf8_validator() override { return utf8_validator; }
 

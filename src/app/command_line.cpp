@@ -95,12 +95,13 @@ namespace {
 // Help and version go to standard output; a failed write is said on
 // standard error, like a run's.
 int Answer(Platform& platform, std::u16string_view text) {
-  const OsError error = platform.WriteStdout(platform.EncodeConsole(text));
+  const OsError error =
+      platform.WriteStdout(platform.encoding().EncodeConsole(text));
   if (error.ok()) return kExitTaken;
   platform.WriteStderr(
       "tevo: " +
-      platform.EncodeNarrow(u"Cannot write to standard output. " +
-                            ErrorTextInLine(platform, error)) +
+      platform.encoding().EncodeNarrow(u"Cannot write to standard output. " +
+                                       ErrorTextInLine(platform, error)) +
       "\n");
   return kExitFailed;
 }

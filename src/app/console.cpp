@@ -10,7 +10,7 @@ void Console::PrintLine(std::u16string_view text) {
     is_console_ = platform_.StdoutIsConsole();
     started_ = true;
   }
-  platform_.AppendConsole(text, &pending_);
+  platform_.encoding().AppendConsole(text, &pending_);
   pending_ += "\r\n";
   if (is_console_ || pending_.size() >= kBlockSize) Flush();
 }

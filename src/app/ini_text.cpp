@@ -96,7 +96,7 @@ bool HasUtf16Mark(std::string_view bytes) {
          static_cast<unsigned char>(bytes[1]) == 0xFE;
 }
 
-IniFile Load(std::optional<std::string_view> content, Platform& platform) {
+IniFile Load(std::optional<std::string_view> content, TextEncoding& encoding) {
   IniFile file;
   if (!content) return file;
   if (HasUtf16Mark(*content)) {
@@ -129,7 +129,7 @@ IniFile Load(std::optional<std::string_view> content, Platform& platform) {
               .substr(line.begin, line.end - line.begin);
       line.text = file.encoding == IniEncoding::kUtf8
                       ? FromUtf8(bytes)
-                      : platform.DecodeNarrow(bytes);
+                      : encoding.DecodeNarrow(bytes);
     }
   }
   return file;
@@ -175,13 +175,13 @@ Place Locate(const std::vector<Line>& lines, std::u16string_view section,
 // The file with its code units [from, to) replaced by `insert`, in the
 // file's own encoding; every other byte is copied as it was.
 std::string Splice(const IniFile& file, size_t from, size_t to,
-                   std::u16string_view insert, Platform& platform) {
+                   std::u16string_view insert, TextEncoding& encoding) {
   if (!file.utf16()) {
     const std::string_view narrow = file.narrow;
     std::string bytes(narrow.substr(0, from));
     bytes += file.encoding == IniEncoding::kUtf8
                  ? ToUtf8(insert)
-                 : platform.EncodeNarrow(insert);
+                 : encoding.EncodeNarrow(insert);
     bytes += narrow.substr(to);
     return bytes;
   }
@@ -206,8 +206,8 @@ bool StartsWithUtf8Mark(std::string_view content) {
 std::optional<std::u16string> FindIniValue(std::string_view content,
                                            std::u16string_view section,
                                            std::u16string_view key,
-                                           Platform& platform) {
-  const IniFile file = Load(content, platform);
+                                           TextEncoding& encoding) {
+  const IniFile file = Load(content, encoding);
   const Place place = Locate(file.lines, section, key);
   if (!place.key) return std::nullopt;
   const std::u16string_view text = file.lines[*place.key].text;
@@ -221,8 +221,8 @@ std::optional<std::u16string> FindIniValue(std::string_view content,
 
 std::string SetIniValue(std::optional<std::string_view> content,
                         std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value, Platform& platform) {
-  const IniFile file = Load(content, platform);
+                        std::u16string_view value, TextEncoding& encoding) {
+  const IniFile file = Load(content, encoding);
   const Place place = Locate(file.lines, section, key);
   std::u16string key_line(key);
   key_line += u'=';
@@ -230,7 +230,7 @@ std::string SetIniValue(std::optional<std::string_view> content,
 
   if (place.key) {
     const Line& line = file.lines[*place.key];
-    return Splice(file, line.begin, line.end, key_line, platform);
+    return Splice(file, line.begin, line.end, key_line, encoding);
   }
   std::u16string insert;
   if (place.section) {
@@ -245,7 +245,7 @@ std::string SetIniValue(std::optional<std::string_view> content,
         (file.utf16() ? file.wide[last.next] : file.narrow[last.next]) == '\n';
     insert +=
         lf_follows && file.line_break == u"\r" ? u"\r\n" : file.line_break;
-    return Splice(file, last.next, last.next, insert, platform);
+    return Splice(file, last.next, last.next, insert, encoding);
   }
   if (!file.lines.empty() && file.lines.back().next == file.lines.back().end) {
     insert += file.line_break;
@@ -256,7 +256,7 @@ std::string SetIniValue(std::optional<std::string_view> content,
   insert += file.line_break;
   insert += key_line;
   insert += file.line_break;
-  return Splice(file, file.size(), file.size(), insert, platform);
+  return Splice(file, file.size(), file.size(), insert, encoding);
 }
 
 }  // namespace tevo

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 namespace tevo {
 
@@ -38,7 +38,7 @@ inline constexpr size_t kMaxIniValueLength = 2047;
 std::optional<std::u16string> FindIniValue(std::string_view content,
                                            std::u16string_view section,
                                            std::u16string_view key,
-                                           Platform& platform);
+                                           TextEncoding& encoding);
 
 // The new content of a settings file once `key` in `section` is `value`;
 // `content` is nullopt for a missing file. Only the key's line changes (its
@@ -50,7 +50,7 @@ std::optional<std::u16string> FindIniValue(std::string_view content,
 // would come just before an LF becomes CR LF, so that no line is lost.
 std::string SetIniValue(std::optional<std::string_view> content,
                         std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value, Platform& platform);
+                        std::u16string_view value, TextEncoding& encoding);
 
 }  // namespace tevo
 

@@ -17,17 +17,18 @@ OutputFile::OutputFile(Platform& platform, std::u16string path,
   without_time_ = Encode(platform, line_template.Pieces(true));
   std::u16string ascii;
   for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
-  ascii_as_is_ =
-      platform.EncodeNarrow(ascii) == std::string(ascii.begin(), ascii.end());
+  ascii_as_is_ = platform.encoding().EncodeNarrow(ascii) ==
+                 std::string(ascii.begin(), ascii.end());
 }
 
 std::vector<OutputFile::EncodedPiece> OutputFile::Encode(
     Platform& platform, const std::vector<LineTemplate::Piece>& pieces) {
   std::vector<EncodedPiece> encoded;
   for (const LineTemplate::Piece& piece : pieces) {
-    encoded.push_back({piece.slot, piece.slot == LineTemplate::Slot::kText
-                                       ? platform.EncodeNarrow(piece.text)
-                                       : std::string()});
+    encoded.push_back(
+        {piece.slot, piece.slot == LineTemplate::Slot::kText
+                         ? platform.encoding().EncodeNarrow(piece.text)
+                         : std::string()});
   }
   return encoded;
 }
@@ -39,7 +40,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
   if (!started_) {
     started_ = true;
     block_.reserve(kBlockSize + 1024);
-    if (platform_.NarrowIsUtf8()) block_ = "\xEF\xBB\xBF";
+    if (platform_.encoding().NarrowIsUtf8()) block_ = "\xEF\xBB\xBF";
   }
   const std::vector<EncodedPiece>& pieces =
       measure_time_text.empty() ? without_time_ : with_time_;
@@ -71,7 +72,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
         block_.append(piece.bytes);
       } else {
         const std::string_view ascii = bytes_of(piece);
-        platform_.AppendNarrow(Ascii(ascii), &block_);
+        platform_.encoding().AppendNarrow(Ascii(ascii), &block_);
       }
     }
     block_ += "\r\n";

@@ -126,7 +126,8 @@ std::unique_ptr<FolderLock> LockSetup(Platform& platform,
 
 // Tells why the run stopped when standard output cannot take even that.
 void ReportOnStderr(Platform& platform, std::u16string_view text) {
-  platform.WriteStderr("tevo: " + platform.EncodeNarrow(text) + "\n");
+  platform.WriteStderr("tevo: " + platform.encoding().EncodeNarrow(text) +
+                       "\n");
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ std::u16string SettingsFile::ReadText(std::u16string_view section,
     return system->ReadText(path_, section, key, default_value);
   }
   if (read.ok()) {
-    if (auto value = FindIniValue(content, section, key, *platform_)) {
+    if (auto value =
+            FindIniValue(content, section, key, platform_->encoding())) {
       return *std::move(value);
     }
   }
@@ -76,7 +77,8 @@ void SettingsFile::WriteText(std::u16string_view section,
     return;
   }
   if (!read.ok()) throw failure;
-  const std::string content = SetIniValue(old, section, key, value, *platform_);
+  const std::string content =
+      SetIniValue(old, section, key, value, platform_->encoding());
   std::unique_ptr<StagedFile> staged;
   if (!StageFile(*platform_, path_, content, &staged).ok()) throw failure;
   if (!staged->Commit().ok()) throw failure;

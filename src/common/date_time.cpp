@@ -90,11 +90,15 @@ int DayOfMonth(int64_t day) {
   return static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
 }
 
+int64_t DayNumber(int year, int month, int day) {
+  const std::chrono::sys_days date = std::chrono::year{year} /
+                                     static_cast<unsigned>(month) /
+                                     static_cast<unsigned>(day);
+  return (date - kEpoch).count();
+}
+
 DateTime FromFields(const CalendarFields& f) {
-  const std::chrono::sys_days date = std::chrono::year{f.year} /
-                                     static_cast<unsigned>(f.month) /
-                                     static_cast<unsigned>(f.day);
-  const int64_t day = (date - kEpoch).count();
+  const int64_t day = DayNumber(f.year, f.month, f.day);
   const int64_t ms =
       ((f.hour * 60LL + f.minute) * 60 + f.second) * 1000 + f.millisecond;
   return Encode(day, ms);

@@ -48,6 +48,10 @@ int DayOfMonth(int64_t day);
 // The fields must form a valid date and time of day; see IsValidDate.
 DateTime FromFields(const CalendarFields& fields);
 
+// The day number (0 is 1899-12-30) of a date of the proleptic Gregorian
+// calendar, for any year from -32767 to 32767.
+int64_t DayNumber(int year, int month, int day);
+
 // Moves by a span of whole milliseconds, exactly.
 DateTime MoveMs(DateTime value, int64_t span_ms);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/regional_formats.h"
+#include "platform/text_encoding.h"
 
 namespace tevo {
 
@@ -200,24 +201,8 @@ class Platform {
   virtual void WriteStderr(std::string_view bytes) = 0;
 
   // The narrow encoding of the console, the output file and 8-bit settings
-  // text. Encoding replaces what it cannot hold with "?"; decoding turns
-  // what it cannot read into U+FFFD.
-  virtual bool NarrowIsUtf8() = 0;
-  virtual std::string EncodeNarrow(std::u16string_view text) = 0;
-  virtual std::u16string DecodeNarrow(std::string_view bytes) = 0;
-  // Console lines. On Windows a console has a code page of its own; here it
-  // is the narrow encoding.
-  virtual std::string EncodeConsole(std::u16string_view text) {
-    return EncodeNarrow(text);
-  }
-  // The same, appended to `*out`: what a run writes line by line goes
-  // through these, so that no line needs a string of its own.
-  virtual void AppendNarrow(std::u16string_view text, std::string* out) {
-    out->append(EncodeNarrow(text));
-  }
-  virtual void AppendConsole(std::u16string_view text, std::string* out) {
-    out->append(EncodeConsole(text));
-  }
+  // text.
+  virtual TextEncoding& encoding() = 0;
 
   // The user's regional date and time formats.
   virtual RegionalFormats LoadRegionalFormats() = 0;

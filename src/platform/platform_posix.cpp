@@ -200,8 +200,8 @@ class PosixPlatform : public Platform {
     // The environment selects the locale; a locale the machine lacks leaves
     // "C" in place, as setlocale does.
     setlocale(LC_ALL, "");
-    codeset_ = nl_langinfo(CODESET);
-    utf8_ = posix::IsUtf8Codeset(codeset_);
+    encoding_ =
+        std::make_unique<posix::PosixTextEncoding>(nl_langinfo(CODESET));
   }
 
   std::u16string ExeFolder() override {
@@ -390,7 +390,7 @@ class PosixPlatform : public Platform {
   }
 
   std::u16string ErrorText(OsError error) override {
-    return DecodeNarrow(std::strerror(error.code));
+    return encoding_->DecodeNarrow(std::strerror(error.code));
   }
 
   bool StdoutIsConsole() override { return isatty(STDOUT_FILENO) == 1; }
@@ -403,27 +403,7 @@ class PosixPlatform : public Platform {
     WriteAll(STDERR_FILENO, bytes);
   }
 
-  bool NarrowIsUtf8() override { return utf8_; }
-
-  std::string EncodeNarrow(std::u16string_view text) override {
-    return posix::EncodeText(text, codeset_);
-  }
-
-  void AppendNarrow(std::u16string_view text, std::string* out) override {
-    if (utf8_) {
-      AppendUtf8(text, out);
-    } else {
-      out->append(posix::EncodeText(text, codeset_));
-    }
-  }
-
-  void AppendConsole(std::u16string_view text, std::string* out) override {
-    AppendNarrow(text, out);
-  }
-
-  std::u16string DecodeNarrow(std::string_view bytes) override {
-    return posix::DecodeText(bytes, codeset_);
-  }
+  TextEncoding& encoding() override { return *encoding_; }
 
   RegionalFormats LoadRegionalFormats() override {
     locale_t locale = newlocale(LC_ALL_MASK, "", nullptr);
@@ -476,9 +456,11 @@ class PosixPlatform : public Platform {
     std::u16string text;
     size_t start = 0;
     auto flush = [&](size_t end) {
-      if (end > start) text += DecodeNarrow(bytes.substr(start, end - start));
+      if (end > start) {
+        text += encoding_->DecodeNarrow(bytes.substr(start, end - start));
+      }
     };
-    if (utf8_) {
+    if (encoding_->NarrowIsUtf8()) {
       for (size_t i = 0; i < bytes.size();) {
         const size_t length = Utf8SequenceLength(bytes.substr(i));
         if (length == 0) {
@@ -508,12 +490,12 @@ class PosixPlatform : public Platform {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] >= 0xDC80 && text[i] <= 0xDCFF) {
-        bytes += EncodeNarrow(text.substr(start, i - start));
+        bytes += encoding_->EncodeNarrow(text.substr(start, i - start));
         bytes.push_back(static_cast<char>(text[i] & 0xFF));
         start = i + 1;
       }
     }
-    bytes += EncodeNarrow(text.substr(start));
+    bytes += encoding_->EncodeNarrow(text.substr(start));
     return bytes;
   }
 
@@ -539,8 +521,7 @@ class PosixPlatform : public Platform {
     return folded;
   }
 
-  std::string codeset_;
-  bool utf8_ = false;
+  std::unique_ptr<posix::PosixTextEncoding> encoding_;
 };
 
 }  // namespace

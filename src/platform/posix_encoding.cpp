@@ -150,4 +150,13 @@ std::u16string DecodeText(std::string_view bytes, const std::string& codeset) {
   return out;
 }
 
+void PosixTextEncoding::AppendNarrow(std::u16string_view text,
+                                     std::string* out) {
+  if (utf8_) {
+    AppendUtf8(text, out);
+  } else {
+    out->append(EncodeText(text, codeset_));
+  }
+}
+
 }  // namespace tevo::posix

@@ -47,6 +47,13 @@ inline constexpr uint16_t kLangKorean = 0x12;
 // character to give, and an empty day or month name.
 RegionalFormats MapWindowsLocale(const WindowsLocaleItems& items);
 
+// The items of the Windows locale `locale` (an LCID), read from the system.
+WindowsLocaleItems ReadLocaleItems(unsigned long locale);
+
+// Designators compare as the user's locale compares text without regard to
+// case.
+bool EqualIgnoringCaseForUser(std::u16string_view a, std::u16string_view b);
+
 }  // namespace tevo::windows
 
 #endif  // TEVO_PLATFORM_WINDOWS_LOCALE_H_

@@ -22,9 +22,9 @@ std::string Utf16File(std::u16string_view text) {
   return bytes;
 }
 
-// A platform whose narrow encoding is Latin-1, as under a locale such as
-// de_DE.ISO-8859-1: each byte is the code unit of its value.
-class Latin1Platform : public FakePlatform {
+// Latin-1, as under a locale such as de_DE.ISO-8859-1: each byte is the
+// code unit of its value.
+class Latin1Encoding : public TextEncoding {
  public:
   bool NarrowIsUtf8() override { return false; }
   std::string EncodeNarrow(std::u16string_view text) override {
@@ -78,7 +78,7 @@ TEST(FindIniValue, FindsTheFirstKeyOfTheFirstSection) {
       {"longer key", "[main]\nTemplateX=1\n", u"Template", std::nullopt},
       {"empty file", "", u"Template", std::nullopt},
   };
-  FakePlatform platform;
+  FakePlatform::Utf8Encoding platform;
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FindIniValue(c.content, u"main", c.key, platform), c.expected);
@@ -102,7 +102,7 @@ TEST(FindIniValue, TrimsThenDropsOnePairOfQuotes) {
       {"\"a\"b\"", u"a\"b"},
       {"\"\"x\"\"", u"\"x\""},
   };
-  FakePlatform platform;
+  FakePlatform::Utf8Encoding platform;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(FindIniValue("[main]\r\nTemplate=" + c.value + "\r\n", u"main",
@@ -112,7 +112,7 @@ TEST(FindIniValue, TrimsThenDropsOnePairOfQuotes) {
 }
 
 TEST(FindIniValue, CutsTheValueAfterItsQuotesAreGone) {
-  FakePlatform platform;
+  FakePlatform::Utf8Encoding platform;
   std::string long_value;
   for (int i = 0; i < 3000; ++i) long_value.push_back('0' + i % 10);
   const std::u16string first(long_value.begin(), long_value.begin() + 2047);
@@ -128,7 +128,7 @@ TEST(FindIniValue, CutsTheValueAfterItsQuotesAreGone) {
 }
 
 TEST(FindIniValue, ReadsUtf16AndNarrowFiles) {
-  FakePlatform platform;
+  FakePlatform::Utf8Encoding platform;
   EXPECT_EQ(FindIniValue(Utf16File(u"[Main]\r\nTemplate=Gr\u00FC\u00DFe\r\n"),
                          u"main", u"Template", platform),
             u"Gr\u00FC\u00DFe");
@@ -170,7 +170,7 @@ TEST(FindIniValue, ReadsAFileWithTheUtf8MarkAsUtf8) {
       {"no mark: Latin-1", "[main]\nTemplate=caf\xC3\xA9\n",
        u"caf\u00C3\u00A9"},
   };
-  Latin1Platform platform;
+  Latin1Encoding platform;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FindIniValue(c.content, u"main", u"Template", platform),
@@ -178,7 +178,7 @@ TEST(FindIniValue, ReadsAFileWithTheUtf8MarkAsUtf8) {
   }
   // Where the narrow encoding is UTF-8 too, the mark no longer hides the
   // section.
-  FakePlatform utf8_platform;
+  FakePlatform::Utf8Encoding utf8_platform;
   EXPECT_EQ(FindIniValue("\xEF\xBB\xBF[main]\nTemplate=x\n", u"main",
                          u"Template", utf8_platform),
             u"x");
@@ -258,7 +258,7 @@ TEST(SetIniValue, ChangesOnlyTheKeysLine) {
        Utf16File(u"[main]\r\n") + "\x41",
        Utf16File(u"[main]\r\nLastMeasureTime=NEW\r\n") + "\x41"},
   };
-  FakePlatform platform;
+  FakePlatform::Utf8Encoding platform;
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string after =
@@ -286,7 +286,7 @@ TEST(SetIniValue, KeepsTheUtf8MarkAndWritesUtf8) {
       {"mark alone", mark,
        mark + "[main]\r\nLastMeasureTime=" + value_utf8 + "\r\n"},
   };
-  Latin1Platform platform;
+  Latin1Encoding platform;
   for (const WriteCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string after =
@@ -303,7 +303,7 @@ TEST(SetIniValue, KeepsTheUtf8MarkAndWritesUtf8) {
 }
 
 TEST(SetIniValue, EncodesTheNewLineAsTheFile) {
-  FakePlatform platform;
+  FakePlatform::Utf8Encoding platform;
   const std::u16string value = u"30.12.2023 \u00E922:30";
   EXPECT_EQ(
       SetIniValue(std::nullopt, u"main", u"LastMeasureTime", value, platform),

@@ -86,6 +86,18 @@ TEST(DateTime, ValidDates) {
 
 // The slot search's own calendar arithmetic, held to the calendar fields
 // over every day of the range.
+// The one calendar, also for the years past 9999 that a file time can
+// hold on Windows.
+TEST(DateTime, DayNumbers) {
+  EXPECT_EQ(0, DayNumber(1899, 12, 30));
+  EXPECT_EQ(-693593, DayNumber(1, 1, 1));
+  EXPECT_EQ(-109205, DayNumber(1601, 1, 1));
+  EXPECT_EQ(25569, DayNumber(1970, 1, 1));
+  EXPECT_EQ(2958465, DayNumber(9999, 12, 31));
+  EXPECT_EQ(10565736, DayNumber(30827, 12, 31));
+  EXPECT_EQ(DayNumber(2024, 3, 1) - 1, DayNumber(2024, 2, 29));
+}
+
 TEST(DateTime, DayOfMonthOfEveryDay) {
   const int64_t first = static_cast<int64_t>(FromFields({1, 1, 1}));
   const int64_t last = static_cast<int64_t>(FromFields({9999, 12, 31}));
