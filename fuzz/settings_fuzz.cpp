@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ini_text.h"
+#include "platform/ini_text.h"
 #include "app/settings_file.h"
 #include "common/integer_text.h"
 #include "common/text.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/ini_profile.h"
 #include "platform/platform.h"
 
 namespace tevo::testing {
@@ -26,7 +27,9 @@ class FakePlatform : public Platform {
   bool stdout_is_console = false;
   RegionalFormats formats;
   int current_year = 2025;
-  Utf8Validator utf8_validator = nullptr;  // the system's, if it has one
+  Utf8Validator validator = &IsWellFormedUtf8;
+  // The settings file's functions, when not tevo's own.
+  ProfileFunctions* system_profile = nullptr;
   // How many bytes were read at an offset, over all files: what reading
   // backwards from the end of a file cost.
   uint64_t bytes_read_at = 0;
@@ -286,7 +289,15 @@ class FakePlatform : public Platform {
   Utf8Encoding utf8_encoding;
   TextEncoding& encoding() override { return utf8_encoding; }
 
-  Utf8Validator system_utf8_validator() override { return utf8_validator; }
+  Utf8Validator utf8_validator() override { return validator; }
+
+  // Made anew for each call, so that a copy of the fake uses its own files.
+  IniFileProfile own_profile{this};
+  ProfileFunctions& profile() override {
+    if (system_profile) return *system_profile;
+    own_profile = IniFileProfile(this);
+    return own_profile;
+  }
 
   RegionalFormats LoadRegionalFormats() override { return formats; }
   int CurrentLocalYear() override { return current_year; }

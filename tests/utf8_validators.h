@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "common/text.h"
 #include "platform/platform.h"
-#include "report/report_file.h"
 
 namespace tevo::testing {
 
@@ -18,9 +18,8 @@ struct NamedUtf8Validator {
 // judge every input alike.
 inline std::vector<NamedUtf8Validator> Utf8Validators() {
   std::vector<NamedUtf8Validator> validators = {{"own", &IsWellFormedUtf8}};
-  if (const Utf8Validator system = DefaultPlatform().system_utf8_validator()) {
-    validators.push_back({"system", system});
-  }
+  const Utf8Validator platform = DefaultPlatform().utf8_validator();
+  if (platform != &IsWellFormedUtf8) validators.push_back({"system", platform});
   return validators;
 }
 

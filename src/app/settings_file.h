@@ -12,12 +12,9 @@
 namespace tevo {
 
 // The settings file "tevo.ini". It holds nothing but its path: every read
-// is a fresh look at the file and every write replaces it whole (see
-// Platform::BeginStaging), so no run leaves it half-written. Where the system
-// has functions of its own for such files (Platform::profile_functions),
-// every read and write is one call of them, except for a file that starts
-// with the UTF-8 mark, which they do not know and tevo reads and writes
-// itself as everywhere else.
+// and every write is one call of the platform's functions for such files
+// (Platform::profile), which look at the file afresh each time and replace
+// it whole, so that no run leaves it half-written.
 class SettingsFile {
  public:
   // Touches no file.

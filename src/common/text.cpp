@@ -176,4 +176,22 @@ std::u16string FromUtf8(std::string_view bytes) {
   return out;
 }
 
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t left = bytes.size();
+  while (left > 0) {
+    if (left >= 8 && AllAscii8(p)) {
+      p += 8;
+      left -= 8;
+      continue;
+    }
+    const size_t length = Utf8SequenceLength(
+        std::string_view(reinterpret_cast<const char*>(p), left));
+    if (length == 0) return false;
+    p += length;
+    left -= length;
+  }
+  return true;
+}
+
 }  // namespace tevo

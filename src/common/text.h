@@ -2,6 +2,7 @@
 #define TEVO_COMMON_TEXT_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,17 @@ std::u16string FromUtf8(std::string_view bytes);
 // ranges after E0, ED, F0 and F4 shut out overlong forms, surrogates and
 // values above U+10FFFF.
 size_t Utf8SequenceLength(std::string_view bytes);
+
+// Whether `bytes` is well-formed UTF-8 as the Unicode Standard defines it.
+bool IsWellFormedUtf8(std::string_view bytes);
+
+// Whether the eight bytes at `p` are all ASCII. Report files are nearly all
+// ASCII, so eight bytes are tested at once where they can be.
+inline bool AllAscii8(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
 
 // The code point at `*i`, moving `*i` past it: a surrogate pair is one code
 // point, a lone surrogate becomes U+FFFD.

@@ -183,13 +183,14 @@ class Platform {
   virtual OsError LockFolder(std::u16string_view folder, int64_t wait_ms,
                              std::unique_ptr<FolderLock>* lock) = 0;
 
-  // The system's strict UTF-8 validator for the report file, or null where
-  // tevo judges it itself.
-  virtual Utf8Validator system_utf8_validator() { return nullptr; }
+  // The UTF-8 validator for the report file: the system's where it has a
+  // strict one (Windows), else tevo's own (IsWellFormedUtf8).
+  virtual Utf8Validator utf8_validator() = 0;
 
-  // The system's own functions for the settings file, or null where it has
-  // none and tevo reads and writes the file itself, with the same rules.
-  virtual ProfileFunctions* profile_functions() { return nullptr; }
+  // The functions for the settings file: the system's own where it has them
+  // (Windows), else tevo's own reader and writer with the same rules
+  // (IniFileProfile).
+  virtual ProfileFunctions& profile() = 0;
 
   // The system's text for an error, as a user's language gives it.
   virtual std::u16string ErrorText(OsError error) = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/ini_profile.h"
 #include "platform/platform.h"
 #include "platform/posix_encoding.h"
 #include "platform/posix_locale.h"
@@ -405,6 +406,10 @@ class PosixPlatform : public Platform {
 
   TextEncoding& encoding() override { return *encoding_; }
 
+  Utf8Validator utf8_validator() override { return &IsWellFormedUtf8; }
+
+  ProfileFunctions& profile() override { return profile_; }
+
   RegionalFormats LoadRegionalFormats() override {
     locale_t locale = newlocale(LC_ALL_MASK, "", nullptr);
     if (locale == nullptr) locale = newlocale(LC_ALL_MASK, "C", nullptr);
@@ -522,6 +527,7 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<posix::PosixTextEncoding> encoding_;
+  IniFileProfile profile_{this};
 };
 
 }  // namespace

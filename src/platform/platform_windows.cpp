@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "platform/ini_profile.h"
 #include "platform/platform.h"
 #include "platform/windows_encoding.h"
 #include "platform/windows_files.h"
@@ -198,11 +199,9 @@ class WindowsPlatform : public Platform {
     return error;
   }
 
-  Utf8Validator system_utf8_validator() override {
-    return &IsWellFormedUtf8BySystem;
-  }
+  Utf8Validator utf8_validator() override { return &IsWellFormedUtf8BySystem; }
 
-  ProfileFunctions* profile_functions() override { return &profile_; }
+  ProfileFunctions& profile() override { return profile_; }
 
   std::u16string ErrorText(OsError error) override {
     wchar_t* message = nullptr;
@@ -252,7 +251,8 @@ class WindowsPlatform : public Platform {
   }
 
   WindowsTextEncoding encoding_;
-  WindowsProfileFunctions profile_{this};
+  WindowsProfileFunctions system_profile_{this};
+  ProfileByMark profile_{*this, system_profile_};
 };
 
 }  // namespace

@@ -30,14 +30,6 @@ size_t CutBeforeLead(std::string_view piece, size_t begin, size_t end) {
   return end;
 }
 
-// Report files are nearly all ASCII, so eight bytes are tested at once
-// where they can be.
-bool AllAscii8(const unsigned char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return (word & 0x8080808080808080ull) == 0;
-}
-
 // UTF-16 code units of well-formed UTF-8: one per sequence, two for a
 // four-byte sequence (a surrogate pair).
 size_t Utf16Length(std::string_view bytes) {
@@ -102,24 +94,6 @@ std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
 }
 
 }  // namespace
-
-bool IsWellFormedUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t left = bytes.size();
-  while (left > 0) {
-    if (left >= 8 && AllAscii8(p)) {
-      p += 8;
-      left -= 8;
-      continue;
-    }
-    const size_t length = Utf8SequenceLength(
-        std::string_view(reinterpret_cast<const char*>(p), left));
-    if (length == 0) return false;
-    p += length;
-    left -= length;
-  }
-  return true;
-}
 
 std::u16string DecodeReportBytes(std::string_view bytes,
                                  Utf8Validator is_well_formed) {
@@ -186,8 +160,7 @@ void ReportLines::ReadUtf16(std::string_view head) {
 }
 
 void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
-  const Utf8Validator system = platform_.system_utf8_validator();
-  const Utf8Validator is_well_formed = system ? system : IsWellFormedUtf8;
+  const Utf8Validator is_well_formed = platform_.utf8_validator();
   // piece[0, filled) holds the file's bytes from `offset` on; of those,
   // [judged, filled) are still to be judged and [searched, filled) to be
   // searched for a zero byte.

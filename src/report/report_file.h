@@ -8,13 +8,11 @@
 #include <string_view>
 
 #include "common/line_list.h"
+#include "common/text.h"
 #include "platform/platform.h"
 #include "report/backward_lines.h"
 
 namespace tevo {
-
-// Whether `bytes` is well-formed UTF-8 as the Unicode Standard defines it.
-bool IsWellFormedUtf8(std::string_view bytes);
 
 // The text of a report file's bytes, whole: the encoding chosen by the
 // byte-order mark (UTF-8, UTF-16 LE or BE; none means UTF-8), UTF-8 judged

@@ -237,10 +237,13 @@ class RecordingProfileFunctions : public ProfileFunctions {
   }
 };
 
+// The system's functions, but tevo's own for a file with the UTF-8 mark,
+// as on Windows.
 class PlatformWithProfileFunctions : public FakePlatform {
  public:
-  ProfileFunctions* profile_functions() override { return &system; }
+  PlatformWithProfileFunctions() { system_profile = &by_mark; }
   RecordingProfileFunctions system;
+  ProfileByMark by_mark{*this, system};
 };
 
 TEST(SettingsFileWithSystemFunctions, EachReadAndWriteIsOneCallOfThem) {

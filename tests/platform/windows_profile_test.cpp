@@ -35,14 +35,14 @@ class ProfileTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directory(folder_);
     ini_ = folder_ / "tevo.ini";
-    ASSERT_NE(DefaultPlatform().profile_functions(), nullptr);
   }
   void TearDown() override {
     SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove_all(folder_);
   }
 
-  ProfileFunctions& system() { return *DefaultPlatform().profile_functions(); }
+  // The system's functions, but tevo's own for a file with the UTF-8 mark.
+  ProfileFunctions& system() { return DefaultPlatform().profile(); }
 
   void Write(const std::string& bytes) {
     std::ofstream(ini_, std::ios::binary) << bytes;

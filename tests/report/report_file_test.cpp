@@ -31,7 +31,7 @@ const std::string kBeMark = "\xFE\xFF";
 Lines Load(const std::string& bytes, Utf8Validator validator = nullptr,
            size_t piece_size = ReportLines::kPieceSize) {
   testing::FakePlatform platform;
-  platform.utf8_validator = validator;
+  if (validator) platform.validator = validator;
   platform.files[platform.current_folder + u"data.metar"] = bytes;
   return testing::Items(ReportFile(platform, piece_size));
 }

@@ -1,5 +1,5 @@
-#ifndef TEVO_APP_INI_TEXT_H_
-#define TEVO_APP_INI_TEXT_H_
+#ifndef TEVO_PLATFORM_INI_TEXT_H_
+#define TEVO_PLATFORM_INI_TEXT_H_
 
 #include <optional>
 #include <string>
@@ -54,4 +54,4 @@ std::string SetIniValue(std::optional<std::string_view> content,
 
 }  // namespace tevo
 
-#endif  // TEVO_APP_INI_TEXT_H_
+#endif  // TEVO_PLATFORM_INI_TEXT_H_
