@@ -73,9 +73,27 @@ class FakePlatform : public Platform {
   std::u16string ExeFolder() override { return exe_folder; }
   PathStyle path_style() override { return PathStyle::kPosix; }
 
+  // Relative paths from current_folder, "." and ".." folded.
   std::u16string FullPath(std::u16string_view path) override {
-    if (!path.empty() && path[0] == u'/') return std::u16string(path);
-    return current_folder + std::u16string(path);
+    const std::u16string joined = !path.empty() && path[0] == u'/'
+                                      ? std::u16string(path)
+                                      : current_folder + std::u16string(path);
+    std::vector<std::u16string> parts;
+    for (size_t pos = 1; pos <= joined.size();) {
+      size_t end = joined.find(u'/', pos);
+      if (end == joined.npos) end = joined.size();
+      const std::u16string part = joined.substr(pos, end - pos);
+      if (part == u"..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != u".") {
+        parts.push_back(part);
+      }
+      pos = end + 1;
+    }
+    std::u16string folded;
+    for (const auto& part : parts) folded += u"/" + part;
+    if (folded.empty() || joined.ends_with(u'/')) folded += u'/';
+    return folded;
   }
 
   std::optional<int64_t> FileWriteTimeUnixMs(
@@ -232,14 +250,30 @@ class FakePlatform : public Platform {
     return {};
   }
 
-  class FakeLock : public FolderLock {};
+  // Folders locked now, each by one lock.
+  std::set<std::u16string> locked;
 
+  class FakeLock : public FolderLock {
+   public:
+    FakeLock(FakePlatform* owner, std::u16string folder)
+        : owner_(owner), folder_(std::move(folder)) {
+      owner_->locked.insert(folder_);
+    }
+    ~FakeLock() override { owner_->locked.erase(folder_); }
+
+   private:
+    FakePlatform* owner_;
+    std::u16string folder_;
+  };
+
+  // No waiting: a lock that is held is held all the wait long.
   OsError LockFolder(std::u16string_view folder, int64_t,
                      std::unique_ptr<FolderLock>* lock) override {
-    if (const OsError error = Call("lock", FullPath(folder)); !error.ok()) {
-      return error;
+    const std::u16string full = FullPath(folder);
+    if (const OsError error = Call("lock", full); !error.ok()) return error;
+    if (!lock_held && !locked.contains(full)) {
+      *lock = std::make_unique<FakeLock>(this, full);
     }
-    if (!lock_held) *lock = std::make_unique<FakeLock>();
     return {};
   }
 

@@ -222,9 +222,18 @@ std::u16string ErrorTextInLine(Platform& platform, OsError error);
 std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
                                 std::u16string_view path, OsError error);
 
-// The implementation for the operating system this was built for. It sets
-// up the process (locale, signals) on first use.
+// Sets up the process as a run needs it, once, before the platform is
+// first used: on POSIX the locale the environment selects, SIGPIPE
+// ignored, and descriptors 0 to 2 kept taken. Nothing on Windows.
+void SetUpProcess();
+
+// The implementation for the operating system this was built for, made on
+// first use.
 Platform& DefaultPlatform();
+
+// A new one of the same, for tests: making it changes nothing of the
+// process.
+std::unique_ptr<Platform> NewSystemPlatform();
 
 }  // namespace tevo
 

@@ -194,16 +194,11 @@ class PosixReadableFile : public ReadableFile {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() {
-    OccupyStandardDescriptors();
-    // A reader that went away must fail the write, not kill the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    // The environment selects the locale; a locale the machine lacks leaves
-    // "C" in place, as setlocale does.
-    setlocale(LC_ALL, "");
-    encoding_ =
-        std::make_unique<posix::PosixTextEncoding>(nl_langinfo(CODESET));
-  }
+  // The narrow encoding is the codeset of the process's locale, as
+  // SetUpProcess left it.
+  PosixPlatform()
+      : encoding_(
+            std::make_unique<posix::PosixTextEncoding>(nl_langinfo(CODESET))) {}
 
   std::u16string ExeFolder() override {
     std::vector<char> buffer(4096);
@@ -532,9 +527,22 @@ class PosixPlatform : public Platform {
 
 }  // namespace
 
+void SetUpProcess() {
+  OccupyStandardDescriptors();
+  // A reader that went away must fail the write, not kill the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // The environment selects the locale; a locale the machine lacks leaves
+  // "C" in place, as setlocale does.
+  setlocale(LC_ALL, "");
+}
+
 Platform& DefaultPlatform() {
   static PosixPlatform platform;
   return platform;
+}
+
+std::unique_ptr<Platform> NewSystemPlatform() {
+  return std::make_unique<PosixPlatform>();
 }
 
 }  // namespace tevo

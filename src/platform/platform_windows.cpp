@@ -257,9 +257,15 @@ class WindowsPlatform : public Platform {
 
 }  // namespace
 
+void SetUpProcess() {}
+
 Platform& DefaultPlatform() {
   static WindowsPlatform platform;
   return platform;
+}
+
+std::unique_ptr<Platform> NewSystemPlatform() {
+  return std::make_unique<WindowsPlatform>();
 }
 
 }  // namespace tevo

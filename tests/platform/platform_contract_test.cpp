@@ -1,0 +1,265 @@
+// What every Platform promises, checked alike against the system's (in a
+// temporary folder of its own, on POSIX and under Wine) and against the
+// fake that the other unit tests stand on, so that the fake cannot drift
+// from the system and neither can drift from the contract, as ninja tests
+// its RealDiskInterface and LevelDB its Env::Default().
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/text.h"
+#include "fake_platform.h"
+#include "platform/platform.h"
+#include "platform/replace_file.h"
+
+namespace tevo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of files, seen from beside the platform under test.
+class World {
+ public:
+  virtual ~World() = default;
+  virtual Platform& platform() = 0;
+  // Absolute, ending in its separator.
+  virtual std::u16string folder() = 0;
+  virtual void Write(std::u16string_view name, const std::string& bytes) = 0;
+  virtual std::optional<std::string> Read(std::u16string_view name) = 0;
+  virtual void SetWriteTime(std::u16string_view name, int64_t unix_ms) = 0;
+  virtual void MakeFolder(std::u16string_view name) = 0;
+
+  std::u16string path(std::u16string_view name) {
+    return folder() + std::u16string(name);
+  }
+  std::u16string separator() {
+    return platform().path_style() == PathStyle::kWindows ? u"\\" : u"/";
+  }
+};
+
+// The system, in a fresh temporary folder removed with what it holds.
+class SystemWorld : public World {
+ public:
+  SystemWorld() : platform_(NewSystemPlatform()) {
+    static int count = 0;
+    root_ = fs::temp_directory_path() /
+            ("tevo-contract-" +
+             std::to_string(
+                 std::chrono::steady_clock::now().time_since_epoch().count()) +
+             "-" + std::to_string(++count));
+    fs::create_directory(root_);
+    // The platform's own spelling of the folder, as error messages give it.
+    folder_ = platform_->FullPath(root_.u16string()) + separator();
+  }
+  ~SystemWorld() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  Platform& platform() override { return *platform_; }
+  std::u16string folder() override { return folder_; }
+  void Write(std::u16string_view name, const std::string& bytes) override {
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+  }
+  std::optional<std::string> Read(std::u16string_view name) override {
+    std::ifstream in(root_ / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  void SetWriteTime(std::u16string_view name, int64_t unix_ms) override {
+    // A little below the next millisecond, which the platform drops.
+    const std::chrono::sys_time<std::chrono::nanoseconds> time{
+        std::chrono::milliseconds(unix_ms) + std::chrono::nanoseconds(999'900)};
+    fs::last_write_time(
+        root_ / name,
+        std::chrono::time_point_cast<fs::file_time_type::duration>(
+            std::chrono::file_clock::from_sys(time)));
+  }
+  void MakeFolder(std::u16string_view name) override {
+    fs::create_directory(root_ / name);
+  }
+
+ private:
+  std::unique_ptr<Platform> platform_;
+  fs::path root_;
+  std::u16string folder_;
+};
+
+class FakeWorld : public World {
+ public:
+  Platform& platform() override { return fake_; }
+  std::u16string folder() override { return u"/contract/"; }
+  void Write(std::u16string_view name, const std::string& bytes) override {
+    fake_.files[path(name)] = bytes;
+  }
+  std::optional<std::string> Read(std::u16string_view name) override {
+    const auto it = fake_.files.find(path(name));
+    if (it == fake_.files.end()) return std::nullopt;
+    return it->second;
+  }
+  void SetWriteTime(std::u16string_view name, int64_t unix_ms) override {
+    fake_.write_times_unix_ms[path(name)] = unix_ms;
+  }
+  // The fake keeps no folders: a file in it stands for one.
+  void MakeFolder(std::u16string_view) override {}
+
+ private:
+  testing::FakePlatform fake_;
+};
+
+class PlatformContract : public ::testing::TestWithParam<bool> {
+ protected:
+  PlatformContract() {
+    if (GetParam()) {
+      world_ = std::make_unique<SystemWorld>();
+    } else {
+      world_ = std::make_unique<FakeWorld>();
+    }
+  }
+
+  World& world() { return *world_; }
+  Platform& platform() { return world_->platform(); }
+
+ private:
+  std::unique_ptr<World> world_;
+};
+
+INSTANTIATE_TEST_SUITE_P(SystemAndFake, PlatformContract,
+                         ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "System" : "Fake";
+                         });
+
+TEST_P(PlatformContract, FullPathFoldsDotsOfAnAbsolutePath) {
+  const std::u16string sep = world().separator();
+  const std::u16string folder = world().folder();
+  EXPECT_EQ(folder + u"a" + sep + u"c",
+            platform().FullPath(folder + u"a" + sep + u"." + sep + u"b" + sep +
+                                u".." + sep + u"c"));
+  EXPECT_EQ(folder + u"c",
+            platform().FullPath(folder + u"a" + sep + u"b" + sep + u".." + sep +
+                                u".." + sep + u"c"));
+  // The folder's own parent, without its last name.
+  const std::u16string parent = platform().FullPath(folder + u"..");
+  EXPECT_TRUE(folder.starts_with(parent)) << ToUtf8(parent);
+  EXPECT_LT(parent.size() + 1, folder.size());
+}
+
+TEST_P(PlatformContract, FileWriteTimeToTheMillisecond) {
+  world().Write(u"data.metar", "x");
+  world().SetWriteTime(u"data.metar", 1709635500123);
+  EXPECT_EQ(1709635500123,
+            platform().FileWriteTimeUnixMs(world().path(u"data.metar")));
+  EXPECT_EQ(std::nullopt,
+            platform().FileWriteTimeUnixMs(world().path(u"missing")));
+}
+
+TEST_P(PlatformContract, ReadsWholeFilesAndSaysWhatIsNotThere) {
+  world().Write(u"a.txt", std::string("one\0two", 7));
+  std::string bytes;
+  ASSERT_TRUE(platform().ReadWholeFile(world().path(u"a.txt"), &bytes).ok());
+  EXPECT_EQ(std::string("one\0two", 7), bytes);
+
+  const OsError missing =
+      platform().ReadWholeFile(world().path(u"missing"), &bytes);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.not_found());
+  EXPECT_FALSE(ErrorTextInLine(platform(), missing).empty());
+
+  std::unique_ptr<ReadableFile> file;
+  ASSERT_TRUE(platform().OpenForReading(world().path(u"a.txt"), &file).ok());
+  char buffer[8] = {};
+  ASSERT_TRUE(file->ReadAt(4, buffer, 3).ok());
+  EXPECT_EQ("two", std::string(buffer, 3));
+  size_t got = 0;
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(std::string("one\0two", 7), std::string(buffer, got));
+  EXPECT_FALSE(file->ReadAt(5, buffer, 3).ok());  // past the end
+}
+
+TEST_P(PlatformContract, ReplacesAFileWholeAndLeavesNothingBeside) {
+  world().Write(u"out.txt", "old");
+  std::unique_ptr<StagedFile> staged;
+  ASSERT_TRUE(
+      StageFile(platform(), world().path(u"out.txt"), "new", &staged).ok());
+  EXPECT_EQ("old", world().Read(u"out.txt"));
+  ASSERT_TRUE(staged->Park(u"202403051000").ok());
+  EXPECT_EQ("old", world().Read(u"out.txt"));
+  EXPECT_EQ("new", world().Read(u".out.txt.tevo-pending-202403051000"));
+  ASSERT_TRUE(staged->Commit().ok());
+  staged.reset();
+  EXPECT_EQ("new", world().Read(u"out.txt"));
+  std::vector<std::u16string> names;
+  ASSERT_TRUE(platform().ListFolder(world().folder(), &names).ok());
+  EXPECT_EQ(std::vector<std::u16string>{u"out.txt"}, names);
+}
+
+TEST_P(PlatformContract, NewFilesAreNewAndRenamesSayWhatIsMissing) {
+  std::unique_ptr<WritableFile> file;
+  ASSERT_TRUE(
+      platform().CreateNewFile(world().path(u"n.txt"), u"", &file).ok());
+  ASSERT_TRUE(file->Append("abc").ok());
+  ASSERT_TRUE(file->WriteAt(1, "X").ok());
+  ASSERT_TRUE(file->Sync().ok());
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_EQ("aXc", world().Read(u"n.txt"));
+
+  const OsError taken =
+      platform().CreateNewFile(world().path(u"n.txt"), u"", &file);
+  EXPECT_TRUE(taken.already_there()) << taken.code;
+  EXPECT_EQ("aXc", world().Read(u"n.txt"));
+
+  const OsError missing =
+      platform().RenameFile(world().path(u"missing"), world().path(u"other"));
+  EXPECT_TRUE(missing.not_found()) << missing.code;
+  ASSERT_TRUE(platform().RemoveFile(world().path(u"n.txt")).ok());
+  EXPECT_EQ(std::nullopt, world().Read(u"n.txt"));
+  EXPECT_TRUE(platform().RemoveFile(world().path(u"n.txt")).not_found());
+}
+
+TEST_P(PlatformContract, FindsWhatAFileIsBeforeReplacingIt) {
+  world().Write(u"f.txt", "12345");
+  world().MakeFolder(u"sub");
+  FileTarget target;
+  ASSERT_TRUE(platform().FindTarget(world().path(u"f.txt"), &target).ok());
+  EXPECT_TRUE(target.exists);
+  EXPECT_TRUE(target.replaceable);
+  EXPECT_EQ(5u, target.size);
+  EXPECT_TRUE(target.refused.ok());
+  ASSERT_TRUE(platform().FindTarget(world().path(u"new.txt"), &target).ok());
+  EXPECT_FALSE(target.exists);
+  EXPECT_TRUE(target.refused.ok());
+}
+
+// A second lock on the folder waits and then comes back empty, from another
+// thread, since a Windows mutex is its owning thread's to take again.
+TEST_P(PlatformContract, OneLockOfAFolderAtATime) {
+  std::unique_ptr<FolderLock> first;
+  ASSERT_TRUE(platform().LockFolder(world().folder(), 0, &first).ok());
+  ASSERT_NE(nullptr, first);
+  const auto try_lock = [&] {
+    std::unique_ptr<FolderLock> lock;
+    EXPECT_TRUE(platform().LockFolder(world().folder(), 50, &lock).ok());
+    return lock != nullptr;
+  };
+  bool second = true;
+  std::thread([&] { second = try_lock(); }).join();
+  EXPECT_FALSE(second);
+  first.reset();
+  std::thread([&] { second = try_lock(); }).join();
+  EXPECT_TRUE(second);
+}
+
+}  // namespace
+}  // namespace tevo
