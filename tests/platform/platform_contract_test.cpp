@@ -4,6 +4,10 @@
 // from the system and neither can drift from the contract, as ninja tests
 // its RealDiskInterface and LevelDB its Env::Default().
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,6 +82,23 @@ class SystemWorld : public World {
     return bytes.str();
   }
   void SetWriteTime(std::u16string_view name, int64_t unix_ms) override {
+#ifdef _WIN32
+    // The library sets whole seconds here; the system takes 100 ns ticks
+    // from 1601-01-01, 11644473600 s before 1970, and a little below the
+    // next millisecond, which the platform drops.
+    const uint64_t ticks =
+        (static_cast<uint64_t>(unix_ms) + 11'644'473'600'000ull) * 10'000ull +
+        9'999ull;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    const HANDLE file =
+        CreateFileW((root_ / name).c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+    CloseHandle(file);
+#else
     // A little below the next millisecond, which the platform drops.
     const std::chrono::sys_time<std::chrono::nanoseconds> time{
         std::chrono::milliseconds(unix_ms) + std::chrono::nanoseconds(999'900)};
@@ -85,6 +106,7 @@ class SystemWorld : public World {
         root_ / name,
         std::chrono::time_point_cast<fs::file_time_type::duration>(
             std::chrono::file_clock::from_sys(time)));
+#endif
   }
   void MakeFolder(std::u16string_view name) override {
     fs::create_directory(root_ / name);
