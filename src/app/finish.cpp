@@ -1,7 +1,8 @@
+#include "app/finish.h"
+
 #include <cstdio>
 
 #include "app/output_path.h"
-#include "app/run_state.h"
 #include "common/text.h"
 #include "output/regional_text.h"
 #include "platform/replace_file.h"

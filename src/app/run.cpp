@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "app/finish.h"
 #include "app/run_state.h"
 #include "common/error.h"
 #include "common/text.h"

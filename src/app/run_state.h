@@ -53,23 +53,6 @@ struct RunContext {
   bool dry_run = false;
 };
 
-// The path of the output file that the settings name; empty for none.
-std::u16string OutputPathOf(const RunContext& context, const RunState& state);
-
-// What a run does first, once it holds the lock and has read the settings:
-// the output file of a run that ended after storing its "LastMeasureTime"
-// is put in place, and whatever else ended runs left beside the two files
-// is removed.
-void CompleteInterruptedRun(RunContext& context, RunState& state);
-
-// Stores NewestMeasureTime as "LastMeasureTime" and puts the output file
-// in place, or sets exit code 2 when nothing was found. Neither file
-// changes unless both can be written: the output file is sealed first and
-// parked under a name tied to the new "LastMeasureTime", which is written
-// next, and the output file is put in place last. A run that ends between
-// the two leaves the parked file for CompleteInterruptedRun.
-void Finish(RunContext& context, RunState& state);
-
 }  // namespace tevo
 
 #endif  // TEVO_APP_RUN_STATE_H_
