@@ -105,7 +105,7 @@ class ProfileFunctions {
                                   std::u16string_view key,
                                   std::u16string_view default_value) = 0;
   // Sets `key` in `section` of the file at `path`, creating what is
-  // missing. As with Platform::BeginStaging, the file is never left
+  // missing. As with BeginReplacing (replace_file.h), the file is never left
   // half-written and a read-only file is refused (see replace_file.h).
   virtual OsError WriteText(std::u16string_view path,
                             std::u16string_view section,

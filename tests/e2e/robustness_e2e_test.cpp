@@ -88,7 +88,7 @@ void PrepareFor(const TevoSandbox& box,
   if (user) box.GiveTo(user->uid, user->gid);
 }
 
-// Names of temporary files (".name.tevo-XXXXXX") left in `folder`.
+// Names of tevo's temporary files (".name.tevo-...") left in `folder`.
 std::string StandIns(const std::string& folder) {
   std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
