@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -275,6 +276,23 @@ class FakePlatform : public Platform {
       *lock = std::make_unique<FakeLock>(this, full);
     }
     return {};
+  }
+
+  // The calls recorded, a new file's random part written as "NEW".
+  std::vector<std::string> Steps() const {
+    static const std::regex kRandom(R"(\.tevo-[0-9a-f]{12})");
+    std::vector<std::string> steps;
+    for (const std::string& call : calls) {
+      steps.push_back(std::regex_replace(call, kRandom, ".tevo-NEW"));
+    }
+    return steps;
+  }
+
+  // The paths of the files held, sorted.
+  std::vector<std::u16string> Names() const {
+    std::vector<std::u16string> names;
+    for (const auto& [name, content] : files) names.push_back(name);
+    return names;
   }
 
   // Records a call and says whether fail_at fails it.

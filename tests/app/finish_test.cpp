@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,22 +30,6 @@ constexpr char kNewOutput[] =
     "\xEF\xBB\xBF"
     "2024-03-05T10:00:00.000Z 12 \r\n";
 
-// The calls the fake recorded, a new file's random part written as "NEW".
-std::vector<std::string> Steps(const FakePlatform& platform) {
-  static const std::regex kRandom(R"(\.tevo-[0-9a-f]{12})");
-  std::vector<std::string> steps;
-  for (const std::string& call : platform.calls) {
-    steps.push_back(std::regex_replace(call, kRandom, ".tevo-NEW"));
-  }
-  return steps;
-}
-
-std::vector<std::u16string> Names(const FakePlatform& platform) {
-  std::vector<std::u16string> names;
-  for (const auto& [name, content] : platform.files) names.push_back(name);
-  return names;
-}
-
 class FinishTest : public ::testing::Test {
  protected:
   FinishTest() {
@@ -65,9 +48,9 @@ TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
   EXPECT_EQ(0, RunTevo(platform_));
   EXPECT_EQ(kNewIni, platform_.files[kIni]);
   EXPECT_EQ(kNewOutput, platform_.files[kOut]);
-  EXPECT_EQ(Names(platform_),
+  EXPECT_EQ(platform_.Names(),
             (std::vector<std::u16string>{kOut, kIni, kReports}));
-  EXPECT_EQ(Steps(platform_),
+  EXPECT_EQ(platform_.Steps(),
             (std::vector<std::string>{
                 "lock /opt/tevo/",
                 // Nothing parked for the LastMeasureTime stored.
@@ -139,7 +122,7 @@ TEST_F(FinishTest, EachFailedStepLeavesTheMeasurementsForTheNextRun) {
     EXPECT_EQ("", platform.stdout_bytes);
     EXPECT_EQ(kNewIni, platform.files[kIni]);
     EXPECT_EQ(kNewOutput, platform.files[kOut]);
-    EXPECT_EQ(Names(platform),
+    EXPECT_EQ(platform.Names(),
               (std::vector<std::u16string>{kOut, kIni, kReports}));
   }
 }
@@ -194,7 +177,7 @@ TEST_F(FinishTest, NextRunCompletesAnInterruptedDelivery) {
     if (c.dry_run) {
       EXPECT_EQ(7u, platform.files.size());
     } else {
-      EXPECT_EQ(Names(platform),
+      EXPECT_EQ(platform.Names(),
                 (std::vector<std::u16string>{u"/opt/tevo/notes.txt", kOut, kIni,
                                              kReports}));
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,23 +14,6 @@ namespace {
 using testing::FakePlatform;
 
 constexpr char16_t kFile[] = u"/data/out.txt";
-
-// The calls the fake recorded, a new file's random part written as "NEW".
-std::vector<std::string> Steps(const FakePlatform& platform) {
-  static const std::regex kRandom(R"(\.tevo-[0-9a-f]{12})");
-  std::vector<std::string> steps;
-  for (const std::string& call : platform.calls) {
-    steps.push_back(std::regex_replace(call, kRandom, ".tevo-NEW"));
-  }
-  return steps;
-}
-
-// The names of the files the fake holds.
-std::vector<std::u16string> Names(const FakePlatform& platform) {
-  std::vector<std::u16string> names;
-  for (const auto& [name, content] : platform.files) names.push_back(name);
-  return names;
-}
 
 std::unique_ptr<StagedFile> Stage(FakePlatform& platform,
                                   std::string_view content) {
@@ -47,16 +29,17 @@ TEST(ReplaceFile, WritesSyncsRenamesAndSyncsTheFolder) {
   EXPECT_EQ("old", platform.files[kFile]);
   ASSERT_TRUE(staged->Commit().ok());
   EXPECT_EQ("new", platform.files[kFile]);
-  EXPECT_EQ(Steps(platform), (std::vector<std::string>{
-                                 "create /data/.out.txt.tevo-NEW",
-                                 "write /data/.out.txt.tevo-NEW",
-                                 "sync /data/.out.txt.tevo-NEW",
-                                 "close /data/.out.txt.tevo-NEW",
-                                 "rename /data/.out.txt.tevo-NEW /data/out.txt",
-                                 "sync-folder /data/",
-                             }));
+  EXPECT_EQ(platform.Steps(),
+            (std::vector<std::string>{
+                "create /data/.out.txt.tevo-NEW",
+                "write /data/.out.txt.tevo-NEW",
+                "sync /data/.out.txt.tevo-NEW",
+                "close /data/.out.txt.tevo-NEW",
+                "rename /data/.out.txt.tevo-NEW /data/out.txt",
+                "sync-folder /data/",
+            }));
   staged.reset();
-  EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+  EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kFile});
 }
 
 TEST(ReplaceFile, ParkedContentWaitsUnderItsTagUntilCommit) {
@@ -65,16 +48,16 @@ TEST(ReplaceFile, ParkedContentWaitsUnderItsTagUntilCommit) {
   std::unique_ptr<StagedFile> staged = Stage(platform, "new");
   platform.calls.clear();
   ASSERT_TRUE(staged->Park(u"202403051000").ok());
-  EXPECT_EQ(Steps(platform), (std::vector<std::string>{
-                                 "rename /data/.out.txt.tevo-NEW "
-                                 "/data/.out.txt.tevo-pending-202403051000",
-                                 "sync-folder /data/",
-                             }));
+  EXPECT_EQ(platform.Steps(), (std::vector<std::string>{
+                                  "rename /data/.out.txt.tevo-NEW "
+                                  "/data/.out.txt.tevo-pending-202403051000",
+                                  "sync-folder /data/",
+                              }));
   EXPECT_EQ("new", platform.files[u"/data/.out.txt.tevo-pending-202403051000"]);
   EXPECT_EQ("old", platform.files[kFile]);
   ASSERT_TRUE(staged->Commit().ok());
   EXPECT_EQ("new", platform.files[kFile]);
-  EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+  EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kFile});
 }
 
 // Dropped before it is parked or committed, the content goes, and so does
@@ -109,7 +92,7 @@ TEST(ReplaceFile, WhatIsLeftWhenNotCommitted) {
     }
     staged.reset();
     EXPECT_EQ("old", platform.files[kFile]);
-    EXPECT_EQ(Names(platform), c.left);
+    EXPECT_EQ(platform.Names(), c.left);
   }
 }
 
@@ -132,7 +115,7 @@ TEST(ReplaceFile, EachFailedStepLeavesTheFileAsItWas) {
     }
     EXPECT_EQ(ENOSPC, error.code);
     staged.reset();
-    EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+    EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kFile});
     EXPECT_EQ("old", platform.files[kFile]);
   }
 }
@@ -180,7 +163,7 @@ TEST(ReplaceFile, InPlaceGrowsWhenSealedAndOverwritesOnCommit) {
       }
       staged.reset();
       EXPECT_EQ(commit ? c.new_content : c.old_content, platform.files[kFile]);
-      EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+      EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kFile});
     }
   }
 }
@@ -207,7 +190,7 @@ TEST(DeliverParked, PutsTheParkedContentOfItsTagInPlace) {
   ASSERT_TRUE(DeliverParked(platform, kFile, u"202403051000", &delivered).ok());
   EXPECT_TRUE(delivered);
   EXPECT_EQ("new", platform.files[kFile]);
-  EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+  EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kFile});
   EXPECT_EQ(platform.calls.back(), "sync-folder /data/");
 }
 
@@ -267,18 +250,19 @@ TEST(ReplaceByEditing, EditsACopyThatIsSyncedBeforeItReplacesTheFile) {
   ASSERT_TRUE(ReplaceByEditing(platform, kFile, check, edit).ok());
   EXPECT_EQ(seen, "old");
   EXPECT_EQ("old edited", platform.files[kFile]);
-  EXPECT_EQ(Steps(platform), (std::vector<std::string>{
-                                 "create /data/.out.txt.tevo-NEW",
-                                 "write /data/.out.txt.tevo-NEW",
-                                 "sync /data/.out.txt.tevo-NEW",
-                                 "close /data/.out.txt.tevo-NEW",
-                                 "edit /data/.out.txt.tevo-NEW",
-                                 "open /data/.out.txt.tevo-NEW",
-                                 "sync /data/.out.txt.tevo-NEW",
-                                 "close /data/.out.txt.tevo-NEW",
-                                 "rename /data/.out.txt.tevo-NEW /data/out.txt",
-                                 "sync-folder /data/",
-                             }));
+  EXPECT_EQ(platform.Steps(),
+            (std::vector<std::string>{
+                "create /data/.out.txt.tevo-NEW",
+                "write /data/.out.txt.tevo-NEW",
+                "sync /data/.out.txt.tevo-NEW",
+                "close /data/.out.txt.tevo-NEW",
+                "edit /data/.out.txt.tevo-NEW",
+                "open /data/.out.txt.tevo-NEW",
+                "sync /data/.out.txt.tevo-NEW",
+                "close /data/.out.txt.tevo-NEW",
+                "rename /data/.out.txt.tevo-NEW /data/out.txt",
+                "sync-folder /data/",
+            }));
 }
 
 TEST(ReplaceByEditing, RefusalsAndFailuresLeaveTheFileAsItWas) {
@@ -308,7 +292,7 @@ TEST(ReplaceByEditing, RefusalsAndFailuresLeaveTheFileAsItWas) {
     };
     EXPECT_EQ(c.code, ReplaceByEditing(platform, kFile, check, edit).code);
     EXPECT_EQ("old", platform.files[kFile]);
-    EXPECT_EQ(Names(platform), std::vector<std::u16string>{kFile});
+    EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kFile});
   }
 }
 
