@@ -28,13 +28,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini_text.h"
 #include "app/settings_file.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "fake_platform.h"
 #include "fuzz_check.h"
 #include "output/regional_text.h"
+#include "platform/ini_text.h"
 
 namespace {
 
