@@ -274,7 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::optional<std::u16string> others_before[4];
   for (size_t k = 0; k < 4; ++k) {
-    others_before[k] = tevo::FindIniValue(content, u"main", kKeys[k], platform);
+    others_before[k] =
+        tevo::FindIniValue(content, u"main", kKeys[k], platform.encoding());
   }
 
   try {
@@ -289,8 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              value.substr(0, tevo::kMaxIniValueLength));
   for (size_t k = 0; k < 4; ++k) {
     if (file_missing) break;
-    FUZZ_CHECK(tevo::FindIniValue(written, u"main", kKeys[k], platform) ==
-               others_before[k]);
+    FUZZ_CHECK(tevo::FindIniValue(written, u"main", kKeys[k],
+                                  platform.encoding()) == others_before[k]);
   }
   if (file_missing) {
     FUZZ_CHECK(written ==
