@@ -48,8 +48,7 @@ void CompleteInterruptedRun(RunContext& context, RunState& state) {
     }
     if (delivered && state.ShowInfo) {
       context.console.PrintLine(
-          u"Output file of an interrupted run put in "
-          u"place: " +
+          u"Output file of an interrupted run put in place: " +
           platform.FullPath(output_path));
     }
     RemoveLeftovers(platform, output_path);
