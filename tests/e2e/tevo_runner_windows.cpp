@@ -429,11 +429,23 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   // which Wine starts with this process's inheritable handles. A child
   // killed while its host starts leaves the host running with the pipes'
   // write ends, and their reads would never end.
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
-                      const_cast<wchar_t*>(environment.c_str()),
-                      Wide(work()).c_str(), &startup, &process)) {
-    throw std::runtime_error("CreateProcessW failed");
+  const auto start = [&] {
+    return CreateProcessW(program.c_str(), command.data(), nullptr, nullptr,
+                          TRUE, CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
+                          const_cast<wchar_t*>(environment.c_str()),
+                          Wide(work()).c_str(), &startup, &process);
+  };
+  // Wine, busy ending a process just killed, now and then fails to start
+  // the next one (seen once, in the kill test beside other tests); a start that
+  // keeps failing is the test's failure, with the system's reason.
+  bool started = start();
+  for (int attempt = 1; !started && attempt < 5; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    started = start();
+  }
+  if (!started) {
+    throw std::runtime_error("CreateProcessW failed, error " +
+                             std::to_string(GetLastError()));
   }
   OwnedHandle process_handle(process.hProcess);
   OwnedHandle thread_handle(process.hThread);
