@@ -79,22 +79,7 @@ class FakePlatform : public Platform {
     const std::u16string joined = !path.empty() && path[0] == u'/'
                                       ? std::u16string(path)
                                       : current_folder + std::u16string(path);
-    std::vector<std::u16string> parts;
-    for (size_t pos = 1; pos <= joined.size();) {
-      size_t end = joined.find(u'/', pos);
-      if (end == joined.npos) end = joined.size();
-      const std::u16string part = joined.substr(pos, end - pos);
-      if (part == u"..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!part.empty() && part != u".") {
-        parts.push_back(part);
-      }
-      pos = end + 1;
-    }
-    std::u16string folded;
-    for (const auto& part : parts) folded += u"/" + part;
-    if (folded.empty() || joined.ends_with(u'/')) folded += u'/';
-    return folded;
+    return FoldDots(joined);
   }
 
   std::optional<int64_t> FileWriteTimeUnixMs(

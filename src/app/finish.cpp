@@ -4,7 +4,6 @@
 
 #include "app/output_path.h"
 #include "common/text.h"
-#include "output/regional_text.h"
 #include "platform/replace_file.h"
 
 namespace tevo {
@@ -33,18 +32,14 @@ void CompleteInterruptedRun(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string output_path = OutputPathOf(context, state);
   if (!output_path.empty()) {
-    const std::optional<DateTime> stored = ParseRegionalTime(
-        state.Settings.ReadText(u"main", u"LastMeasureTime", u""),
-        context.formats, context.current_year);
+    // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
     bool delivered = false;
-    if (stored) {
-      const OsError error = DeliverParked(platform, output_path,
-                                          DeliveryTag(*stored), &delivered);
-      if (!error.ok()) {
-        throw Error(ErrorClass::kEFCreateError,
-                    FileErrorMessage(platform, u"Cannot create file",
-                                     output_path, error));
-      }
+    const OsError error = DeliverParked(
+        platform, output_path, DeliveryTag(state.LastMeasureTime), &delivered);
+    if (!error.ok()) {
+      throw Error(ErrorClass::kEFCreateError,
+                  FileErrorMessage(platform, u"Cannot create file", output_path,
+                                   error));
     }
     if (delivered && state.ShowInfo) {
       context.console.PrintLine(

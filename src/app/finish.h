@@ -10,7 +10,8 @@ namespace tevo {
 // The path of the output file that the settings name; empty for none.
 std::u16string OutputPathOf(const RunContext& context, const RunState& state);
 
-// What a run does first, once it holds the lock and has read the settings:
+// What a run does first, once it holds the lock and has read the settings
+// (LastMeasureTime among them):
 // the output file of a run that ended after storing its "LastMeasureTime"
 // is put in place, and whatever else ended runs left beside the two files
 // is removed.

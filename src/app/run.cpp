@@ -52,12 +52,12 @@ void Run(RunContext& context, RunState& state) {
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
+  state.LastMeasureTime = settings.ReadRegionalTime(
+      u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
   if (!context.dry_run) CompleteInterruptedRun(context, state);
   Console& console = context.console;
   if (state.ShowInfo) console.PrintLine(u"Template: " + state.TemplateText);
 
-  state.LastMeasureTime = settings.ReadRegionalTime(
-      u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
   if (state.ShowInfo) {
     console.PrintLine(u"Last measure time:   " +
                       TimestampText(state.LastMeasureTime));

@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tevo {
 
@@ -192,6 +193,26 @@ bool IsWellFormedUtf8(std::string_view bytes) {
     left -= length;
   }
   return true;
+}
+
+std::u16string FoldDots(std::u16string_view path) {
+  std::vector<std::u16string_view> parts;
+  size_t pos = 1;
+  while (pos <= path.size()) {
+    size_t end = path.find(u'/', pos);
+    if (end == path.npos) end = path.size();
+    const std::u16string_view part = path.substr(pos, end - pos);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  std::u16string folded;
+  for (const auto part : parts) (folded += u'/') += part;
+  if (folded.empty() || path.ends_with(u'/')) folded += u'/';
+  return folded;
 }
 
 }  // namespace tevo

@@ -38,6 +38,10 @@ std::u16string FromUtf8(std::string_view bytes);
 // values above U+10FFFF.
 size_t Utf8SequenceLength(std::string_view bytes);
 
+// Folds "." and ".." of an absolute "/"-separated path as text, without
+// asking a file system about links; ".." above the root stays at the root.
+std::u16string FoldDots(std::u16string_view path);
+
 // Whether `bytes` is well-formed UTF-8 as the Unicode Standard defines it.
 bool IsWellFormedUtf8(std::string_view bytes);
 

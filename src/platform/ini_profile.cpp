@@ -13,9 +13,17 @@ std::u16string IniFileProfile::ReadText(std::u16string_view path,
                                         std::u16string_view key,
                                         std::u16string_view default_value) {
   std::string content;
-  if (platform_->ReadWholeFile(path, &content).ok()) {
+  const bool read = platform_->ReadWholeFile(path, &content).ok();
+  return ValueIn(read ? &content : nullptr, section, key, default_value);
+}
+
+std::u16string IniFileProfile::ValueIn(const std::string* content,
+                                       std::u16string_view section,
+                                       std::u16string_view key,
+                                       std::u16string_view default_value) {
+  if (content) {
     if (auto value =
-            FindIniValue(content, section, key, platform_->encoding())) {
+            FindIniValue(*content, section, key, platform_->encoding())) {
       return *std::move(value);
     }
   }
@@ -39,25 +47,33 @@ OsError IniFileProfile::WriteText(std::u16string_view path,
   return staged->Commit();
 }
 
-ProfileFunctions& ProfileByMark::For(std::u16string_view path) {
-  std::string content;
-  const bool marked = platform_.ReadWholeFile(path, &content).ok() &&
-                      StartsWithUtf8Mark(content);
-  return marked ? static_cast<ProfileFunctions&>(own_) : system_;
+bool ProfileByMark::Marked(std::u16string_view path, std::string* content) {
+  return platform_.ReadWholeFile(path, content).ok() &&
+         StartsWithUtf8Mark(*content);
 }
 
+// The file is read once to tell which functions it is for; tevo's own then
+// take the value from what was read.
 std::u16string ProfileByMark::ReadText(std::u16string_view path,
                                        std::u16string_view section,
                                        std::u16string_view key,
                                        std::u16string_view default_value) {
-  return For(path).ReadText(path, section, key, default_value);
+  std::string content;
+  if (Marked(path, &content)) {
+    return own_.ValueIn(&content, section, key, default_value);
+  }
+  return system_.ReadText(path, section, key, default_value);
 }
 
 OsError ProfileByMark::WriteText(std::u16string_view path,
                                  std::u16string_view section,
                                  std::u16string_view key,
                                  std::u16string_view value) {
-  return For(path).WriteText(path, section, key, value);
+  std::string content;
+  if (Marked(path, &content)) {
+    return own_.WriteText(path, section, key, value);
+  }
+  return system_.WriteText(path, section, key, value);
 }
 
 }  // namespace tevo

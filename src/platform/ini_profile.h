@@ -24,6 +24,12 @@ class IniFileProfile : public ProfileFunctions {
                     std::u16string_view key,
                     std::u16string_view value) override;
 
+  // ReadText of a file already read as `content`, null for one that could
+  // not be read.
+  std::u16string ValueIn(const std::string* content,
+                         std::u16string_view section, std::u16string_view key,
+                         std::u16string_view default_value);
+
  private:
   Platform* platform_;
 };
@@ -44,7 +50,8 @@ class ProfileByMark : public ProfileFunctions {
                     std::u16string_view value) override;
 
  private:
-  ProfileFunctions& For(std::u16string_view path);
+  // Whether the file at `path`, read into `*content`, starts with the mark.
+  bool Marked(std::u16string_view path, std::string* content);
 
   Platform& platform_;
   ProfileFunctions& system_;

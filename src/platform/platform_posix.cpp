@@ -499,28 +499,6 @@ class PosixPlatform : public Platform {
     return bytes;
   }
 
-  // Folds "." and ".." of an absolute path as text, without asking the file
-  // system about links.
-  static std::u16string FoldDots(std::u16string_view path) {
-    std::vector<std::u16string_view> parts;
-    size_t pos = 1;
-    while (pos <= path.size()) {
-      size_t end = path.find(u'/', pos);
-      if (end == path.npos) end = path.size();
-      const std::u16string_view part = path.substr(pos, end - pos);
-      if (part == u"..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!part.empty() && part != u".") {
-        parts.push_back(part);
-      }
-      pos = end + 1;
-    }
-    std::u16string folded;
-    for (const auto part : parts) (folded += u'/') += part;
-    if (folded.empty() || path.ends_with(u'/')) folded += u'/';
-    return folded;
-  }
-
   std::unique_ptr<posix::PosixTextEncoding> encoding_;
   IniFileProfile profile_{this};
 };

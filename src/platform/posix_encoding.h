@@ -25,7 +25,7 @@ std::string EncodeText(std::u16string_view text, const std::string& codeset);
 std::u16string DecodeText(std::string_view bytes, const std::string& codeset);
 
 // The narrow encoding of a codeset, as nl_langinfo(CODESET) names it.
-class PosixTextEncoding : public TextEncoding {
+class PosixTextEncoding final : public TextEncoding {
  public:
   explicit PosixTextEncoding(std::string codeset)
       : codeset_(std::move(codeset)), utf8_(IsUtf8Codeset(codeset_)) {}

@@ -24,7 +24,7 @@ bool IsWellFormedUtf8BySystem(std::string_view bytes);
 
 // The ANSI code page; for console lines the console's output code page when
 // standard output is a console, fixed at the first line of the run.
-class WindowsTextEncoding : public TextEncoding {
+class WindowsTextEncoding final : public TextEncoding {
  public:
   bool NarrowIsUtf8() override { return GetACP() == CP_UTF8; }
   std::string EncodeNarrow(std::u16string_view text) override {
