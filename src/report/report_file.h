@@ -30,8 +30,11 @@ std::u16string DecodeReportBytes(
 // only as far as they are asked for. UTF-16 files are decoded whole.
 class ReportLines {
  public:
-  // The whole file is read in pieces of this size.
-  static constexpr size_t kPieceSize = 256 * 1024;
+  // The whole file is read in pieces of this size. Small enough to stay in
+  // the processor's cache while it is judged, and for a small file to cost
+  // few pages of fresh memory, whose first touch costs more than the
+  // copying; large enough that a large file takes few reads.
+  static constexpr size_t kPieceSize = 32 * 1024;
 
   // Raises "EFOpenError" when the file cannot be opened or read. A test
   // may give smaller pieces (at least 4 bytes), which the lines are also
