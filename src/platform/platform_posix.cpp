@@ -25,6 +25,10 @@
 namespace tevo {
 namespace {
 
+// The locale's categories that tevo reads: the codeset, the date, time and
+// number formats, and the language of the system's error messages.
+constexpr int kCategoriesUsed[] = {LC_CTYPE, LC_TIME, LC_NUMERIC, LC_MESSAGES};
+
 // Keeps descriptors 0 to 2 taken: a file opened later must never become
 // standard output by accident. A closed standard output is replaced by a
 // read-only /dev/null, so that writing to it fails instead of vanishing.
@@ -406,8 +410,10 @@ class PosixPlatform : public Platform {
   ProfileFunctions& profile() override { return profile_; }
 
   RegionalFormats LoadRegionalFormats() override {
-    locale_t locale = newlocale(LC_ALL_MASK, "", nullptr);
-    if (locale == nullptr) locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    // The codeset decodes the items of time and numbers.
+    constexpr int kMask = LC_CTYPE_MASK | LC_TIME_MASK | LC_NUMERIC_MASK;
+    locale_t locale = newlocale(kMask, "", nullptr);
+    if (locale == nullptr) locale = newlocale(kMask, "C", nullptr);
     if (locale == nullptr) return RegionalFormats();
     RegionalFormats formats =
         MapPosixLocale(posix::ReadPosixLocaleItems(locale));
@@ -510,8 +516,9 @@ void SetUpProcess() {
   // A reader that went away must fail the write, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
   // The environment selects the locale; a locale the machine lacks leaves
-  // "C" in place, as setlocale does.
-  setlocale(LC_ALL, "");
+  // "C" in place, as setlocale does. Only the categories that tevo reads are
+  // loaded: each costs a small run some files and fresh pages.
+  for (const int category : kCategoriesUsed) setlocale(category, "");
 }
 
 Platform& DefaultPlatform() {
