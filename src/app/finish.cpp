@@ -46,9 +46,10 @@ void CompleteInterruptedRun(RunContext& context, RunState& state) {
           u"Output file of an interrupted run put in place: " +
           platform.FullPath(output_path));
     }
-    RemoveLeftovers(platform, output_path);
+    RemoveLeftovers(platform, {output_path, state.Settings.path()});
+  } else {
+    RemoveLeftovers(platform, {state.Settings.path()});
   }
-  RemoveLeftovers(platform, state.Settings.path());
 }
 
 void Finish(RunContext& context, RunState& state) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace tevo {
 namespace {
@@ -65,6 +67,21 @@ bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f'); }
 
 bool IsAlphanumeric(char16_t c) {
   return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Whether `name` is one that a run leaves beside the file whose names
+// start with `prefix`: twelve hex digits, as CreateBeside names them, or
+// the six letters and digits of older builds, or parked content.
+bool IsLeftover(std::u16string_view name, std::u16string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  const std::u16string_view rest = name.substr(prefix.size());
+  const std::u16string_view random =
+      rest.starts_with(kNewMark) ? rest.substr(kNewMark.size()) : u"";
+  const bool is_new = (random.size() == 12 && AllOf(random, IsHexDigit)) ||
+                      (random.size() == 6 && AllOf(random, IsAlphanumeric));
+  const bool is_parked = rest.starts_with(kParkedMark) &&
+                         AllOf(rest.substr(kParkedMark.size()), IsDigit);
+  return is_new || is_parked;
 }
 
 }  // namespace
@@ -291,27 +308,35 @@ OsError DeliverParked(Platform& platform, std::u16string_view path,
   return {};
 }
 
-void RemoveLeftovers(Platform& platform, std::u16string_view path) {
-  FileTarget target;
-  if (!platform.FindTarget(path, &target).ok()) return;
-  const std::u16string folder = FolderOf(platform, target.path);
-  const std::u16string prefix =
-      Beside(platform, target.path, u"").substr(folder.size());
-  std::vector<std::u16string> names;
-  if (!platform.ListFolder(folder, &names).ok()) return;
-  for (const std::u16string& name : names) {
-    if (!name.starts_with(prefix)) continue;
-    const std::u16string_view rest =
-        std::u16string_view(name).substr(prefix.size());
-    // Twelve hex digits, as CreateBeside names them, or the six letters
-    // and digits of older builds.
-    const std::u16string_view random =
-        rest.starts_with(kNewMark) ? rest.substr(kNewMark.size()) : u"";
-    const bool is_new = (random.size() == 12 && AllOf(random, IsHexDigit)) ||
-                        (random.size() == 6 && AllOf(random, IsAlphanumeric));
-    const bool is_parked = rest.starts_with(kParkedMark) &&
-                           AllOf(rest.substr(kParkedMark.size()), IsDigit);
-    if (is_new || is_parked) platform.RemoveFile(folder + name);
+void RemoveLeftovers(Platform& platform,
+                     std::initializer_list<std::u16string_view> paths) {
+  // Each folder is listed once, however many of the files it holds.
+  std::vector<std::pair<std::u16string, std::vector<std::u16string>>> folders;
+  for (const std::u16string_view path : paths) {
+    FileTarget target;
+    if (!platform.FindTarget(path, &target).ok()) continue;
+    std::u16string folder = FolderOf(platform, target.path);
+    std::u16string prefix =
+        Beside(platform, target.path, u"").substr(folder.size());
+    auto it = std::find_if(folders.begin(), folders.end(),
+                           [&](const auto& f) { return f.first == folder; });
+    if (it == folders.end()) {
+      folders.push_back({std::move(folder), {}});
+      it = folders.end() - 1;
+    }
+    it->second.push_back(std::move(prefix));
+  }
+  for (const auto& [folder, prefixes] : folders) {
+    std::vector<std::u16string> names;
+    if (!platform.ListFolder(folder, &names).ok()) continue;
+    for (const std::u16string& name : names) {
+      for (const std::u16string& prefix : prefixes) {
+        if (IsLeftover(name, prefix)) {
+          platform.RemoveFile(folder + name);
+          break;
+        }
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #define TEVO_PLATFORM_REPLACE_FILE_H_
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,11 +120,12 @@ std::u16string ParkedName(Platform& platform, std::u16string_view target,
 OsError DeliverParked(Platform& platform, std::u16string_view path,
                       std::u16string_view tag, bool* delivered);
 
-// Removes what an ended run can have left beside `path`: new files not yet
-// in place and content parked for any tag. Only for a run that holds the
-// lock of its setup, so that no other run is writing them; failures are
-// left for the next run.
-void RemoveLeftovers(Platform& platform, std::u16string_view path);
+// Removes what an ended run can have left beside each of `paths`: new
+// files not yet in place and content parked for any tag. Only for a run
+// that holds the lock of its setup, so that no other run is writing them;
+// failures are left for the next run.
+void RemoveLeftovers(Platform& platform,
+                     std::initializer_list<std::u16string_view> paths);
 
 }  // namespace tevo
 

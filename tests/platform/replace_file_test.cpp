@@ -225,7 +225,7 @@ TEST(RemoveLeftovers, RemovesWhatTevoNamesAloneAndOnlyBesideItsFile) {
   };
   for (const auto& name : removed) platform.files[name] = "x";
   for (const auto& name : kept) platform.files[name] = "x";
-  RemoveLeftovers(platform, kFile);
+  RemoveLeftovers(platform, {kFile});
   for (const auto& name : removed) {
     EXPECT_FALSE(platform.files.contains(name)) << ToUtf8(name);
   }
