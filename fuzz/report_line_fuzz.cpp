@@ -11,7 +11,9 @@
 // raises the index error (fewer than two fields) or the conversion error
 // naming the first bad piece, and nothing else; FindTemperatureGroup gives
 // the first field from field 2 on whose two sides around its first "/" are
-// integer texts once "M" is "-", or none when no field is such.
+// integer texts once "M" is "-", or none when no field is such. The scan's
+// own forms, which find the same on the line itself, as UTF-16 text and,
+// for an ASCII line, as bytes, give the same results and errors.
 
 #include <algorithm>
 #include <cstddef>
@@ -146,6 +148,82 @@ void CheckTemperatureGroup(const LineList& fields) {
   FUZZ_CHECK(group->DewPointText == MinusForM(text.substr(slash + 1)));
 }
 
+// What ReadTimeGroup and FindTemperatureGroup give, errors included, in
+// one form for both ways of reading a line.
+struct Outcome {
+  std::u16string error;
+  tevo::TimeGroup time;
+  bool found = false;
+  std::u16string field;
+  int32_t slash_pos = 0;
+  std::string temperature;
+  std::string dew_point;
+
+  bool operator==(const Outcome& o) const {
+    return error == o.error && time.Day == o.time.Day &&
+           time.Hour == o.time.Hour && time.Minute == o.time.Minute &&
+           found == o.found && field == o.field && slash_pos == o.slash_pos &&
+           temperature == o.temperature && dew_point == o.dew_point;
+  }
+};
+
+std::u16string ErrorText(const tevo::Error& error) {
+  return tevo::Ascii(tevo::ErrorClassName(error.error_class())) + u": " +
+         error.message();
+}
+
+Outcome OfFields(const LineList& fields) {
+  Outcome outcome;
+  try {
+    outcome.time = tevo::ReadTimeGroup(fields);
+  } catch (const tevo::Error& error) {
+    outcome.error = ErrorText(error);
+    return outcome;
+  }
+  if (const auto group = tevo::FindTemperatureGroup(fields)) {
+    outcome.found = true;
+    outcome.field = group->FieldText;
+    outcome.slash_pos = group->SlashPos;
+    outcome.temperature = tevo::ToUtf8(group->TemperatureText);
+    outcome.dew_point = tevo::ToUtf8(group->DewPointText);
+  }
+  return outcome;
+}
+
+template <typename Char>
+Outcome OfLine(std::basic_string_view<Char> line) {
+  Outcome outcome;
+  size_t rest = 0;
+  try {
+    outcome.time = tevo::ReadTimeGroup(line, &rest);
+  } catch (const tevo::Error& error) {
+    outcome.error = ErrorText(error);
+    return outcome;
+  }
+  FUZZ_CHECK(rest <= line.size());
+  tevo::AsciiTemperatureGroup group;
+  if (tevo::FindTemperatureGroup(line, rest, &group)) {
+    FUZZ_CHECK(group.FieldStart + group.FieldSize <= line.size());
+    const auto field = line.substr(group.FieldStart, group.FieldSize);
+    outcome.found = true;
+    outcome.field.assign(field.begin(), field.end());
+    outcome.slash_pos = group.SlashPos;
+    outcome.temperature = group.TemperatureText;
+    outcome.dew_point = group.DewPointText;
+  }
+  return outcome;
+}
+
+void CheckLineForms(std::u16string_view line, const LineList& fields) {
+  const Outcome expected = OfFields(fields);
+  FUZZ_CHECK(OfLine(line) == expected);
+  if (std::all_of(line.begin(), line.end(),
+                  [](char16_t c) { return c < 0x80; })) {
+    const std::string bytes(line.begin(), line.end());
+    FUZZ_CHECK(OfLine(std::string_view(bytes)) == expected);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -154,5 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckFields(line, fields);
   CheckTimeGroup(fields);
   CheckTemperatureGroup(fields);
+  CheckLineForms(line, fields);
   return 0;
 }

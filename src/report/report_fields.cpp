@@ -1,9 +1,9 @@
 #include "report/report_fields.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "common/error.h"
 #include "common/integer_text.h"
@@ -11,15 +11,6 @@
 
 namespace tevo {
 namespace {
-
-// The first `c` in `text`, or its size: fields are short, and a plain loop
-// beats a search call.
-template <typename Char>
-size_t Find(std::basic_string_view<Char> text, Char c) {
-  size_t i = 0;
-  while (i < text.size() && text[i] != c) ++i;
-  return i;
-}
 
 // Characters `start`+1 and `start`+2 of `field`, fewer where it ends.
 template <typename Char>
@@ -43,17 +34,45 @@ inline int32_t ConvertPiece(std::basic_string_view<Char> piece) {
   return *value;
 }
 
-// The lists of fields of every kind are read by the same code.
-template <typename Fields>
-TimeGroup ReadTimeGroupOf(Fields& fields) {
-  const auto field = fields.At(1);
-  // Separate statements keep the order day, hour, minute, so the first bad
-  // piece is the one named.
+// The digit `c` stands for, or 10 and more when it is none.
+template <typename Char>
+inline uint32_t DigitOf(Char c) {
+  return static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(c)) -
+         uint32_t{'0'};
+}
+
+// Day, hour and minute from field 1. Separate statements keep that order,
+// so the first bad piece is the one named.
+template <typename Char>
+TimeGroup ConvertTimeGroup(std::basic_string_view<Char> field) {
+  // Nearly always six digits, which need none of the rules of ConvertPiece.
+  if (field.size() >= 6) {
+    uint32_t digits[6];
+    uint32_t worst = 0;
+    for (size_t i = 0; i < 6; ++i) worst |= digits[i] = DigitOf(field[i]);
+    if (worst < 10) {
+      return {static_cast<int32_t>(digits[0] * 10 + digits[1]),
+              static_cast<int32_t>(digits[2] * 10 + digits[3]),
+              static_cast<int32_t>(digits[4] * 10 + digits[5])};
+    }
+  }
   TimeGroup group;
   group.Day = ConvertPiece(Piece(field, 0));
   group.Hour = ConvertPiece(Piece(field, 2));
   group.Minute = ConvertPiece(Piece(field, 4));
   return group;
+}
+
+template <typename Char>
+TimeGroup ReadTimeGroupOfLine(std::basic_string_view<Char> line, size_t* rest) {
+  // Field 1 starts after the first blank, unless that blank ends the line:
+  // a blank at the very end starts no field.
+  const size_t first = line.find(Char(' '));
+  if (first == line.npos || first + 1 == line.size()) RaiseListIndexError(1);
+  const size_t start = first + 1;
+  const size_t end = std::min(line.find(Char(' '), start), line.size());
+  *rest = std::min(end + 1, line.size());
+  return ConvertTimeGroup(line.substr(start, end - start));
 }
 
 // `*out` becomes `part` with every "M" made "-": ReplaceAll of one code
@@ -69,29 +88,60 @@ void AssignMinusForM(std::basic_string_view<Char> part, std::string* out) {
   }
 }
 
-bool HasField(const LineList& fields, int index) {
-  return index < fields.Count();
-}
+// Whether `part` with every "M" made "-" is an integer text, which then
+// goes into `*out`.
 template <typename Char>
-bool HasField(FieldViews<Char>& fields, int index) {
-  return fields.Has(index);
+bool ReadIntegerPart(std::basic_string_view<Char> part, std::string* out) {
+  // Nearly always a few digits, perhaps after "M" or "-": an integer text
+  // as it stands, once its "M" is "-".
+  const size_t sign =
+      !part.empty() && (part[0] == Char('M') || part[0] == Char('-'));
+  if (part.size() > sign && part.size() <= 9) {
+    uint32_t worst = 0;
+    for (size_t i = sign; i < part.size(); ++i) worst |= DigitOf(part[i]);
+    if (worst < 10) {
+      out->assign(part.begin(), part.end());
+      if (sign) (*out)[0] = '-';
+      return true;
+    }
+  }
+  AssignMinusForM(part, out);
+  return ParseIntegerText(*out).has_value();
 }
 
-template <typename Fields>
-bool FindTemperatureGroupOf(Fields& fields, AsciiTemperatureGroup* group) {
-  // Fields 0 and 1 are the station and the time group, never a temperature.
-  for (int i = 2; HasField(fields, i); ++i) {
-    const auto field = fields.At(i);
-    using Char = typename decltype(field)::value_type;
-    const size_t slash = Find(field, Char('/'));
-    if (slash == field.size()) continue;
-    AssignMinusForM(field.substr(0, slash), &group->TemperatureText);
-    if (!ParseIntegerText(group->TemperatureText)) continue;
-    AssignMinusForM(field.substr(slash + 1), &group->DewPointText);
-    if (!ParseIntegerText(group->DewPointText)) continue;
-    group->FieldIndex = i;
-    group->SlashPos = static_cast<int32_t>(slash + 1);
-    return true;
+// Whether `field`, whose first "/" is at `slash`, is a temperature group,
+// whose texts and slash position then go into `*group`.
+template <typename Char>
+bool ReadTemperatureField(std::basic_string_view<Char> field, size_t slash,
+                          AsciiTemperatureGroup* group) {
+  if (!ReadIntegerPart(field.substr(0, slash), &group->TemperatureText) ||
+      !ReadIntegerPart(field.substr(slash + 1), &group->DewPointText)) {
+    return false;
+  }
+  group->SlashPos = static_cast<int32_t>(slash + 1);
+  return true;
+}
+
+// A field without a "/" is never a temperature group, so only the fields
+// around each "/" from `from` on are looked at, in the line's order.
+template <typename Char>
+bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
+                                AsciiTemperatureGroup* group) {
+  while (from < line.size()) {
+    const size_t slash = line.find(Char('/'), from);
+    if (slash == line.npos) return false;
+    // `from` starts a field, so no blank and no "/" lies between it and the
+    // start of the field that holds this "/".
+    size_t start = slash;
+    while (start > from && line[start - 1] != Char(' ')) --start;
+    const size_t end = std::min(line.find(Char(' '), slash), line.size());
+    if (ReadTemperatureField(line.substr(start, end - start), slash - start,
+                             group)) {
+      group->FieldStart = start;
+      group->FieldSize = end - start;
+      return true;
+    }
+    from = end + 1;
   }
   return false;
 }
@@ -103,30 +153,39 @@ LineList SplitFields(std::u16string_view line) {
 }
 
 TimeGroup ReadTimeGroup(const LineList& fields) {
-  return ReadTimeGroupOf(fields);
-}
-TimeGroup ReadTimeGroup(FieldViews<char>& fields) {
-  return ReadTimeGroupOf(fields);
-}
-TimeGroup ReadTimeGroup(FieldViews<char16_t>& fields) {
-  return ReadTimeGroupOf(fields);
+  return ConvertTimeGroup(fields.At(1));
 }
 
 std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
+  // Fields 0 and 1 are the station and the time group, never a temperature.
   AsciiTemperatureGroup group;
-  if (!FindTemperatureGroupOf(fields, &group)) return std::nullopt;
-  return TemperatureGroup{std::u16string(fields.At(group.FieldIndex)),
-                          group.SlashPos, Ascii(group.TemperatureText),
-                          Ascii(group.DewPointText)};
+  for (int i = 2; i < fields.Count(); ++i) {
+    const std::u16string_view field = fields.At(i);
+    const size_t slash = field.find(u'/');
+    if (slash == field.npos || !ReadTemperatureField(field, slash, &group)) {
+      continue;
+    }
+    return TemperatureGroup{std::u16string(field), group.SlashPos,
+                            Ascii(group.TemperatureText),
+                            Ascii(group.DewPointText)};
+  }
+  return std::nullopt;
 }
 
-bool FindTemperatureGroup(FieldViews<char>& fields,
-                          AsciiTemperatureGroup* group) {
-  return FindTemperatureGroupOf(fields, group);
+TimeGroup ReadTimeGroup(std::string_view line, size_t* rest) {
+  return ReadTimeGroupOfLine(line, rest);
 }
-bool FindTemperatureGroup(FieldViews<char16_t>& fields,
+TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest) {
+  return ReadTimeGroupOfLine(line, rest);
+}
+
+bool FindTemperatureGroup(std::string_view line, size_t rest,
                           AsciiTemperatureGroup* group) {
-  return FindTemperatureGroupOf(fields, group);
+  return FindTemperatureGroupOfLine(line, rest, group);
+}
+bool FindTemperatureGroup(std::u16string_view line, size_t rest,
+                          AsciiTemperatureGroup* group) {
+  return FindTemperatureGroupOfLine(line, rest, group);
 }
 
 }  // namespace tevo

@@ -1,11 +1,11 @@
 #ifndef TEVO_REPORT_REPORT_FIELDS_H_
 #define TEVO_REPORT_REPORT_FIELDS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/line_list.h"
 
@@ -39,70 +39,34 @@ TimeGroup ReadTimeGroup(const LineList& fields);
 // The first group from field 2 on whose two sides are integer texts.
 std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields);
 
-// What the scan works with, line after line, reusing its memory. A line of
-// ASCII is used as its bytes, each byte the UTF-16 code unit it stands for;
-// any other as UTF-16 text. The results are the same as above.
+// What the scan works with, line after line: the same results, found on
+// the line itself rather than on a list of its fields, and with no memory
+// taken. A line of ASCII is used as its bytes, each byte the UTF-16 code
+// unit it stands for; any other as UTF-16 text. The fields are only ever
+// looked for where they matter: field 1, and the fields that hold a "/".
 
-// The fields of a line as pieces of it, valid as long as the line is. A
-// line is split only as far as its fields are asked for: the scan needs the
-// time group and the fields up to the temperature group, not the remarks
-// after it.
-template <typename Char>
-class FieldViews {
- public:
-  using View = std::basic_string_view<Char>;
+// ReadTimeGroup(SplitFields(line)); `*rest` becomes the position at which
+// field 2 starts, or the line's length when it has none.
+TimeGroup ReadTimeGroup(std::string_view line, size_t* rest);
+TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest);
 
-  // The fields of `line`, in place of what it held.
-  void Split(View line) {
-    rest_ = line;
-    more_ = !line.empty();
-    fields_.clear();
-  }
-
-  // Whether the line has a field `index`.
-  bool Has(int index) {
-    while (static_cast<int>(fields_.size()) <= index && more_) SplitOne();
-    return index >= 0 && index < static_cast<int>(fields_.size());
-  }
-  // Raises as LineList::At does.
-  View At(int index) {
-    if (!Has(index)) RaiseListIndexError(index);
-    return fields_[static_cast<size_t>(index)];
-  }
-
- private:
-  void SplitOne() {
-    size_t end = 0;
-    while (end < rest_.size() && rest_[end] != Char(' ')) ++end;
-    fields_.push_back(rest_.substr(0, end));
-    // A blank at the very end starts no field.
-    more_ = end + 1 < rest_.size();
-    rest_.remove_prefix(more_ ? end + 1 : rest_.size());
-  }
-
-  View rest_;  // what is not split yet
-  bool more_ = false;
-  std::vector<View> fields_;
-};
-
-TimeGroup ReadTimeGroup(FieldViews<char>& fields);
-TimeGroup ReadTimeGroup(FieldViews<char16_t>& fields);
-
-// A temperature group as the scan keeps it: where its field stands (the
-// field is the line's to keep), and the texts, integer texts and so ASCII
-// whatever the line is, as bytes.
+// A temperature group as the scan keeps it: where its field stands in the
+// line, and the texts, integer texts and so ASCII whatever the line is, as
+// bytes.
 struct AsciiTemperatureGroup {
-  int FieldIndex = 0;
+  size_t FieldStart = 0;
+  size_t FieldSize = 0;
   int32_t SlashPos = 0;
   std::string TemperatureText;
   std::string DewPointText;
 };
 
-// FindTemperatureGroup into `*group`; false, with `*group` undefined, when
-// the line has none.
-bool FindTemperatureGroup(FieldViews<char>& fields,
+// FindTemperatureGroup over the fields of `line` from position `rest` on,
+// which ReadTimeGroup gave, into `*group`; false, with `*group` undefined,
+// when none is one.
+bool FindTemperatureGroup(std::string_view line, size_t rest,
                           AsciiTemperatureGroup* group);
-bool FindTemperatureGroup(FieldViews<char16_t>& fields,
+bool FindTemperatureGroup(std::u16string_view line, size_t rest,
                           AsciiTemperatureGroup* group);
 
 }  // namespace tevo

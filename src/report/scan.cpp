@@ -1,6 +1,9 @@
 #include "report/scan.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/text.h"
@@ -10,6 +13,16 @@
 
 namespace tevo {
 namespace {
+
+// "00", "01", ... "99": two digits written at once.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
 
 // The timestamp text of the slot matched last, as its ASCII bytes.
 // Consecutive reports are mostly half an hour apart, so the text is
@@ -28,48 +41,69 @@ class MeasureTimeText {
       text_.assign(text.begin(), text.end());
     } else if (ms_of_day != ms_of_day_) {
       // Slots lie whole half hours apart: only the hour and minute differ.
-      const int64_t minutes = ms_of_day / 60'000;
-      PutDigits(minutes % 60, 2, 16);
-      PutDigits(minutes / 60, 2, 13);
+      const auto minutes = static_cast<size_t>(ms_of_day / 60'000);
+      std::memcpy(&text_[11], &kDigitPairs[2 * (minutes / 60)], 2);
+      std::memcpy(&text_[14], &kDigitPairs[2 * (minutes % 60)], 2);
     }
     day_ = day;
     ms_of_day_ = ms_of_day;
   }
 
  private:
-  // Writes `value` as `width` digits ending just before `end`.
-  void PutDigits(int64_t value, int width, size_t end) {
-    for (int i = 0; i < width; ++i) {
-      text_[--end] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    }
-  }
-
   std::string text_;  // empty until a slot has matched
   int64_t day_ = 0;
   int64_t ms_of_day_ = 0;
 };
 
+// The stop rule's test, whether a slot lies after LastMeasureTime, compared
+// as date-time values. From 1899-12-30 on these grow with the linear
+// milliseconds, so there one comparison of counts does; before it, where
+// a value's time of day counts backwards, the slot is converted.
+class AfterLastMeasure {
+ public:
+  explicit AfterLastMeasure(DateTime last) : last_(last) {
+    // Years beyond 9999 are never stored; the count would not hold them.
+    if (last >= 0 && last < 3'000'000) {
+      first_after_ms_ = std::max<int64_t>(0, ToMsCount(last));
+      while (first_after_ms_ > 0 && FromMsCount(first_after_ms_ - 1) > last) {
+        --first_after_ms_;
+      }
+      while (!(FromMsCount(first_after_ms_) > last)) ++first_after_ms_;
+    }
+  }
+
+  bool operator()(int64_t slot_ms) const {
+    if (slot_ms >= 0) {
+      if (first_after_ms_ >= 0) return slot_ms >= first_after_ms_;
+      if (last_ < 0) return true;
+    }
+    return FromMsCount(slot_ms) > last_;
+  }
+
+ private:
+  DateTime last_;
+  int64_t first_after_ms_ = -1;  // the first count after it, when known
+};
+
 class Scan {
  public:
   Scan(const ScanSettings& settings, ScanListener& listener)
-      : settings_(settings), listener_(listener) {
-    cursor_ = settings.SlotCursor;
-    cursor_ms_ = ToMsCount(cursor_);
-  }
+      : settings_(settings),
+        listener_(listener),
+        cursor_ms_(ToMsCount(settings.SlotCursor)),
+        after_last_measure_(settings.LastMeasureTime) {}
 
   // Visits one report line; returns false when the stop rule ends the scan.
   // `line` is ASCII as its bytes, or UTF-16 text.
   template <typename Char>
-  bool Visit(std::basic_string_view<Char> line, FieldViews<Char>& fields) {
+  bool Visit(std::basic_string_view<Char> line) {
     if (settings_.ShowInfo) Print(line);
-    fields.Split(line);
-    const SlotMatchMs slot = SeekSlotMs(cursor_ms_, ReadTimeGroup(fields));
+    size_t rest = 0;
+    const SlotMatchMs slot = SeekSlotMs(cursor_ms_, ReadTimeGroup(line, &rest));
     cursor_ms_ = slot.CursorMs;
-    cursor_ = FromMsCount(cursor_ms_);
     if (slot.Matched) time_text_.Set(cursor_ms_);
 
-    if (!(cursor_ > settings_.LastMeasureTime)) {
+    if (!after_last_measure_(cursor_ms_)) {
       if (settings_.ShowInfo) {
         listener_.PrintLine(
             u"No new data or all data was seen earlier, exiting.");
@@ -77,7 +111,7 @@ class Scan {
       return false;
     }
 
-    if (!FindTemperatureGroup(fields, &group_)) {
+    if (!FindTemperatureGroup(line, rest, &group_)) {
       if (settings_.ShowInfo) {
         console_line_.assign(u"No temperature / dew point data found for ");
         console_line_.append(line.begin(), line.end());
@@ -86,7 +120,7 @@ class Scan {
       return true;
     }
     if (settings_.ShowInfo) {
-      const auto field = fields.At(group_.FieldIndex);
+      const auto field = line.substr(group_.FieldStart, group_.FieldSize);
       console_line_.assign(field.begin(), field.end());
       console_line_.append(u", ");
       console_line_.append(DecimalText(group_.SlashPos));
@@ -103,7 +137,7 @@ class Scan {
                              group_.DewPointText);
     if (!result_.FoundAny) {
       result_.FoundAny = true;
-      result_.NewestMeasureTime = cursor_;
+      result_.NewestMeasureTime = FromMsCount(cursor_ms_);
     }
     return true;
   }
@@ -143,8 +177,8 @@ class Scan {
   const ScanSettings& settings_;
   ScanListener& listener_;
   ScanResult result_;
-  DateTime cursor_;    // compared with LastMeasureTime as a date-time value
-  int64_t cursor_ms_;  // the same, as the slot search moves it
+  int64_t cursor_ms_;  // where the slot search stands, in linear ms
+  const AfterLastMeasure after_last_measure_;
   MeasureTimeText time_text_;
   // Refilled for every line, keeping their memory.
   AsciiTemperatureGroup group_;
@@ -159,14 +193,12 @@ class Scan {
 ScanResult ScanReports(ReportLines& lines, const ScanSettings& settings,
                        ScanListener& listener) {
   Scan scan(settings, listener);
-  FieldViews<char> ascii_fields;
-  FieldViews<char16_t> text_fields;
   ReportLines::Line line;
   // The last line is never visited: the writer may still be adding it.
   if (!lines.Previous(&line)) return scan.result();
   while (lines.Previous(&line)) {
-    const bool go_on = line.IsAscii ? scan.Visit(line.Ascii, ascii_fields)
-                                    : scan.Visit(line.Text, text_fields);
+    const bool go_on =
+        line.IsAscii ? scan.Visit(line.Ascii) : scan.Visit(line.Text);
     if (!go_on) break;
   }
   return scan.result();

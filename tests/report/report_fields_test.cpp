@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "line_list_items.h"
 
 namespace tevo {
@@ -169,6 +172,82 @@ TEST(FindTemperatureGroup, ExampleLineTexts) {
   EXPECT_EQ(u"-05", group->TemperatureText);
   EXPECT_EQ(u"-07", group->DewPointText);
   EXPECT_EQ(4, group->SlashPos);
+}
+
+// What the scan reads from a line, on the line itself: the same as from its
+// list of fields, errors included, whether the line comes as UTF-16 text or,
+// being ASCII, as bytes.
+template <typename Char>
+std::u16string ReadOnTheLine(std::basic_string_view<Char> line) {
+  size_t rest = 0;
+  TimeGroup time;
+  try {
+    time = ReadTimeGroup(line, &rest);
+  } catch (const Error& error) {
+    return error.message();
+  }
+  std::u16string read = DecimalText(time.Day) + u" " + DecimalText(time.Hour) +
+                        u" " + DecimalText(time.Minute);
+  AsciiTemperatureGroup group;
+  if (!FindTemperatureGroup(line, rest, &group)) return read;
+  const auto field = line.substr(group.FieldStart, group.FieldSize);
+  return read + u" " + std::u16string(field.begin(), field.end()) + u" " +
+         DecimalText(group.SlashPos) + u" " + Ascii(group.TemperatureText) +
+         u" " + Ascii(group.DewPointText);
+}
+
+std::u16string ReadFromTheFields(std::u16string_view line) {
+  const LineList fields = SplitFields(line);
+  TimeGroup time;
+  try {
+    time = ReadTimeGroup(fields);
+  } catch (const Error& error) {
+    return error.message();
+  }
+  std::u16string read = DecimalText(time.Day) + u" " + DecimalText(time.Hour) +
+                        u" " + DecimalText(time.Minute);
+  const auto group = FindTemperatureGroup(fields);
+  if (!group) return read;
+  return read + u" " + group->FieldText + u" " + DecimalText(group->SlashPos) +
+         u" " + group->TemperatureText + u" " + group->DewPointText;
+}
+
+TEST(ReportLineOnItsOwn, ReadsWhatTheFieldsGive) {
+  const std::u16string kLines[] = {
+      u"EDDF 121220Z 24010KT 1/2SM R24/P1500 M05/M07 Q1013 12/08",
+      u"RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG",
+      u"EDDF x1x2x3 +12/08",
+      u"EDDF -1-2-3 $0C/x0A",
+      u"EDDF 12122Z 12/08",
+      u"EDDF 1ZZZ",
+      u"EDDF  121220Z 12/08",
+      u"EDDF 121220Z  12/08",
+      u"EDDF 121220Z 12/08 ",
+      u"EDDF 121220Z 12/08/05 1/2/3 M1/M2",
+      u"EDDF 121220Z MM05/07 m05/m07 M/M / 12/ /08 05/M02",
+      u"EDDF 121220Z M2147483648/0 2147483648/0 7/7",
+      u"EDDF 121220Z 123456789/1 1234567890/1",
+      u"12/08 10/05 1/2SM",
+      u"EDDF 12/220Z 3/4",
+      u"EDDF 121220Z \t12/08 \u00B05/7 5/7\u00B0 6/6",
+      u"EDDF 12\u00B9220Z 1/1",
+      u"EDDF",
+      u"EDDF ",
+      u"EDDF  ",
+      u" ",
+      u"",
+  };
+  for (const std::u16string& line : kLines) {
+    const std::u16string expected = ReadFromTheFields(line);
+    EXPECT_EQ(expected, ReadOnTheLine(std::u16string_view(line)))
+        << ::testing::PrintToString(line);
+    if (std::all_of(line.begin(), line.end(),
+                    [](char16_t c) { return c < 0x80; })) {
+      const std::string bytes(line.begin(), line.end());
+      EXPECT_EQ(expected, ReadOnTheLine(std::string_view(bytes)))
+          << ::testing::PrintToString(line);
+    }
+  }
 }
 
 }  // namespace
