@@ -1,20 +1,42 @@
 #include "report/backward_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace tevo {
 namespace {
 
-// Whether any of the eight bytes at `p` is below 14, as CR and LF are: a
-// test of a whole word that skips the long runs of printable bytes between
-// two breaks.
-bool MayHoldBreak(const char* p) {
+// The bytes at [data, data + 8) that are below 14, as CR and LF are: bit 7
+// of byte k is set when byte k of the little-endian word is. Exact, unlike
+// the usual test for a zero byte, whose borrows can mark bytes above a hit:
+// no sum carries out of its byte. One test skips eight printable bytes.
+inline uint64_t LowBytes(const char* data) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F * kOnes;
   uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return ((word - 14 * kOnes) & ~word & (0x80 * kOnes)) != 0;
+  std::memcpy(&word, data, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return ~(((word & kLow7) + (0x80 - 14) * kOnes) | word) & (0x80 * kOnes);
+}
+
+// The position just after the last CR or LF in data[low, end), or `low`
+// when there is none.
+size_t AfterLastBreak(const char* data, size_t low, size_t end) {
+  while (end >= low + 8) {
+    for (uint64_t bytes = LowBytes(data + end - 8); bytes != 0;) {
+      const int top = 63 - std::countl_zero(bytes);
+      const size_t at = end - 8 + static_cast<size_t>(top / 8);
+      if (data[at] == '\n' || data[at] == '\r') return at + 1;
+      bytes &= ~(uint64_t{1} << top);
+    }
+    end -= 8;
+  }
+  while (end > low && data[end - 1] != '\n' && data[end - 1] != '\r') --end;
+  return end;
 }
 
 }  // namespace
@@ -48,15 +70,8 @@ bool BackwardLines::Previous(std::string_view* line) {
     // The first byte held is looked at only once nothing lies before it:
     // a LF there may be the second half of a CR LF not yet read.
     const size_t low = start_ == begin_ ? 0 : 1;
-    size_t i = static_cast<size_t>(searched_ - start_);
-    while (i > low) {
-      if (i - low >= 8 && !MayHoldBreak(data + i - 8)) {
-        i -= 8;
-        continue;
-      }
-      if (data[i - 1] == '\n' || data[i - 1] == '\r') break;
-      --i;
-    }
+    const size_t i =
+        AfterLastBreak(data, low, static_cast<size_t>(searched_ - start_));
     if (i > low) {
       const size_t at = i - 1;
       const size_t break_start =
