@@ -53,6 +53,14 @@ inline bool AllAscii8(const unsigned char* p) {
   return (word & 0x8080808080808080ull) == 0;
 }
 
+// Whether every byte of `bytes` is ASCII; a loop that the compiler turns
+// into wide tests.
+inline bool AllAscii(std::string_view bytes) {
+  unsigned char any = 0;
+  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
+  return any < 0x80;
+}
+
 // The code point at `*i`, moving `*i` past it: a surrogate pair is one code
 // point, a lone surrogate becomes U+FFFD.
 char32_t NextCodePoint(std::u16string_view text, size_t* i);

@@ -182,9 +182,9 @@ void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
     // A sequence that the piece cuts off is judged with the next piece.
     const std::string_view bytes(piece, filled);
     const size_t cut = at_end ? filled : CutBeforeLead(bytes, judged, filled);
-    if (!is_well_formed(bytes.substr(judged, cut - judged))) {
-      return;  // ill-formed: no lines at all
-    }
+    const std::string_view judging = bytes.substr(judged, cut - judged);
+    if (!is_well_formed(judging)) return;  // ill-formed: no lines at all
+    all_ascii_ = all_ascii_ && AllAscii(judging);
     if (at_end) break;
     std::memmove(piece, piece + cut, filled - cut);
     offset += cut;
@@ -220,9 +220,7 @@ bool ReportLines::Previous(Line* line) {
     if (!utf8_lines_->error().ok()) RaiseReadError(utf8_lines_->error());
     return false;
   }
-  unsigned char any = 0;
-  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
-  if (any < 0x80) {
+  if (all_ascii_ || AllAscii(bytes)) {
     *line = {true, bytes, {}};
   } else {
     line_ = FromUtf8(bytes);

@@ -74,6 +74,8 @@ class ReportLines {
   std::optional<BackwardLines> utf8_lines_;  // UTF-8 content, well-formed
   LineList utf16_lines_;                     // UTF-16 content
   int next_utf16_line_ = -1;
+  // Whether the whole file is ASCII, when each line is so without a test.
+  bool all_ascii_ = true;
   std::u16string line_;  // the UTF-8 line given last, as text
 };
 
