@@ -48,24 +48,31 @@ class OutputFile {
  private:
   static constexpr size_t kBlockSize = 64 * 1024;
 
-  struct EncodedPiece {
-    LineTemplate::Slot slot;
-    std::string bytes;  // for kText
-  };
-
-  static std::vector<EncodedPiece> Encode(
-      Platform& platform, const std::vector<LineTemplate::Piece>& pieces);
+  // A template's pieces as indexes into the texts of a line (see texts_):
+  // the three texts put in, then the template's own texts, encoded.
+  using Pieces = std::vector<size_t>;
+  Pieces Encode(const std::vector<LineTemplate::Piece>& pieces);
+  // Room for `size` more bytes at the end of the block, which is written
+  // out first when they would not fit.
+  char* Room(size_t size);
   void WriteBlock();
 
   Platform& platform_;
   const std::u16string path_;
-  std::vector<EncodedPiece> with_time_;
-  std::vector<EncodedPiece> without_time_;
+  // The texts of the line at hand: time, temperature and dew point, then
+  // the template's texts, which stand in `template_texts_`.
+  std::vector<std::string_view> texts_;
+  std::vector<std::string> template_texts_;
+  Pieces with_time_;
+  Pieces without_time_;
   // Whether the narrow encoding writes ASCII as it is, as every encoding
   // tevo meets does: then the texts put in are their own bytes.
   bool ascii_as_is_ = false;
   bool started_ = false;
+  // block_[0, used_) is what is not yet written; its size is its capacity.
   std::string block_;
+  size_t used_ = 0;
+  std::string narrow_;  // a line being encoded, in the rarer case
   std::unique_ptr<StagedFile> staged_;
   StageError failure_;
 };
