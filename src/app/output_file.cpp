@@ -8,31 +8,17 @@ namespace tevo {
 
 namespace {
 
-// The slots of the texts put in, in texts_; the template's own texts follow.
-constexpr size_t kTextsPutIn = 3;
-
-size_t IndexOf(LineTemplate::Slot slot) {
-  switch (slot) {
-    case LineTemplate::Slot::kTime:
-      return 0;
-    case LineTemplate::Slot::kTemperature:
-      return 1;
-    case LineTemplate::Slot::kDewPoint:
-      return 2;
-    case LineTemplate::Slot::kText:
-      break;
-  }
-  return kTextsPutIn;
-}
-
 // Copies the `size` bytes at `from` to `to` and returns their end. The
-// texts of a line are a few bytes each: fixed-size copies, which the
-// compiler does inline, beat a call for each.
+// texts put in a line are a few bytes each: fixed-size moves, which the
+// compiler does inline, beat a call for each. Two that overlap in the
+// middle cover each size up to twice theirs.
 inline char* CopyBytes(char* to, const char* from, size_t size) {
-  // Two copies of a fixed size that overlap in the middle cover each size
-  // up to twice theirs.
   if (size < 4) {
-    for (size_t i = 0; i < size; ++i) to[i] = from[i];
+    if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
   } else if (size <= 8) {
     std::memcpy(to, from, 4);
     std::memcpy(to + size - 4, from + size - 4, 4);
@@ -48,6 +34,20 @@ inline char* CopyBytes(char* to, const char* from, size_t size) {
   return to + size;
 }
 
+int PutIn(LineTemplate::Slot slot) {
+  switch (slot) {
+    case LineTemplate::Slot::kTime:
+      return 0;
+    case LineTemplate::Slot::kTemperature:
+      return 1;
+    case LineTemplate::Slot::kDewPoint:
+      return 2;
+    case LineTemplate::Slot::kText:
+      break;
+  }
+  return -1;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(Platform& platform, std::u16string path,
@@ -59,26 +59,39 @@ OutputFile::OutputFile(Platform& platform, std::u16string path,
   // a surrogate pair, what follows it never completes the pair either way.
   with_time_ = Encode(line_template.Pieces(false));
   without_time_ = Encode(line_template.Pieces(true));
-  texts_.resize(kTextsPutIn);
-  for (const std::string& text : template_texts_) texts_.push_back(text);
+  own_texts_.append(kSlack, '\0');
   std::u16string ascii;
   for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
   ascii_as_is_ = platform.encoding().EncodeNarrow(ascii) ==
                  std::string(ascii.begin(), ascii.end());
 }
 
-OutputFile::Pieces OutputFile::Encode(
+OutputFile::Steps OutputFile::Encode(
     const std::vector<LineTemplate::Piece>& pieces) {
-  Pieces encoded;
+  Steps steps;
   for (const LineTemplate::Piece& piece : pieces) {
+    if (piece.slot != LineTemplate::Slot::kText || steps.empty()) {
+      steps.push_back({PutIn(piece.slot), own_texts_.size(), 0});
+    }
     if (piece.slot == LineTemplate::Slot::kText) {
-      encoded.push_back(kTextsPutIn + template_texts_.size());
-      template_texts_.push_back(platform_.encoding().EncodeNarrow(piece.text));
-    } else {
-      encoded.push_back(IndexOf(piece.slot));
+      const std::string bytes = platform_.encoding().EncodeNarrow(piece.text);
+      own_texts_ += bytes;
+      steps.back().size += bytes.size();
     }
   }
-  return encoded;
+  // The line break ends the last step.
+  if (steps.empty()) steps.push_back({-1, own_texts_.size(), 0});
+  own_texts_ += "\r\n";
+  steps.back().size += 2;
+  return steps;
+}
+
+inline char* OutputFile::Room(size_t size) {
+  if (block_.size() - used_ < size + kSlack) {
+    WriteBlock();
+    if (block_.size() < size + kSlack) block_.resize(size + kSlack);
+  }
+  return block_.data() + used_;
 }
 
 void OutputFile::AddLine(std::string_view measure_time_text,
@@ -87,50 +100,50 @@ void OutputFile::AddLine(std::string_view measure_time_text,
   if (path_.empty()) return;
   if (!started_) {
     started_ = true;
-    block_.resize(kBlockSize);
+    block_.resize(kBlockSize + kSlack);
     if (platform_.encoding().NarrowIsUtf8()) {
       const std::string_view mark = "\xEF\xBB\xBF";
-      CopyBytes(Room(mark.size()), mark.data(), mark.size());
+      std::memcpy(Room(mark.size()), mark.data(), mark.size());
       used_ += mark.size();
     }
   }
-  const Pieces& pieces = measure_time_text.empty() ? without_time_ : with_time_;
-  texts_[0] = measure_time_text;
-  texts_[1] = temperature_text;
-  texts_[2] = dew_point_text;
+  const Steps& steps = measure_time_text.empty() ? without_time_ : with_time_;
+  const std::string_view put_in[] = {measure_time_text, temperature_text,
+                                     dew_point_text};
+  const char* const own = own_texts_.data();
   if (ascii_as_is_) {
     // The line's length first, then its bytes copied in: one test for room
     // per line rather than one per piece.
-    size_t length = 2;
-    for (const size_t piece : pieces) length += texts_[piece].size();
-    char* out = Room(length);
-    for (const size_t piece : pieces) {
-      out = CopyBytes(out, texts_[piece].data(), texts_[piece].size());
+    size_t length = 0;
+    for (const Step& step : steps) {
+      length += step.size + (step.put_in < 0 ? 0 : put_in[step.put_in].size());
     }
-    std::memcpy(out, "\r\n", 2);
+    char* out = Room(length);
+    for (const Step& step : steps) {
+      if (step.put_in >= 0) {
+        const std::string_view text = put_in[step.put_in];
+        out = CopyBytes(out, text.data(), text.size());
+      }
+      if (step.size <= kSlack) {
+        std::memcpy(out, own + step.offset, kSlack);
+      } else {
+        std::memcpy(out, own + step.offset, step.size);
+      }
+      out += step.size;
+    }
     used_ += length;
   } else {
     narrow_.clear();
-    for (const size_t piece : pieces) {
-      if (piece < kTextsPutIn) {
-        platform_.encoding().AppendNarrow(Ascii(texts_[piece]), &narrow_);
-      } else {
-        narrow_ += texts_[piece];
+    for (const Step& step : steps) {
+      if (step.put_in >= 0) {
+        platform_.encoding().AppendNarrow(Ascii(put_in[step.put_in]), &narrow_);
       }
+      narrow_.append(own + step.offset, step.size);
     }
-    narrow_ += "\r\n";
     std::memcpy(Room(narrow_.size()), narrow_.data(), narrow_.size());
     used_ += narrow_.size();
   }
   if (used_ >= kBlockSize) WriteBlock();
-}
-
-char* OutputFile::Room(size_t size) {
-  if (block_.size() - used_ < size) {
-    WriteBlock();
-    if (block_.size() < size) block_.resize(size);
-  }
-  return block_.data() + used_;
 }
 
 void OutputFile::WriteBlock() {

@@ -48,23 +48,32 @@ class OutputFile {
  private:
   static constexpr size_t kBlockSize = 64 * 1024;
 
-  // A template's pieces as indexes into the texts of a line (see texts_):
-  // the three texts put in, then the template's own texts, encoded.
-  using Pieces = std::vector<size_t>;
-  Pieces Encode(const std::vector<LineTemplate::Piece>& pieces);
-  // Room for `size` more bytes at the end of the block, which is written
-  // out first when they would not fit.
+  // Room left past the bytes of a line, so that a short text is copied in
+  // one fixed-size move that may write beyond its end.
+  static constexpr size_t kSlack = 16;
+
+  // A line is made of steps, each a text put in (or none) and then one of
+  // the template's own texts, encoded, at [offset, offset + size) of
+  // `own_texts_`.
+  struct Step {
+    int put_in;  // 0 time, 1 temperature, 2 dew point, -1 none
+    size_t offset;
+    size_t size;
+  };
+  using Steps = std::vector<Step>;
+  Steps Encode(const std::vector<LineTemplate::Piece>& pieces);
+  // Room for `size` more bytes and kSlack beyond them at the end of the
+  // block, which is written out first when they would not fit.
   char* Room(size_t size);
   void WriteBlock();
 
   Platform& platform_;
   const std::u16string path_;
-  // The texts of the line at hand: time, temperature and dew point, then
-  // the template's texts, which stand in `template_texts_`.
-  std::vector<std::string_view> texts_;
-  std::vector<std::string> template_texts_;
-  Pieces with_time_;
-  Pieces without_time_;
+  // The template's own texts, one after another, and kSlack bytes more,
+  // so that a fixed-size move from any of them stays inside.
+  std::string own_texts_;
+  Steps with_time_;
+  Steps without_time_;
   // Whether the narrow encoding writes ASCII as it is, as every encoding
   // tevo meets does: then the texts put in are their own bytes.
   bool ascii_as_is_ = false;

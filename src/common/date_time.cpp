@@ -31,16 +31,6 @@ int64_t RoundHalfToEven(double x) {
 
 }  // namespace
 
-DayAndMs SplitMsCount(int64_t ms_count) {
-  int64_t day = ms_count / kMsPerDay;
-  int64_t ms = ms_count % kMsPerDay;
-  if (ms < 0) {
-    ms += kMsPerDay;
-    --day;
-  }
-  return {day, ms};
-}
-
 DayAndMs SplitDateTime(DateTime value) {
   const int64_t m = RoundHalfToEven(value * kMsPerDay);
   return {m / kMsPerDay, std::llabs(m % kMsPerDay)};

@@ -33,8 +33,17 @@ struct DayAndMs {
   int64_t ms_of_day;  // 0 .. kMsPerDay-1
 };
 DayAndMs SplitDateTime(DateTime value);
-// The same of linear milliseconds (see ToMsCount).
-DayAndMs SplitMsCount(int64_t ms_count);
+// The same of linear milliseconds (see ToMsCount). Inline: the scan splits
+// a count or two for every report.
+inline DayAndMs SplitMsCount(int64_t ms_count) {
+  int64_t day = ms_count / kMsPerDay;
+  int64_t ms = ms_count % kMsPerDay;
+  if (ms < 0) {
+    ms += kMsPerDay;
+    --day;
+  }
+  return {day, ms};
+}
 
 // Linear milliseconds since 1899-12-30 00:00:00.000 (negative before it).
 int64_t ToMsCount(DateTime value);

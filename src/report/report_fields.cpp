@@ -1,7 +1,9 @@
 #include "report/report_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -63,14 +65,41 @@ TimeGroup ConvertTimeGroup(std::basic_string_view<Char> field) {
   return group;
 }
 
+// The first `c` in `line` from `from` on, or npos. The blanks looked for
+// end fields of a few bytes, so the eight bytes from `from` are tested at
+// once before a search call.
+inline size_t FindNear(std::string_view line, char c, size_t from) {
+  if (from + 8 <= line.size()) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7F * kOnes;
+    uint64_t word;
+    std::memcpy(&word, line.data() + from, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = __builtin_bswap64(word);
+    }
+    // Bit 7 of each byte that equals `c`, exactly: no sum carries out of
+    // its byte.
+    const uint64_t other = word ^ (static_cast<unsigned char>(c) * kOnes);
+    const uint64_t equal =
+        ~(((other & kLow7) + kLow7) | other) & (0x80 * kOnes);
+    if (equal != 0)
+      return from + static_cast<size_t>(std::countr_zero(equal) / 8);
+    from += 8;
+  }
+  return line.find(c, from);
+}
+inline size_t FindNear(std::u16string_view line, char16_t c, size_t from) {
+  return line.find(c, from);
+}
+
 template <typename Char>
 TimeGroup ReadTimeGroupOfLine(std::basic_string_view<Char> line, size_t* rest) {
   // Field 1 starts after the first blank, unless that blank ends the line:
   // a blank at the very end starts no field.
-  const size_t first = line.find(Char(' '));
+  const size_t first = FindNear(line, Char(' '), 0);
   if (first == line.npos || first + 1 == line.size()) RaiseListIndexError(1);
   const size_t start = first + 1;
-  const size_t end = std::min(line.find(Char(' '), start), line.size());
+  const size_t end = std::min(FindNear(line, Char(' '), start), line.size());
   *rest = std::min(end + 1, line.size());
   return ConvertTimeGroup(line.substr(start, end - start));
 }
@@ -89,9 +118,11 @@ void AssignMinusForM(std::basic_string_view<Char> part, std::string* out) {
 }
 
 // Whether `part` with every "M" made "-" is an integer text, which then
-// goes into `*out`.
+// becomes `*text`, kept in `*kept` unless it is `part` as it stands.
 template <typename Char>
-bool ReadIntegerPart(std::basic_string_view<Char> part, std::string* out) {
+bool ReadIntegerPart(std::basic_string_view<Char> part,
+                     AsciiTemperatureGroup::Kept* kept,
+                     std::string_view* text) {
   // Nearly always a few digits, perhaps after "M" or "-": an integer text
   // as it stands, once its "M" is "-".
   const size_t sign =
@@ -100,13 +131,23 @@ bool ReadIntegerPart(std::basic_string_view<Char> part, std::string* out) {
     uint32_t worst = 0;
     for (size_t i = sign; i < part.size(); ++i) worst |= DigitOf(part[i]);
     if (worst < 10) {
-      out->assign(part.begin(), part.end());
-      if (sign) (*out)[0] = '-';
+      if constexpr (std::is_same_v<Char, char>) {
+        if (part[0] != 'M') {
+          *text = part;
+          return true;
+        }
+      }
+      for (size_t i = 0; i < part.size(); ++i) {
+        kept->Short[i] = static_cast<char>(part[i]);
+      }
+      if (sign) kept->Short[0] = '-';
+      *text = std::string_view(kept->Short, part.size());
       return true;
     }
   }
-  AssignMinusForM(part, out);
-  return ParseIntegerText(*out).has_value();
+  AssignMinusForM(part, &kept->Long);
+  *text = kept->Long;
+  return ParseIntegerText(kept->Long).has_value();
 }
 
 // Whether `field`, whose first "/" is at `slash`, is a temperature group,
@@ -114,8 +155,10 @@ bool ReadIntegerPart(std::basic_string_view<Char> part, std::string* out) {
 template <typename Char>
 bool ReadTemperatureField(std::basic_string_view<Char> field, size_t slash,
                           AsciiTemperatureGroup* group) {
-  if (!ReadIntegerPart(field.substr(0, slash), &group->TemperatureText) ||
-      !ReadIntegerPart(field.substr(slash + 1), &group->DewPointText)) {
+  if (!ReadIntegerPart(field.substr(0, slash), &group->KeptTexts[0],
+                       &group->TemperatureText) ||
+      !ReadIntegerPart(field.substr(slash + 1), &group->KeptTexts[1],
+                       &group->DewPointText)) {
     return false;
   }
   group->SlashPos = static_cast<int32_t>(slash + 1);
@@ -134,7 +177,7 @@ bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
     // start of the field that holds this "/".
     size_t start = slash;
     while (start > from && line[start - 1] != Char(' ')) --start;
-    const size_t end = std::min(line.find(Char(' '), slash), line.size());
+    const size_t end = std::min(FindNear(line, Char(' '), slash), line.size());
     if (ReadTemperatureField(line.substr(start, end - start), slash - start,
                              group)) {
       group->FieldStart = start;

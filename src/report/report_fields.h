@@ -52,13 +52,22 @@ TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest);
 
 // A temperature group as the scan keeps it: where its field stands in the
 // line, and the texts, integer texts and so ASCII whatever the line is, as
-// bytes.
+// bytes. A text is a piece of the line where it stands there as it is (no
+// "M" to make "-"), else kept here; so it is valid while both are.
 struct AsciiTemperatureGroup {
   size_t FieldStart = 0;
   size_t FieldSize = 0;
   int32_t SlashPos = 0;
-  std::string TemperatureText;
-  std::string DewPointText;
+  std::string_view TemperatureText;
+  std::string_view DewPointText;
+
+  // Where the texts not taken from the line are kept: a short one in
+  // place, any other in a string.
+  struct Kept {
+    char Short[16];
+    std::string Long;
+  };
+  Kept KeptTexts[2];
 };
 
 // FindTemperatureGroup over the fields of `line` from position `rest` on,

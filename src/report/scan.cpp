@@ -35,24 +35,27 @@ class MeasureTimeText {
   // `slot_ms` in linear milliseconds (see ToMsCount).
   void Set(int64_t slot_ms) {
     const auto [day, ms_of_day] = SplitMsCount(slot_ms);
-    if (text_.empty() || day != day_ ||
-        ms_of_day % 60'000 != ms_of_day_ % 60'000) {
+    const int64_t minute = ms_of_day / 60'000;
+    const int64_t below_minute = ms_of_day - minute * 60'000;
+    if (text_.empty() || day != day_ || below_minute != below_minute_) {
       const std::u16string text = TimestampText(FromMsCount(slot_ms));
       text_.assign(text.begin(), text.end());
-    } else if (ms_of_day != ms_of_day_) {
-      // Slots lie whole half hours apart: only the hour and minute differ.
-      const auto minutes = static_cast<size_t>(ms_of_day / 60'000);
-      std::memcpy(&text_[11], &kDigitPairs[2 * (minutes / 60)], 2);
-      std::memcpy(&text_[14], &kDigitPairs[2 * (minutes % 60)], 2);
+    } else if (minute != minute_) {
+      // Only the hour and minute differ.
+      const auto minute_of_day = static_cast<size_t>(minute);
+      std::memcpy(&text_[11], &kDigitPairs[2 * (minute_of_day / 60)], 2);
+      std::memcpy(&text_[14], &kDigitPairs[2 * (minute_of_day % 60)], 2);
     }
     day_ = day;
-    ms_of_day_ = ms_of_day;
+    minute_ = minute;
+    below_minute_ = below_minute;
   }
 
  private:
   std::string text_;  // empty until a slot has matched
   int64_t day_ = 0;
-  int64_t ms_of_day_ = 0;
+  int64_t minute_ = 0;  // of the day
+  int64_t below_minute_ = 0;
 };
 
 // The stop rule's test, whether a slot lies after LastMeasureTime, compared
