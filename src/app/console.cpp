@@ -1,16 +1,38 @@
 #include "app/console.h"
 
 #include "common/error.h"
+#include "common/text.h"
 
 namespace tevo {
 
+void Console::Start() {
+  // Whether standard output is a terminal is settled by the first line.
+  is_console_ = platform_.StdoutIsConsole();
+  started_ = true;
+  std::u16string ascii;
+  for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+  std::string bytes;
+  platform_.encoding().AppendConsole(ascii, &bytes);
+  ascii_as_is_ = bytes == std::string(ascii.begin(), ascii.end());
+}
+
 void Console::PrintLine(std::u16string_view text) {
-  if (!started_) {
-    // Whether standard output is a terminal is settled by the first line.
-    is_console_ = platform_.StdoutIsConsole();
-    started_ = true;
-  }
+  if (!started_) Start();
   platform_.encoding().AppendConsole(text, &pending_);
+  EndLine();
+}
+
+void Console::PrintAsciiLine(std::string_view ascii) {
+  if (!started_) Start();
+  if (ascii_as_is_) {
+    pending_ += ascii;
+  } else {
+    platform_.encoding().AppendConsole(Ascii(ascii), &pending_);
+  }
+  EndLine();
+}
+
+void Console::EndLine() {
   pending_ += "\r\n";
   if (is_console_ || pending_.size() >= kBlockSize) Flush();
 }

@@ -19,6 +19,8 @@ class Console {
 
   // Raises "EInOutError" when standard output cannot be written.
   void PrintLine(std::u16string_view text);
+  // The same for ASCII text given as its bytes.
+  void PrintAsciiLine(std::string_view ascii);
 
   // Writes out what is gathered; raises like PrintLine.
   void Flush();
@@ -26,9 +28,16 @@ class Console {
  private:
   static constexpr size_t kBlockSize = 64 * 1024;
 
+  void Start();
+  // Ends the line gathered last and writes out what is due.
+  void EndLine();
+
   Platform& platform_;
   bool started_ = false;
   bool is_console_ = false;
+  // Whether the console's encoding writes ASCII as it is, as every
+  // encoding tevo meets does: then ASCII text is its own bytes.
+  bool ascii_as_is_ = false;
   std::string pending_;
 };
 

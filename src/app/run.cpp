@@ -35,6 +35,9 @@ class ScanSink : public ScanListener {
   void PrintLine(std::u16string_view line) override {
     console_.PrintLine(line);
   }
+  void PrintAsciiLine(std::string_view line) override {
+    console_.PrintAsciiLine(line);
+  }
   void AddMeasurement(std::string_view measure_time_text,
                       std::string_view temperature_text,
                       std::string_view dew_point_text) override {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "common/text.h"
 #include "output/timestamp_text.h"
@@ -94,13 +98,15 @@ class Scan {
       : settings_(settings),
         listener_(listener),
         cursor_ms_(ToMsCount(settings.SlotCursor)),
-        after_last_measure_(settings.LastMeasureTime) {}
+        after_last_measure_(settings.LastMeasureTime),
+        ascii_template_(AsciiTemplate::Of(settings.Template)) {}
 
   // Visits one report line; returns false when the stop rule ends the scan.
-  // `line` is ASCII as its bytes, or UTF-16 text.
+  // `line` is ASCII as its bytes, or UTF-16 text. The console lines made
+  // from an ASCII line are ASCII too, and are made as bytes.
   template <typename Char>
   bool Visit(std::basic_string_view<Char> line) {
-    if (settings_.ShowInfo) Print(line);
+    if (settings_.ShowInfo) PrintLine(line);
     size_t rest = 0;
     const SlotMatchMs slot = SeekSlotMs(cursor_ms_, ReadTimeGroup(line, &rest));
     cursor_ms_ = slot.CursorMs;
@@ -108,32 +114,38 @@ class Scan {
 
     if (!after_last_measure_(cursor_ms_)) {
       if (settings_.ShowInfo) {
-        listener_.PrintLine(
-            u"No new data or all data was seen earlier, exiting.");
+        listener_.PrintAsciiLine(
+            "No new data or all data was seen earlier, exiting.");
       }
       return false;
     }
 
     if (!FindTemperatureGroup(line, rest, &group_)) {
       if (settings_.ShowInfo) {
-        console_line_.assign(u"No temperature / dew point data found for ");
-        console_line_.append(line.begin(), line.end());
-        listener_.PrintLine(console_line_);
+        std::basic_string<Char>& out = LineOf<Char>();
+        out.clear();
+        AppendAscii("No temperature / dew point data found for ", &out);
+        out.append(line);
+        PrintLine(std::basic_string_view<Char>(out));
       }
       return true;
     }
     if (settings_.ShowInfo) {
-      const auto field = line.substr(group_.FieldStart, group_.FieldSize);
-      console_line_.assign(field.begin(), field.end());
-      console_line_.append(u", ");
-      console_line_.append(DecimalText(group_.SlashPos));
-      AppendTexts(&console_line_);
-      listener_.PrintLine(console_line_);
+      std::basic_string<Char>& out = LineOf<Char>();
+      out.assign(line.substr(group_.FieldStart, group_.FieldSize));
+      AppendAscii(", ", &out);
+      char digits[16];
+      const auto end =
+          std::to_chars(digits, digits + sizeof digits, group_.SlashPos).ptr;
+      AppendAscii(std::string_view(digits, static_cast<size_t>(end - digits)),
+                  &out);
+      AppendTexts(&out);
+      PrintLine(std::basic_string_view<Char>(out));
     }
     if (settings_.ShowData) {
-      console_line_.assign(time_text_.text().begin(), time_text_.text().end());
-      AppendTexts(&console_line_);
-      listener_.PrintLine(console_line_);
+      ascii_line_.assign(time_text_.text());
+      AppendTexts(&ascii_line_);
+      listener_.PrintAsciiLine(ascii_line_);
     }
     if (settings_.ShowInfo) PrintOutputLine();
     listener_.AddMeasurement(time_text_.text(), group_.TemperatureText,
@@ -148,24 +160,55 @@ class Scan {
   const ScanResult& result() const { return result_; }
 
  private:
-  void Print(std::u16string_view text) { listener_.PrintLine(text); }
-  void Print(std::string_view ascii) {
-    console_line_.assign(ascii.begin(), ascii.end());
-    listener_.PrintLine(console_line_);
+  void PrintLine(std::u16string_view text) { listener_.PrintLine(text); }
+  void PrintLine(std::string_view ascii) { listener_.PrintAsciiLine(ascii); }
+
+  // The console line to build, of the kind of the report line.
+  template <typename Char>
+  std::basic_string<Char>& LineOf() {
+    if constexpr (std::is_same_v<Char, char>) {
+      return ascii_line_;
+    } else {
+      return console_line_;
+    }
+  }
+
+  template <typename Char>
+  static void AppendAscii(std::string_view ascii,
+                          std::basic_string<Char>* line) {
+    if constexpr (std::is_same_v<Char, char>) {
+      line->append(ascii);
+    } else {
+      line->append(ascii.begin(), ascii.end());
+    }
   }
 
   // ", " and the temperature, ", " and the dew point.
-  void AppendTexts(std::u16string* line) const {
-    line->append(u", ");
-    line->append(group_.TemperatureText.begin(), group_.TemperatureText.end());
-    line->append(u", ");
-    line->append(group_.DewPointText.begin(), group_.DewPointText.end());
+  template <typename Char>
+  void AppendTexts(std::basic_string<Char>* line) const {
+    AppendAscii(", ", line);
+    AppendAscii(group_.TemperatureText, line);
+    AppendAscii(", ", line);
+    AppendAscii(group_.DewPointText, line);
   }
 
-  // The output line as the console shows it, rendered from UTF-16 texts.
-  // The widened texts are kept, like the console line, from line to line.
+  // The output line as the console shows it: of an ASCII template, joined
+  // as bytes; of any other, rendered from UTF-16 texts. The widened texts
+  // are kept, like the console lines, from line to line.
   void PrintOutputLine() {
     const std::string& time = time_text_.text();
+    if (ascii_template_) {
+      const std::string_view put_in[] = {
+          {}, time, group_.TemperatureText, group_.DewPointText};
+      ascii_line_.clear();
+      for (const AsciiPiece& piece : ascii_template_->pieces(time.empty())) {
+        ascii_line_.append(piece.slot == LineTemplate::Slot::kText
+                               ? std::string_view(piece.text)
+                               : put_in[static_cast<int>(piece.slot)]);
+      }
+      listener_.PrintAsciiLine(ascii_line_);
+      return;
+    }
     wide_time_.assign(time.begin(), time.end());
     wide_temperature_.assign(group_.TemperatureText.begin(),
                              group_.TemperatureText.end());
@@ -177,14 +220,53 @@ class Scan {
     listener_.PrintLine(console_line_);
   }
 
+  // A template's pieces with their texts as bytes, when all are ASCII.
+  struct AsciiPiece {
+    LineTemplate::Slot slot;
+    std::string text;
+  };
+  class AsciiTemplate {
+   public:
+    static std::optional<AsciiTemplate> Of(const LineTemplate* line_template) {
+      if (line_template == nullptr) return std::nullopt;
+      AsciiTemplate ascii;
+      if (!Narrow(line_template->Pieces(false), &ascii.with_time_) ||
+          !Narrow(line_template->Pieces(true), &ascii.without_time_)) {
+        return std::nullopt;
+      }
+      return ascii;
+    }
+    const std::vector<AsciiPiece>& pieces(bool empty_time_text) const {
+      return empty_time_text ? without_time_ : with_time_;
+    }
+
+   private:
+    static bool Narrow(const std::vector<LineTemplate::Piece>& pieces,
+                       std::vector<AsciiPiece>* ascii) {
+      for (const LineTemplate::Piece& piece : pieces) {
+        for (const char16_t c : piece.text) {
+          if (c >= 0x80) return false;
+        }
+        ascii->push_back(
+            {piece.slot, std::string(piece.text.begin(), piece.text.end())});
+      }
+      return true;
+    }
+
+    std::vector<AsciiPiece> with_time_;
+    std::vector<AsciiPiece> without_time_;
+  };
+
   const ScanSettings& settings_;
   ScanListener& listener_;
   ScanResult result_;
   int64_t cursor_ms_;  // where the slot search stands, in linear ms
   const AfterLastMeasure after_last_measure_;
+  const std::optional<AsciiTemplate> ascii_template_;
   MeasureTimeText time_text_;
   // Refilled for every line, keeping their memory.
   AsciiTemperatureGroup group_;
+  std::string ascii_line_;
   std::u16string console_line_;
   std::u16string wide_time_;
   std::u16string wide_temperature_;

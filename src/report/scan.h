@@ -24,6 +24,8 @@ class ScanListener {
   virtual ~ScanListener() = default;
   // A console line.
   virtual void PrintLine(std::u16string_view line) = 0;
+  // A console line of ASCII, given as its bytes.
+  virtual void PrintAsciiLine(std::string_view line) = 0;
   // The texts of one measurement, from which the template renders its
   // output line; the newest comes first. They are ASCII (a timestamp text,
   // or empty, and two integer texts), given as their bytes.

@@ -15,6 +15,7 @@ namespace {
 class Temperatures : public ScanListener {
  public:
   void PrintLine(std::u16string_view) override {}
+  void PrintAsciiLine(std::string_view) override {}
   void AddMeasurement(std::string_view, std::string_view temperature_text,
                       std::string_view) override {
     taken.emplace_back(temperature_text);
