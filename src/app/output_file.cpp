@@ -87,11 +87,11 @@ OutputFile::Steps OutputFile::Encode(
 }
 
 inline char* OutputFile::Room(size_t size) {
-  if (block_.size() - used_ < size + kSlack) {
+  if (block_size_ - used_ < size + kSlack) {
     WriteBlock();
-    if (block_.size() < size + kSlack) block_.resize(size + kSlack);
+    if (block_size_ < size + kSlack) Allocate(size + kSlack);
   }
-  return block_.data() + used_;
+  return block_.get() + used_;
 }
 
 void OutputFile::AddLine(std::string_view measure_time_text,
@@ -100,7 +100,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
   if (path_.empty()) return;
   if (!started_) {
     started_ = true;
-    block_.resize(kBlockSize + kSlack);
+    Allocate(kBlockSize + kSlack);
     if (platform_.encoding().NarrowIsUtf8()) {
       const std::string_view mark = "\xEF\xBB\xBF";
       std::memcpy(Room(mark.size()), mark.data(), mark.size());
@@ -146,6 +146,13 @@ void OutputFile::AddLine(std::string_view measure_time_text,
   if (used_ >= kBlockSize) WriteBlock();
 }
 
+void OutputFile::Allocate(size_t size) {
+  // Not cleared: a page is touched only when a line reaches it, so that a
+  // run of a few lines costs a few pages.
+  block_.reset(new char[size]);
+  block_size_ = size;
+}
+
 void OutputFile::WriteBlock() {
   if (failure_.ok()) {
     if (!staged_) {
@@ -154,7 +161,7 @@ void OutputFile::WriteBlock() {
     }
     if (staged_) {
       const OsError error =
-          staged_->Append(std::string_view(block_.data(), used_));
+          staged_->Append(std::string_view(block_.get(), used_));
       if (!error.ok()) failure_ = {StageError::kWrite, error};
     }
     // Nothing more goes in once it failed; the stand-in goes now.

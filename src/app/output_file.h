@@ -65,6 +65,8 @@ class OutputFile {
   // Room for `size` more bytes and kSlack beyond them at the end of the
   // block, which is written out first when they would not fit.
   char* Room(size_t size);
+  // A new, empty block of `size` bytes.
+  void Allocate(size_t size);
   void WriteBlock();
 
   Platform& platform_;
@@ -78,8 +80,9 @@ class OutputFile {
   // tevo meets does: then the texts put in are their own bytes.
   bool ascii_as_is_ = false;
   bool started_ = false;
-  // block_[0, used_) is what is not yet written; its size is its capacity.
-  std::string block_;
+  // block_[0, used_) is what is not yet written, of block_size_ bytes.
+  std::unique_ptr<char[]> block_;
+  size_t block_size_ = 0;
   size_t used_ = 0;
   std::string narrow_;  // a line being encoded, in the rarer case
   std::unique_ptr<StagedFile> staged_;

@@ -121,13 +121,14 @@ ReportLines::ReportLines(Platform& platform, size_t piece_size)
   if (!opened.ok()) RaiseReadError(opened);
   // Not cleared: only what the file fills is touched, so that a small file
   // costs a small run.
-  const std::unique_ptr<char[]> piece(new char[piece_size_]);
-  const size_t filled = Fill(piece.get(), piece_size_);
+  const size_t size = std::min(kSmallPieceSize, piece_size_);
+  std::unique_ptr<char[]> piece(new char[size]);
+  const size_t filled = Fill(piece.get(), size);
   const std::string_view head(piece.get(), filled);
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
     ReadUtf16(head);
   } else {
-    JudgeUtf8(piece.get(), filled, head.starts_with(kUtf8Mark) ? 3 : 0);
+    JudgeUtf8(&piece, size, filled, head.starts_with(kUtf8Mark) ? 3 : 0);
   }
 }
 
@@ -159,8 +160,10 @@ void ReportLines::ReadUtf16(std::string_view head) {
   next_utf16_line_ = utf16_lines_.Count() - 1;
 }
 
-void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
+void ReportLines::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
+                            size_t filled, uint64_t text_begin) {
   const Utf8Validator is_well_formed = platform_.utf8_validator();
+  char* piece = piece_buffer->get();
   // piece[0, filled) holds the file's bytes from `offset` on; of those,
   // [judged, filled) are still to be judged and [searched, filled) to be
   // searched for a zero byte.
@@ -169,7 +172,7 @@ void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
   size_t searched = judged;
   std::optional<uint64_t> zero;
   for (;;) {
-    const bool at_end = filled < piece_size_;
+    const bool at_end = filled < size;
     if (!zero) {
       const void* found =
           std::memchr(piece + searched, '\0', filled - searched);
@@ -191,7 +194,15 @@ void ReportLines::JudgeUtf8(char* piece, size_t filled, uint64_t text_begin) {
     filled -= cut;
     searched -= cut;
     judged = 0;
-    filled += Fill(piece + filled, piece_size_ - filled);
+    if (size < piece_size_ && offset >= kSmallPartSize) {
+      // A large file: the rest goes in larger pieces.
+      std::unique_ptr<char[]> larger(new char[piece_size_]);
+      std::memcpy(larger.get(), piece, filled);
+      *piece_buffer = std::move(larger);
+      piece = piece_buffer->get();
+      size = piece_size_;
+    }
+    filled += Fill(piece + filled, size - filled);
   }
   const uint64_t text_end = zero ? *zero : offset + filled;
   utf8_lines_.emplace(*file_, text_begin, text_end,

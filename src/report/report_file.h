@@ -30,11 +30,14 @@ std::u16string DecodeReportBytes(
 // only as far as they are asked for. UTF-16 files are decoded whole.
 class ReportLines {
  public:
-  // The whole file is read in pieces of this size. Small enough to stay in
-  // the processor's cache while it is judged, and for a small file to cost
-  // few pages of fresh memory, whose first touch costs more than the
-  // copying; large enough that a large file takes few reads.
-  static constexpr size_t kPieceSize = 32 * 1024;
+  // The whole file is read forward in pieces of this size, but for its
+  // first kSmallPartSize bytes, which are read in pieces of kSmallPieceSize.
+  // A small file so costs few pages of fresh memory, whose first touch
+  // costs more than copying the bytes, and is judged in the processor's
+  // cache; a large one takes few reads.
+  static constexpr size_t kPieceSize = 256 * 1024;
+  static constexpr size_t kSmallPieceSize = 32 * 1024;
+  static constexpr uint64_t kSmallPartSize = 1024 * 1024;
 
   // Raises "EFOpenError" when the file cannot be opened or read. A test
   // may give smaller pieces (at least 4 bytes), which the lines are also
@@ -62,10 +65,12 @@ class ReportLines {
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.
   size_t Fill(char* buffer, size_t size);
-  // The forward pass, from the first piece of the file on, `head` or
-  // `piece[0, filled)`, of at most piece_size_ bytes.
+  // The forward pass, from the first piece of the file on: `head`, or
+  // `(*piece)[0, filled)` of `size` bytes, which may be replaced by a larger
+  // piece.
   void ReadUtf16(std::string_view head);
-  void JudgeUtf8(char* piece, size_t filled, uint64_t text_begin);
+  void JudgeUtf8(std::unique_ptr<char[]>* piece, size_t size, size_t filled,
+                 uint64_t text_begin);
   [[noreturn]] void RaiseReadError(OsError error);
 
   Platform& platform_;

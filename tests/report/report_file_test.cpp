@@ -181,6 +181,41 @@ TEST(ReportFile, SameLinesWhereverThePiecesEnd) {
   }
 }
 
+// Past its first part a file is read in larger pieces; the move to them
+// must change nothing either, whatever sequence it falls into.
+TEST(ReportFile, SameLinesPastTheFirstPartOfALargeFile) {
+  std::string text;
+  while (text.size() <= ReportLines::kSmallPartSize + 64 * 1024) {
+    text += kReportUtf8;
+  }
+  // ASCII, but for two four-byte sequences across the ends of pieces, the
+  // second across the end of the last small piece, so that its first bytes
+  // move into the first larger piece.
+  std::string straddling(ReportLines::kSmallPartSize + 128 * 1024, 'x');
+  for (size_t i = 50; i < straddling.size(); i += 51) straddling[i] = '\n';
+  const std::string thermometer = "\xF0\x9F\x8C\xA1";
+  const size_t first_end = ReportLines::kSmallPartSize;
+  straddling.replace(first_end - 2, 4, thermometer);
+  straddling.replace(first_end - 2 + ReportLines::kSmallPieceSize - 2, 4,
+                     thermometer);
+  const std::string kBytes[] = {
+      straddling,
+      text,
+      kUtf8Mark + text,
+      text + "\xC2"s,  // ill-formed at the very end
+      text.substr(0, ReportLines::kSmallPartSize + 5) + "\0"s + text,
+  };
+  for (const std::string& bytes : kBytes) {
+    const Lines whole =
+        testing::Items(LineList::FromText(DecodeReportBytes(bytes)));
+    const Lines loaded = Load(bytes);
+    // Compared whole, but not printed whole: a megabyte of lines.
+    EXPECT_TRUE(whole == loaded)
+        << bytes.size() << " bytes: " << whole.size() << " lines expected, "
+        << loaded.size() << " read";
+  }
+}
+
 // A file that has grown for years: the newest lines cost what they are,
 // not what the file is.
 TEST(ReportFile, NewestLinesAreReadFromTheTailAlone) {
