@@ -186,8 +186,10 @@ void ReportLines::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
     const std::string_view bytes(piece, filled);
     const size_t cut = at_end ? filled : CutBeforeLead(bytes, judged, filled);
     const std::string_view judging = bytes.substr(judged, cut - judged);
-    if (!is_well_formed(judging)) return;  // ill-formed: no lines at all
-    all_ascii_ = all_ascii_ && AllAscii(judging);
+    // ASCII is well-formed: the validator, slower, judges only the rest.
+    const bool ascii = AllAscii(judging);
+    if (!ascii && !is_well_formed(judging)) return;  // no lines at all
+    all_ascii_ = all_ascii_ && ascii;
     if (at_end) break;
     std::memmove(piece, piece + cut, filled - cut);
     offset += cut;

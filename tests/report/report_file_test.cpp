@@ -120,10 +120,13 @@ TEST(ReportFile, MarksAndContentEdges) {
 }
 
 TEST(ReportFile, UsesTheSystemsUtf8ValidatorWhereItHasOne) {
-  // A system that finds fault with everything: no UTF-8 file has lines.
+  // A system that finds fault with every text: no UTF-8 file has lines,
+  // unless all of it is ASCII, which is well-formed in any judgement and
+  // so is not put to the system.
   const Utf8Validator refuses_all = [](std::string_view) { return false; };
-  EXPECT_EQ(Lines{}, Load("A\r\nB", refuses_all));
-  EXPECT_EQ(Lines{}, Load(kUtf8Mark + "A", refuses_all));
+  EXPECT_EQ(Lines{}, Load("A\r\nB\xC2\xB0", refuses_all));
+  EXPECT_EQ(Lines{}, Load(kUtf8Mark + "\xC2\xB0", refuses_all));
+  EXPECT_EQ((Lines{u"A", u"B"}), Load("A\r\nB", refuses_all));
   // UTF-16 is never UTF-8's business.
   EXPECT_EQ(Lines{u"A"}, Load(kLeMark + "A\0"s, refuses_all));
 }
