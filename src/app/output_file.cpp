@@ -1,5 +1,6 @@
 #include "app/output_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/text.h"
@@ -88,7 +89,7 @@ OutputFile::Steps OutputFile::Encode(
 
 inline char* OutputFile::Room(size_t size) {
   if (block_size_ - used_ < size + kSlack) {
-    WriteBlock();
+    WriteFullBlock();
     if (block_size_ < size + kSlack) Allocate(size + kSlack);
   }
   return block_.get() + used_;
@@ -100,7 +101,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
   if (path_.empty()) return;
   if (!started_) {
     started_ = true;
-    Allocate(kBlockSize + kSlack);
+    Allocate(kFirstBlockSize + kSlack);
     if (platform_.encoding().NarrowIsUtf8()) {
       const std::string_view mark = "\xEF\xBB\xBF";
       std::memcpy(Room(mark.size()), mark.data(), mark.size());
@@ -143,7 +144,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
     std::memcpy(Room(narrow_.size()), narrow_.data(), narrow_.size());
     used_ += narrow_.size();
   }
-  if (used_ >= kBlockSize) WriteBlock();
+  if (used_ >= block_size_ - kSlack) WriteFullBlock();
 }
 
 void OutputFile::Allocate(size_t size) {
@@ -151,6 +152,12 @@ void OutputFile::Allocate(size_t size) {
   // run of a few lines costs a few pages.
   block_.reset(new char[size]);
   block_size_ = size;
+}
+
+void OutputFile::WriteFullBlock() {
+  WriteBlock();
+  const size_t next = std::min(2 * (block_size_ - kSlack), kBlockSize);
+  if (next + kSlack > block_size_) Allocate(next + kSlack);
 }
 
 void OutputFile::WriteBlock() {

@@ -46,6 +46,9 @@ class OutputFile {
   Error CreateError(OsError error) const;
 
  private:
+  // The first block is small, so that a run of a few lines costs a few
+  // pages; each next one is twice as large, up to kBlockSize.
+  static constexpr size_t kFirstBlockSize = 4 * 1024;
   static constexpr size_t kBlockSize = 64 * 1024;
 
   // Room left past the bytes of a line, so that a short text is copied in
@@ -67,6 +70,8 @@ class OutputFile {
   char* Room(size_t size);
   // A new, empty block of `size` bytes.
   void Allocate(size_t size);
+  // Writes out a block that is full; the next one is twice as large.
+  void WriteFullBlock();
   void WriteBlock();
 
   Platform& platform_;

@@ -36,8 +36,8 @@ class ReportLines {
   // costs more than copying the bytes, and is judged in the processor's
   // cache; a large one takes few reads.
   static constexpr size_t kPieceSize = 256 * 1024;
-  static constexpr size_t kSmallPieceSize = 32 * 1024;
-  static constexpr uint64_t kSmallPartSize = 1024 * 1024;
+  static constexpr size_t kSmallPieceSize = 8 * 1024;
+  static constexpr uint64_t kSmallPartSize = 256 * 1024;
 
   // Raises "EFOpenError" when the file cannot be opened or read. A test
   // may give smaller pieces (at least 4 bytes), which the lines are also
