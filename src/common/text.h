@@ -1,6 +1,7 @@
 #ifndef TEVO_COMMON_TEXT_H_
 #define TEVO_COMMON_TEXT_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -51,6 +52,19 @@ inline bool AllAscii8(const unsigned char* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return (word & 0x8080808080808080ull) == 0;
+}
+
+// The eight bytes at `p` as a word whose byte k, counted from the least
+// significant, is byte k of memory, whatever the machine's byte order: so
+// that the lowest marked byte of a test on the word is the first in
+// memory.
+inline uint64_t LittleEndianWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
 }
 
 // Whether every byte of `bytes` is ASCII; a loop that the compiler turns

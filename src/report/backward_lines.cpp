@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/text.h"
+
 namespace tevo {
 namespace {
 
@@ -15,11 +17,7 @@ namespace {
 inline uint64_t LowBytes(const char* data) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kLow7 = 0x7F * kOnes;
-  uint64_t word;
-  std::memcpy(&word, data, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
+  const uint64_t word = LittleEndianWord(data);
   return ~(((word & kLow7) + (0x80 - 14) * kOnes) | word) & (0x80 * kOnes);
 }
 

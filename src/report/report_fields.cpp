@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -72,18 +71,15 @@ inline size_t FindNear(std::string_view line, char c, size_t from) {
   if (from + 8 <= line.size()) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kLow7 = 0x7F * kOnes;
-    uint64_t word;
-    std::memcpy(&word, line.data() + from, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-      word = __builtin_bswap64(word);
-    }
     // Bit 7 of each byte that equals `c`, exactly: no sum carries out of
     // its byte.
-    const uint64_t other = word ^ (static_cast<unsigned char>(c) * kOnes);
+    const uint64_t other = LittleEndianWord(line.data() + from) ^
+                           (static_cast<unsigned char>(c) * kOnes);
     const uint64_t equal =
         ~(((other & kLow7) + kLow7) | other) & (0x80 * kOnes);
-    if (equal != 0)
+    if (equal != 0) {
       return from + static_cast<size_t>(std::countr_zero(equal) / 8);
+    }
     from += 8;
   }
   return line.find(c, from);
