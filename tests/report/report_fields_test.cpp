@@ -177,6 +177,20 @@ TEST(FindTemperatureGroup, ExampleLineTexts) {
 // What the scan reads from a line, on the line itself: the same as from its
 // list of fields, errors included, whether the line comes as UTF-16 text or,
 // being ASCII, as bytes.
+// What was read, as one text: the time group, then the temperature group
+// when there is one.
+std::u16string Described(const TimeGroup& time) {
+  return DecimalText(time.Day) + u" " + DecimalText(time.Hour) + u" " +
+         DecimalText(time.Minute);
+}
+std::u16string Described(const TimeGroup& time, std::u16string_view field,
+                         int32_t slash_pos, std::u16string_view temperature,
+                         std::u16string_view dew_point) {
+  return Described(time) + u" " + std::u16string(field) + u" " +
+         DecimalText(slash_pos) + u" " + std::u16string(temperature) + u" " +
+         std::u16string(dew_point);
+}
+
 template <typename Char>
 std::u16string ReadOnTheLine(std::basic_string_view<Char> line) {
   size_t rest = 0;
@@ -186,14 +200,12 @@ std::u16string ReadOnTheLine(std::basic_string_view<Char> line) {
   } catch (const Error& error) {
     return error.message();
   }
-  std::u16string read = DecimalText(time.Day) + u" " + DecimalText(time.Hour) +
-                        u" " + DecimalText(time.Minute);
   AsciiTemperatureGroup group;
-  if (!FindTemperatureGroup(line, rest, &group)) return read;
+  if (!FindTemperatureGroup(line, rest, &group)) return Described(time);
   const auto field = line.substr(group.FieldStart, group.FieldSize);
-  return read + u" " + std::u16string(field.begin(), field.end()) + u" " +
-         DecimalText(group.SlashPos) + u" " + Ascii(group.TemperatureText) +
-         u" " + Ascii(group.DewPointText);
+  return Described(time, std::u16string(field.begin(), field.end()),
+                   group.SlashPos, Ascii(group.TemperatureText),
+                   Ascii(group.DewPointText));
 }
 
 std::u16string ReadFromTheFields(std::u16string_view line) {
@@ -204,12 +216,10 @@ std::u16string ReadFromTheFields(std::u16string_view line) {
   } catch (const Error& error) {
     return error.message();
   }
-  std::u16string read = DecimalText(time.Day) + u" " + DecimalText(time.Hour) +
-                        u" " + DecimalText(time.Minute);
   const auto group = FindTemperatureGroup(fields);
-  if (!group) return read;
-  return read + u" " + group->FieldText + u" " + DecimalText(group->SlashPos) +
-         u" " + group->TemperatureText + u" " + group->DewPointText;
+  if (!group) return Described(time);
+  return Described(time, group->FieldText, group->SlashPos,
+                   group->TemperatureText, group->DewPointText);
 }
 
 TEST(ReportLineOnItsOwn, ReadsWhatTheFieldsGive) {
