@@ -9,11 +9,7 @@ void Console::Start() {
   // Whether standard output is a terminal is settled by the first line.
   is_console_ = platform_.StdoutIsConsole();
   started_ = true;
-  std::u16string ascii;
-  for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
-  std::string bytes;
-  platform_.encoding().AppendConsole(ascii, &bytes);
-  ascii_as_is_ = bytes == std::string(ascii.begin(), ascii.end());
+  ascii_as_is_ = platform_.encoding().ConsoleKeepsAscii();
 }
 
 void Console::PrintLine(std::u16string_view text) {

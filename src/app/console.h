@@ -35,8 +35,7 @@ class Console {
   Platform& platform_;
   bool started_ = false;
   bool is_console_ = false;
-  // Whether the console's encoding writes ASCII as it is, as every
-  // encoding tevo meets does: then ASCII text is its own bytes.
+  // TextEncoding::ConsoleKeepsAscii, asked once.
   bool ascii_as_is_ = false;
   std::string pending_;
 };

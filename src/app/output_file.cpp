@@ -61,10 +61,7 @@ OutputFile::OutputFile(Platform& platform, std::u16string path,
   with_time_ = Encode(line_template.Pieces(false));
   without_time_ = Encode(line_template.Pieces(true));
   own_texts_.append(kSlack, '\0');
-  std::u16string ascii;
-  for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
-  ascii_as_is_ = platform.encoding().EncodeNarrow(ascii) ==
-                 std::string(ascii.begin(), ascii.end());
+  ascii_as_is_ = platform.encoding().NarrowKeepsAscii();
 }
 
 OutputFile::Steps OutputFile::Encode(

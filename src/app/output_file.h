@@ -81,8 +81,7 @@ class OutputFile {
   std::string own_texts_;
   Steps with_time_;
   Steps without_time_;
-  // Whether the narrow encoding writes ASCII as it is, as every encoding
-  // tevo meets does: then the texts put in are their own bytes.
+  // TextEncoding::NarrowKeepsAscii, asked once.
   bool ascii_as_is_ = false;
   bool started_ = false;
   // block_[0, used_) is what is not yet written, of block_size_ bytes.

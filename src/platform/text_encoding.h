@@ -30,6 +30,24 @@ class TextEncoding {
   virtual void AppendConsole(std::u16string_view text, std::string* out) {
     out->append(EncodeConsole(text));
   }
+
+  // Whether the encoding writes each ASCII character as its own byte, as
+  // every encoding tevo meets does: then ASCII text, given as bytes, needs
+  // no encoding.
+  bool NarrowKeepsAscii() { return KeepsAscii(EncodeNarrow(AllAscii())); }
+  bool ConsoleKeepsAscii() { return KeepsAscii(EncodeConsole(AllAscii())); }
+
+ private:
+  // U+0001 to U+007F.
+  static std::u16string AllAscii() {
+    std::u16string ascii;
+    for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+    return ascii;
+  }
+  static bool KeepsAscii(const std::string& encoded) {
+    const std::u16string ascii = AllAscii();
+    return encoded == std::string(ascii.begin(), ascii.end());
+  }
 };
 
 }  // namespace tevo
