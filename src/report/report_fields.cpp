@@ -28,13 +28,6 @@ template <typename Char>
                   u"'' is not a valid integer value");
 }
 
-template <typename Char>
-inline int32_t ConvertPiece(std::basic_string_view<Char> piece) {
-  const std::optional<int32_t> value = ParseIntegerText(piece);
-  if (!value) RaiseConvertError(piece);
-  return *value;
-}
-
 // The digit `c` stands for, or 10 and more when it is none.
 template <typename Char>
 inline uint32_t DigitOf(Char c) {
@@ -42,25 +35,42 @@ inline uint32_t DigitOf(Char c) {
          uint32_t{'0'};
 }
 
-// Day, hour and minute from field 1. Separate statements keep that order,
-// so the first bad piece is the one named.
+// Day, hour and minute from field 1; false, with `*bad` the first piece
+// that is no integer text, when one is none. The pieces are tried in that
+// order, so the first bad piece is the one named.
 template <typename Char>
-TimeGroup ConvertTimeGroup(std::basic_string_view<Char> field) {
-  // Nearly always six digits, which need none of the rules of ConvertPiece.
+bool ParseTimeGroup(std::basic_string_view<Char> field, TimeGroup* group,
+                    std::basic_string_view<Char>* bad) {
+  // Nearly always six digits, which need none of the integer text's rules.
   if (field.size() >= 6) {
     uint32_t digits[6];
     uint32_t worst = 0;
     for (size_t i = 0; i < 6; ++i) worst |= digits[i] = DigitOf(field[i]);
     if (worst < 10) {
-      return {static_cast<int32_t>(digits[0] * 10 + digits[1]),
-              static_cast<int32_t>(digits[2] * 10 + digits[3]),
-              static_cast<int32_t>(digits[4] * 10 + digits[5])};
+      *group = {static_cast<int32_t>(digits[0] * 10 + digits[1]),
+                static_cast<int32_t>(digits[2] * 10 + digits[3]),
+                static_cast<int32_t>(digits[4] * 10 + digits[5])};
+      return true;
     }
   }
+  int32_t* const values[] = {&group->Day, &group->Hour, &group->Minute};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::basic_string_view<Char> piece = Piece(field, 2 * i);
+    const std::optional<int32_t> value = ParseIntegerText(piece);
+    if (!value) {
+      *bad = piece;
+      return false;
+    }
+    *values[i] = *value;
+  }
+  return true;
+}
+
+template <typename Char>
+TimeGroup ConvertTimeGroup(std::basic_string_view<Char> field) {
   TimeGroup group;
-  group.Day = ConvertPiece(Piece(field, 0));
-  group.Hour = ConvertPiece(Piece(field, 2));
-  group.Minute = ConvertPiece(Piece(field, 4));
+  std::basic_string_view<Char> bad;
+  if (!ParseTimeGroup(field, &group, &bad)) RaiseConvertError(bad);
   return group;
 }
 
@@ -88,16 +98,33 @@ inline size_t FindNear(std::u16string_view line, char16_t c, size_t from) {
   return line.find(c, from);
 }
 
+// Where field 1 of `line` starts, or npos when the line has fewer than two
+// fields: it starts after the first blank, unless that blank ends the line,
+// since a blank at the very end starts no field.
+template <typename Char>
+size_t TimeFieldStart(std::basic_string_view<Char> line) {
+  const size_t first = FindNear(line, Char(' '), 0);
+  if (first == line.npos || first + 1 == line.size()) return line.npos;
+  return first + 1;
+}
+
 template <typename Char>
 TimeGroup ReadTimeGroupOfLine(std::basic_string_view<Char> line, size_t* rest) {
-  // Field 1 starts after the first blank, unless that blank ends the line:
-  // a blank at the very end starts no field.
-  const size_t first = FindNear(line, Char(' '), 0);
-  if (first == line.npos || first + 1 == line.size()) RaiseListIndexError(1);
-  const size_t start = first + 1;
+  const size_t start = TimeFieldStart(line);
+  if (start == line.npos) RaiseListIndexError(1);
   const size_t end = std::min(FindNear(line, Char(' '), start), line.size());
   *rest = std::min(end + 1, line.size());
   return ConvertTimeGroup(line.substr(start, end - start));
+}
+
+template <typename Char>
+bool TryReadTimeGroupOfLine(std::basic_string_view<Char> line,
+                            TimeGroup* group) {
+  const size_t start = TimeFieldStart(line);
+  if (start == line.npos) return false;
+  const size_t end = std::min(FindNear(line, Char(' '), start), line.size());
+  std::basic_string_view<Char> bad;
+  return ParseTimeGroup(line.substr(start, end - start), group, &bad);
 }
 
 // `*out` becomes `part` with every "M" made "-": ReplaceAll of one code
@@ -161,8 +188,28 @@ bool ReadTemperatureField(std::basic_string_view<Char> field, size_t slash,
   return true;
 }
 
+// Whether a field of `line` that starts at or after `from` and ends at or
+// before `end` is exactly "RMK", where a report's remarks begin. `from`
+// starts a field and `end` ends one.
+template <typename Char>
+bool RemarksBetween(std::basic_string_view<Char> line, size_t from,
+                    size_t end) {
+  static constexpr Char kMark[] = {Char('R'), Char('M'), Char('K')};
+  const std::basic_string_view<Char> mark(kMark, 3);
+  const std::basic_string_view<Char> before = line.substr(0, end);
+  for (size_t at = before.find(mark, from); at != before.npos;
+       at = before.find(mark, at + 1)) {
+    if ((at == from || line[at - 1] == Char(' ')) &&
+        (at + 3 == line.size() || line[at + 3] == Char(' '))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A field without a "/" is never a temperature group, so only the fields
-// around each "/" from `from` on are looked at, in the line's order.
+// around each "/" from `from` on are looked at, in the line's order, up to
+// the remarks: a remark such as a peak wind 29036/2258 is no temperature.
 template <typename Char>
 bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
                                 AsciiTemperatureGroup* group) {
@@ -173,6 +220,7 @@ bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
     // start of the field that holds this "/".
     size_t start = slash;
     while (start > from && line[start - 1] != Char(' ')) --start;
+    if (RemarksBetween(line, from, start)) return false;
     const size_t end = std::min(FindNear(line, Char(' '), slash), line.size());
     if (ReadTemperatureField(line.substr(start, end - start), slash - start,
                              group)) {
@@ -200,6 +248,7 @@ std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
   AsciiTemperatureGroup group;
   for (int i = 2; i < fields.Count(); ++i) {
     const std::u16string_view field = fields.At(i);
+    if (field == u"RMK") break;  // the remarks hold no temperature group
     const size_t slash = field.find(u'/');
     if (slash == field.npos || !ReadTemperatureField(field, slash, &group)) {
       continue;
@@ -216,6 +265,13 @@ TimeGroup ReadTimeGroup(std::string_view line, size_t* rest) {
 }
 TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest) {
   return ReadTimeGroupOfLine(line, rest);
+}
+
+bool TryReadTimeGroup(std::string_view line, TimeGroup* group) {
+  return TryReadTimeGroupOfLine(line, group);
+}
+bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group) {
+  return TryReadTimeGroupOfLine(line, group);
 }
 
 bool FindTemperatureGroup(std::string_view line, size_t rest,

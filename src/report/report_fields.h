@@ -36,7 +36,8 @@ LineList SplitFields(std::u16string_view line);
 // integer text.
 TimeGroup ReadTimeGroup(const LineList& fields);
 
-// The first group from field 2 on whose two sides are integer texts.
+// The first group from field 2 on whose two sides are integer texts, before
+// a field "RMK": the remarks that follow it are not searched.
 std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields);
 
 // What the scan works with, line after line: the same results, found on
@@ -49,6 +50,10 @@ std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields);
 // field 2 starts, or the line's length when it has none.
 TimeGroup ReadTimeGroup(std::string_view line, size_t* rest);
 TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest);
+
+// The same without raising: false where ReadTimeGroup would raise.
+bool TryReadTimeGroup(std::string_view line, TimeGroup* group);
+bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group);
 
 // A temperature group as the scan keeps it: where its field stands in the
 // line, and the texts, integer texts and so ASCII whatever the line is, as

@@ -92,25 +92,107 @@ class AfterLastMeasure {
   int64_t first_after_ms_ = -1;  // the first count after it, when known
 };
 
+// The lines from the second-to-last upward, and a look at the line above
+// the one visited, which the check of a gap needs before that line's turn.
+class Walk {
+ public:
+  explicit Walk(ReportLines& lines) : lines_(lines) {}
+
+  // Moves to the line above; false when none is left.
+  bool Next() {
+    if (looked_above_) {
+      looked_above_ = false;
+      if (!has_above_) return false;
+      current_ = above_;
+      return true;
+    }
+    return lines_.Previous(&current_);
+  }
+
+  // The line visited: ASCII as its bytes, any other as UTF-16 text.
+  template <typename Char>
+  std::basic_string_view<Char> Current() const {
+    if constexpr (std::is_same_v<Char, char>) {
+      return current_.Ascii;
+    } else {
+      return current_.Text;
+    }
+  }
+  bool CurrentIsAscii() const { return current_.IsAscii; }
+
+  // The line above the one visited, or null at the top of the file. The
+  // visited line is copied first, since reading the next line may reuse
+  // its memory; Current gives the copy from then on.
+  const ReportLines::Line* Above() {
+    if (!looked_above_) {
+      kept_ascii_.assign(current_.Ascii);
+      kept_text_.assign(current_.Text);
+      current_.Ascii = kept_ascii_;
+      current_.Text = kept_text_;
+      has_above_ = lines_.Previous(&above_);
+      looked_above_ = true;
+    }
+    return has_above_ ? &above_ : nullptr;
+  }
+
+ private:
+  ReportLines& lines_;
+  ReportLines::Line current_;
+  ReportLines::Line above_;
+  bool looked_above_ = false;
+  bool has_above_ = false;
+  std::string kept_ascii_;
+  std::u16string kept_text_;
+};
+
 class Scan {
  public:
   Scan(const ScanSettings& settings, ScanListener& listener)
       : settings_(settings),
         listener_(listener),
         cursor_ms_(ToMsCount(settings.SlotCursor)),
+        search_(settings.SlotMinutes),
         after_last_measure_(settings.LastMeasureTime),
         ascii_template_(AsciiTemplate::Of(settings.Template)) {}
 
-  // Visits one report line; returns false when the stop rule ends the scan.
-  // `line` is ASCII as its bytes, or UTF-16 text. The console lines made
-  // from an ASCII line are ASCII too, and are made as bytes.
+  // Visits the line the walk stands on; returns false when the stop rule
+  // ends the scan. The console lines made from an ASCII line are ASCII
+  // too, and are made as bytes.
+  bool Visit(Walk& walk) {
+    return walk.CurrentIsAscii() ? Visit<char>(walk) : Visit<char16_t>(walk);
+  }
+
+  const ScanResult& result() const { return result_; }
+
+ private:
   template <typename Char>
-  bool Visit(std::basic_string_view<Char> line) {
+  bool Visit(Walk& walk) {
+    std::basic_string_view<Char> line = walk.Current<Char>();
     if (settings_.ShowInfo) PrintLine(line);
     size_t rest = 0;
-    const SlotMatchMs slot = SeekSlotMs(cursor_ms_, ReadTimeGroup(line, &rest));
-    cursor_ms_ = slot.CursorMs;
-    if (slot.Matched) time_text_.Set(cursor_ms_);
+    const TimeGroup time = ReadTimeGroup(line, &rest);
+    std::optional<int64_t> slot = search_.WithinDay(cursor_ms_, time);
+    if (!slot) {
+      slot = search_.AfterGap(cursor_ms_, time);
+      if (slot && !GapConfirmed(walk, *slot)) slot.reset();
+      line = walk.Current<Char>();  // perhaps a copy now
+    }
+    if (!slot) {
+      // Neither its day nor, after a gap, an earlier one: a late
+      // correction, a report off the slots, or one from ahead of the file
+      // time. Dated by another report's slot it would be wrong, so it is
+      // passed over and the cursor stays for the next.
+      if (settings_.ShowInfo) {
+        std::basic_string<Char>& out = LineOf<Char>();
+        out.clear();
+        AppendAscii("No observation slot found for ", &out);
+        out.append(line);
+        PrintLine(std::basic_string_view<Char>(out));
+      }
+      return true;
+    }
+    cursor_ms_ = *slot;
+    time_text_.Set(cursor_ms_);
 
     if (!after_last_measure_(cursor_ms_)) {
       if (settings_.ShowInfo) {
@@ -157,9 +239,20 @@ class Scan {
     return true;
   }
 
-  const ScanResult& result() const { return result_; }
+  // Whether the feed goes on from `slot`, where a report would be placed
+  // after a gap: the report above it, the next to visit, is placed within
+  // the day before that slot, or there is none. A line above whose time
+  // group cannot be read confirms nothing; its own visit says why.
+  bool GapConfirmed(Walk& walk, int64_t slot) {
+    const ReportLines::Line* above = walk.Above();
+    if (above == nullptr) return true;
+    TimeGroup time;
+    const bool read = above->IsAscii ? TryReadTimeGroup(above->Ascii, &time)
+                                     : TryReadTimeGroup(above->Text, &time);
+    return read && search_.WithinDay(slot, time).has_value();
+  }
 
- private:
+
   void PrintLine(std::u16string_view text) { listener_.PrintLine(text); }
   void PrintLine(std::string_view ascii) { listener_.PrintAsciiLine(ascii); }
 
@@ -261,6 +354,7 @@ class Scan {
   ScanListener& listener_;
   ScanResult result_;
   int64_t cursor_ms_;  // where the slot search stands, in linear ms
+  const SlotSearch search_;
   const AfterLastMeasure after_last_measure_;
   const std::optional<AsciiTemplate> ascii_template_;
   MeasureTimeText time_text_;
@@ -278,13 +372,11 @@ class Scan {
 ScanResult ScanReports(ReportLines& lines, const ScanSettings& settings,
                        ScanListener& listener) {
   Scan scan(settings, listener);
-  ReportLines::Line line;
+  Walk walk(lines);
   // The last line is never visited: the writer may still be adding it.
-  if (!lines.Previous(&line)) return scan.result();
-  while (lines.Previous(&line)) {
-    const bool go_on =
-        line.IsAscii ? scan.Visit(line.Ascii) : scan.Visit(line.Text);
-    if (!go_on) break;
+  if (!walk.Next()) return scan.result();
+  while (walk.Next()) {
+    if (!scan.Visit(walk)) break;
   }
   return scan.result();
 }

@@ -16,6 +16,7 @@ struct ScanSettings {
   const LineTemplate* Template = nullptr;  // for the console's output line
   DateTime LastMeasureTime = 0;
   DateTime SlotCursor = 0;  // where the first slot search starts
+  int SlotMinutes = 30;     // the length of a slot, see SlotMinutesOrDefault
 };
 
 // Takes what the scan produces, in the order in which it is produced.
@@ -42,8 +43,12 @@ struct ScanResult {
 // The work of a run that passed the gate: visits the report lines from the
 // second-to-last upwards (a line further down is a newer report; the last
 // may still be being written), places each report in its slot and takes
-// its temperature group, until the first report that is not newer than
-// LastMeasureTime or the first line. A line that cannot be read raises its
+// its temperature group, until the first placed report that is not newer
+// than LastMeasureTime or the first line. A report is placed in its slot
+// within the day before the slot cursor; or, after a gap in the feed, in
+// its slot up to kGapDays days back, when the report above it (or the top
+// of the file) confirms the gap; or else passed over, yielding nothing and
+// leaving the cursor where it is. A line that cannot be read raises its
 // error; what the listener got until then is the caller's to drop.
 ScanResult ScanReports(ReportLines& lines, const ScanSettings& settings,
                        ScanListener& listener);

@@ -1,39 +1,90 @@
 #include "report/slot_search.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tevo {
 
-SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group) {
-  const SlotMatchMs match = SeekSlotMs(ToMsCount(cursor), group);
-  return {FromMsCount(match.CursorMs), match.Matched};
+namespace {
+
+constexpr std::array<int, 12> kSlotMinutes = {1,  2,  3,  4,  5,  6,
+                                              10, 12, 15, 20, 30, 60};
+
+}  // namespace
+
+int SlotMinutesOrDefault(int32_t minutes) {
+  return std::find(kSlotMinutes.begin(), kSlotMinutes.end(), minutes) !=
+                 kSlotMinutes.end()
+             ? minutes
+             : kDefaultSlotMinutes;
 }
 
-SlotMatchMs SeekSlotMs(int64_t start, const TimeGroup& group) {
-  const int64_t day_back = start - kSlotSearchTries * kSlotMs;
+DateTime TruncateToSlot(DateTime value, int slot_minutes) {
+  CalendarFields fields = ToFields(value);
+  fields.minute -= fields.minute % slot_minutes;
+  fields.second = 0;
+  fields.millisecond = 0;
+  return FromFields(fields);
+}
+
+SlotSearch::SlotSearch(int slot_minutes)
+    : slot_ms_(int64_t{slot_minutes} * 60'000),
+      last_day_of_month_(DayOfMonth(0)) {}
+
+std::optional<int64_t> SlotSearch::BackToTimeOfDay(
+    int64_t cursor_ms, const TimeGroup& group) const {
   if (group.Hour < 0 || group.Hour > 23 || group.Minute < 0 ||
       group.Minute > 59) {
-    return {day_back, false};
+    return std::nullopt;
   }
   // The slots tried keep the cursor's seconds and milliseconds and cover
-  // each time of day at most once, so only one of them can have the
-  // report's hour and minute: the one that many half hours back.
-  const int64_t ms_of_day = SplitMsCount(start).ms_of_day;
+  // each time of day at most once a day, so only the one that many slots
+  // back can have the report's hour and minute.
+  const int64_t ms_of_day = SplitMsCount(cursor_ms).ms_of_day;
   const int64_t wanted =
       (group.Hour * 60LL + group.Minute) * 60'000 + ms_of_day % 60'000;
   int64_t back = (ms_of_day - wanted) % kMsPerDay;
   if (back < 0) back += kMsPerDay;
-  if (back % kSlotMs != 0) return {day_back, false};
-  const int64_t slot = start - back;
-  const int64_t day = SplitMsCount(slot).day;
-  // Reports come in day after day, so the day asked about is nearly
-  // always the one asked about before.
-  thread_local int64_t last_day = 0;
-  thread_local int last_day_of_month = DayOfMonth(0);
-  if (day != last_day) {
-    last_day = day;
-    last_day_of_month = DayOfMonth(day);
+  if (back % slot_ms_ != 0) return std::nullopt;
+  return back;
+}
+
+bool SlotSearch::HasDayOfMonth(int64_t slot_ms, int32_t day_of_month) const {
+  const int64_t day = SplitMsCount(slot_ms).day;
+  if (day != last_day_) {
+    last_day_ = day;
+    last_day_of_month_ = DayOfMonth(day);
   }
-  if (last_day_of_month != group.Day) return {day_back, false};
-  return {slot, true};
+  return last_day_of_month_ == day_of_month;
+}
+
+std::optional<int64_t> SlotSearch::WithinDay(int64_t cursor_ms,
+                                             const TimeGroup& group) const {
+  const std::optional<int64_t> back = BackToTimeOfDay(cursor_ms, group);
+  if (!back) return std::nullopt;
+  const int64_t slot = cursor_ms - *back;
+  if (!HasDayOfMonth(slot, group.Day)) return std::nullopt;
+  return slot;
+}
+
+std::optional<int64_t> SlotSearch::AfterGap(int64_t cursor_ms,
+                                            const TimeGroup& group) const {
+  const std::optional<int64_t> back = BackToTimeOfDay(cursor_ms, group);
+  if (!back) return std::nullopt;
+  // The report's time of day one day and more back, the latest first, up
+  // to kGapDays days.
+  for (int64_t slot = cursor_ms - *back - kMsPerDay;
+       slot >= cursor_ms - kGapDays * kMsPerDay; slot -= kMsPerDay) {
+    if (HasDayOfMonth(slot, group.Day)) return slot;
+  }
+  return std::nullopt;
+}
+
+SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group, int slot_minutes) {
+  const std::optional<int64_t> slot =
+      SlotSearch(slot_minutes).WithinDay(ToMsCount(cursor), group);
+  if (!slot) return {cursor, false};
+  return {FromMsCount(*slot), true};
 }
 
 }  // namespace tevo

@@ -2,34 +2,75 @@
 #define TEVO_REPORT_SLOT_SEARCH_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "common/date_time.h"
 #include "report/report_fields.h"
 
 namespace tevo {
 
-inline constexpr int kSlotSearchTries = 48;  // one day of half hours
-inline constexpr int64_t kSlotMs = 30 * 60 * 1000;
+// The length of an observation slot in minutes when "SlotMinutes" names
+// none that tevo takes: the half hour of a routine report.
+inline constexpr int kDefaultSlotMinutes = 30;
 
-// Where a slot search leaves the cursor.
+// "SlotMinutes" as a run takes it: one of 1, 2, 3, 4, 5, 6, 10, 12, 15, 20,
+// 30 and 60, which divide an hour, so that the slots of every hour and of
+// every day lie alike; any other value is kDefaultSlotMinutes.
+int SlotMinutesOrDefault(int32_t minutes);
+
+// How far back a report may be placed after a gap in the feed: 27 days,
+// shorter than any month, so that within it a day of the month, an hour
+// and a minute name one slot at most.
+inline constexpr int kGapDays = 27;
+
+// `value` with its minute truncated to a multiple of `slot_minutes` and its
+// second and millisecond set to 0: the slot the file time lies in.
+DateTime TruncateToSlot(DateTime value, int slot_minutes);
+
+// Where a report belongs, seen from the slot cursor, on linear milliseconds
+// (see ToMsCount), the form in which the scan carries the cursor. The
+// slots lie `slot_minutes` apart from the cursor back; a report's slot has
+// its day of the month, hour and minute.
+class SlotSearch {
+ public:
+  explicit SlotSearch(int slot_minutes = kDefaultSlotMinutes);
+
+  // The latest of the slots of one day from `cursor_ms` back, the cursor
+  // itself first, that is the report's: where the report is placed.
+  std::optional<int64_t> WithinDay(int64_t cursor_ms,
+                                   const TimeGroup& group) const;
+
+  // The latest of the report's slots that lies from one day to kGapDays
+  // days before `cursor_ms`: where the report is placed after a gap, once
+  // the report above it confirms the gap.
+  std::optional<int64_t> AfterGap(int64_t cursor_ms,
+                                  const TimeGroup& group) const;
+
+  int64_t slot_ms() const { return slot_ms_; }
+
+ private:
+  // How far back of `cursor_ms` the report's time of day lies, less than a
+  // day; none when no slot has the report's hour and minute.
+  std::optional<int64_t> BackToTimeOfDay(int64_t cursor_ms,
+                                         const TimeGroup& group) const;
+  bool HasDayOfMonth(int64_t slot_ms, int32_t day_of_month) const;
+
+  int64_t slot_ms_;
+  // Reports come in day after day, so the day asked about is nearly always
+  // the one asked about before.
+  mutable int64_t last_day_ = 0;
+  mutable int last_day_of_month_;
+};
+
+// The slot search as a run applies it to one report: the cursor moves to
+// the report's slot within the day from `cursor` back and Matched is set;
+// without one the cursor stays where it is.
 struct SlotMatch {
   DateTime Cursor = 0;
   bool Matched = false;
 };
-
-// The latest of the 48 half-hour slots from `cursor` back (the cursor
-// itself first) whose day of the month, hour and minute are the report's:
-// the report's slot. Without one, the cursor one day back, the slot where
-// 48 failed comparisons would have moved it.
-SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group);
-
-// The same on linear milliseconds (see ToMsCount), the form in which the
-// scan carries the cursor from report to report.
-struct SlotMatchMs {
-  int64_t CursorMs = 0;
-  bool Matched = false;
-};
-SlotMatchMs SeekSlotMs(int64_t cursor_ms, const TimeGroup& group);
+SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group,
+                   int slot_minutes = kDefaultSlotMinutes);
 
 }  // namespace tevo
 

@@ -41,6 +41,8 @@ constexpr const char* kExe = Platformed("tevo", "tevo.exe");
 // with its M/d/yyyy short date and 12-hour clock.
 constexpr const char* kHalfPastTen =
     Platformed("03/05/24 10:30:00", "3/5/2024 10:30:00 AM");
+constexpr const char* kEleven =
+    Platformed("03/05/24 11:00:00", "3/5/2024 11:00:00 AM");
 constexpr const char* kHalfPastEleven =
     Platformed("03/05/24 11:30:00", "3/5/2024 11:30:00 AM");
 
@@ -316,12 +318,17 @@ TEST(RobustnessE2E, ReportFileReplacedBetweenRuns) {
        "", "", nullptr},
       {"emptied, a newer time", "", 11, 15, 2, "", "", nullptr},
       // As when the file is replaced again after its time was read: the
-      // newest report lies ahead of the slot cursor, which then falls a day
-      // back, behind LastMeasureTime; the reports are left for the next run.
+      // newest report lies ahead of the slot cursor, so it has no slot and
+      // is passed over, the cursor staying for the report below it; the
+      // next run, with the file's own time, takes it.
       {"newer lines than its time tells",
        std::string(kThreeReports) +
            "ZZZZ 051100Z 14/M02\nZZZZ 051130Z 15/M03\n" + "ZZZZ 0512",
-       11, 5, 2, "", "", nullptr},
+       11, 5, 0, "2024-03-05T11:00:00.000Z, 14, -02\r\n",
+       "[main]\nConfShowInfo=0\nTemplate=%dt% %te% %dp%\n"
+       "OutFileName=out.txt\nLastMeasureTime=" +
+           std::string(kEleven) + "\n",
+       "2024-03-05T11:00:00.000Z 14 -02 \r\n"},
       {"older lines, an older time",
        "ZZZZ 050900Z 10/M01\nZZZZ 050930Z 11/M01\nlast\n", 10, 5, 1, "", "",
        nullptr},
@@ -364,9 +371,12 @@ TEST(RobustnessE2E, ReportFileReplacedBetweenRuns) {
   }
 }
 
-// The report file's time far from the reports' own: no slot search
-// matches, so the time text stays empty and each line is placed a day
-// further back.
+// The report file's time far from the reports' own. A day or more after
+// them, the newest report lies behind the day that the slot search looks
+// at; the report above it confirms a gap in the feed, so it is placed in
+// its slot up to 27 days back, and every report after it within its day.
+// tevo cannot tell a file stamped a year late from one whose reports
+// stopped a few days ago: it dates such reports by the file's time.
 TEST(RobustnessE2E, ReportFileTimeFarFromTheReports) {
   const struct {
     const char* name;
@@ -376,21 +386,19 @@ TEST(RobustnessE2E, ReportFileTimeFarFromTheReports) {
     const char* last_measure;  // nullptr: tevo.ini unchanged
     const char* output;        // nullptr: the old output file stays
   } kCases[] = {
-      {"a day ahead: the newest report misses its slot by one step", 2024, 3, 6,
-       10, 45, 0,
-       ", 13, -02\r\n"
-       "2024-03-05T10:00:00.000Z, 12, -02\r\n"
-       "2024-03-05T09:30:00.000Z, 11, -01\r\n",
-       kHalfPastTen,
-       " 13 -02 \r\n"
-       "2024-03-05T10:00:00.000Z 12 -02 \r\n"
-       "2024-03-05T09:30:00.000Z 11 -01 \r\n"},
+      {"a day ahead: the newest report is placed after a gap", 2024, 3, 6,
+       10, 45, 0, kDataLines, kHalfPastTen, kOutputLines},
       // Stored with a two-digit year, as the C locale writes dates, or with
       // four, as en-US Windows does.
-      {"in the year 2100", 2100, 1, 1, 0, 0, 0,
-       ", 13, -02\r\n, 12, -02\r\n, 11, -01\r\n",
-       Platformed("12/31/99", "12/31/2099"),
-       " 13 -02 \r\n 12 -02 \r\n 11 -01 \r\n"},
+      {"in the year 2100: dated in the 27 days before the file's time", 2100,
+       1, 1, 0, 0, 0,
+       "2099-12-05T10:30:00.000Z, 13, -02\r\n"
+       "2099-12-05T10:00:00.000Z, 12, -02\r\n"
+       "2099-12-05T09:30:00.000Z, 11, -01\r\n",
+       Platformed("12/05/99 10:30:00", "12/5/2099 10:30:00 AM"),
+       "2099-12-05T10:30:00.000Z 13 -02 \r\n"
+       "2099-12-05T10:00:00.000Z 12 -02 \r\n"
+       "2099-12-05T09:30:00.000Z 11 -01 \r\n"},
       // The earliest time that every file system here can hold.
       {"in 1901", 1901, 12, 14, 0, 0, 1, "", nullptr, nullptr},
   };

@@ -127,26 +127,22 @@ TEST(ScanE2E, Cases) {
        "ZZZZ 050800Z 10/05\r\n"
        "No new data or all data was seen earlier, exiting.\r\n",
        "2024-03-05T10:00:00.000Z 12 -02 \r\n"},
-      {"a minute off the slots keeps the last matched text",
+      // Such a report has no slot: it is passed over, yielding nothing, and
+      // the cursor stays for the report above it.
+      {"a minute off the slots is passed over",
        "ZZZZ 041020Z 08/01\nZZZZ 051000Z 12/M02\nlast\n", 0,
        "ZZZZ 051000Z 12/M02\r\n"
        "12/M02, 3, 12, -02\r\n"
        "2024-03-05T10:00:00.000Z, 12, -02\r\n"
        "2024-03-05T10:00:00.000Z 12 -02 \r\n"
        "ZZZZ 041020Z 08/01\r\n"
-       "08/01, 3, 08, 01\r\n"
-       "2024-03-05T10:00:00.000Z, 08, 01\r\n"
-       "2024-03-05T10:00:00.000Z 08 01 \r\n",
-       "2024-03-05T10:00:00.000Z 12 -02 \r\n"
-       "2024-03-05T10:00:00.000Z 08 01 \r\n",
-       true},
-      {"a first line off the slots renders an empty time text",
-       "ZZZZ 051020Z 12/M02\nlast\n", 0,
+       "No observation slot found for ZZZZ 041020Z 08/01\r\n",
+       "2024-03-05T10:00:00.000Z 12 -02 \r\n", true},
+      {"a first line off the slots is passed over",
+       "ZZZZ 051020Z 12/M02\nlast\n", 2,
        "ZZZZ 051020Z 12/M02\r\n"
-       "12/M02, 3, 12, -02\r\n"
-       ", 12, -02\r\n"
-       " 12 -02 \r\n",
-       " 12 -02 \r\n", true},
+       "No observation slot found for ZZZZ 051020Z 12/M02\r\n",
+       nullptr, true},
       {"a conversion error names the piece",
        "ZZZZ 05100Z 12/M02\nZZZZ 0510ZZ 12/M02\nlast\n", 3,
        "ZZZZ 0510ZZ 12/M02\r\n"
