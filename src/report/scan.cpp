@@ -252,7 +252,6 @@ class Scan {
     return read && search_.WithinDay(slot, time).has_value();
   }
 
-
   void PrintLine(std::u16string_view text) { listener_.PrintLine(text); }
   void PrintLine(std::string_view ascii) { listener_.PrintAsciiLine(ascii); }
 

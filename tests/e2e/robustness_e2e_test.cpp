@@ -386,12 +386,12 @@ TEST(RobustnessE2E, ReportFileTimeFarFromTheReports) {
     const char* last_measure;  // nullptr: tevo.ini unchanged
     const char* output;        // nullptr: the old output file stays
   } kCases[] = {
-      {"a day ahead: the newest report is placed after a gap", 2024, 3, 6,
-       10, 45, 0, kDataLines, kHalfPastTen, kOutputLines},
+      {"a day ahead: the newest report is placed after a gap", 2024, 3, 6, 10,
+       45, 0, kDataLines, kHalfPastTen, kOutputLines},
       // Stored with a two-digit year, as the C locale writes dates, or with
       // four, as en-US Windows does.
-      {"in the year 2100: dated in the 27 days before the file's time", 2100,
-       1, 1, 0, 0, 0,
+      {"in the year 2100: dated in the 27 days before the file's time", 2100, 1,
+       1, 0, 0, 0,
        "2099-12-05T10:30:00.000Z, 13, -02\r\n"
        "2099-12-05T10:00:00.000Z, 12, -02\r\n"
        "2099-12-05T09:30:00.000Z, 11, -01\r\n",

@@ -129,8 +129,8 @@ TEST(SlotSearch, FindsWhatWalkingBackFinds) {
             SCOPED_TRACE(::testing::Message()
                          << slot_minutes << " minutes from " << start.year
                          << "-" << start.month << "-" << start.day << " "
-                         << start.hour << ":" << start.minute << " for "
-                         << day << " " << hour << ":" << minute);
+                         << start.hour << ":" << start.minute << " for " << day
+                         << " " << hour << ":" << minute);
             ASSERT_EQ(Find(within_day, group),
                       InDateTime(search.WithinDay(cursor_ms, group)));
             ASSERT_EQ(Find(after_gap, group),
@@ -176,8 +176,8 @@ TEST(TruncateToSlot, CutsTheMinuteToAMultipleOfTheSlot) {
   const struct {
     int slot_minutes;
     int minute;
-  } kCases[] = {{1, 59}, {5, 55}, {6, 54}, {15, 45}, {20, 40}, {30, 30},
-                {60, 0}};
+  } kCases[] = {{1, 59},  {5, 55},  {6, 54}, {15, 45},
+                {20, 40}, {30, 30}, {60, 0}};
   for (const auto& c : kCases) {
     EXPECT_EQ((CalendarFields{2024, 3, 5, 10, c.minute, 0, 0}),
               ToFields(TruncateToSlot(time, c.slot_minutes)))
