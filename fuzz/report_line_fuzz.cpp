@@ -10,8 +10,9 @@
 // gives the integer values of the three two-character pieces of field 1 or
 // raises the index error (fewer than two fields) or the conversion error
 // naming the first bad piece, and nothing else; FindTemperatureGroup gives
-// the first field from field 2 on whose two sides around its first "/" are
-// integer texts once "M" is "-", or none when no field is such. The scan's
+// the first field from field 2 on, before a field "RMK", whose two sides
+// around its first "/" are integer texts once "M" is "-", or none when no
+// field is such. The scan's
 // own forms, which find the same on the line itself, as UTF-16 text and,
 // for an ASCII line, as bytes, give the same results and errors.
 
@@ -129,6 +130,7 @@ void CheckTemperatureGroup(const LineList& fields) {
   }
   int first = -1;
   for (int i = 2; i < fields.Count() && first < 0; ++i) {
+    if (fields.At(i) == u"RMK") break;  // the remarks are not searched
     if (IsTemperatureField(fields.At(i))) first = i;
   }
   if (first < 0) {

@@ -157,6 +157,14 @@ TEST(FindTemperatureGroup, FirstPassingFieldFromTheThird) {
       {u"EDDF 121220Z  12/08", u"12/08"},
       {u"EDDF 121220Z 12/08 ", u"12/08"},
       {u"EDDF 121220Z NIL", u""},
+      // The remarks, after a field "RMK", are not searched: a peak wind
+      // there is no temperature.
+      {u"KNUC 011253Z 13/ A2982 RMK AO2 PK WND 29036/2258", u""},
+      {u"KNUC 011253Z RMK 12/08", u""},
+      {u"KNUC 011253Z 12/08 RMK 29036/2258", u"12/08"},
+      {u"KNUC 011253Z RMKS 12/08", u"12/08"},
+      {u"KNUC 011253Z XRMK 12/08 RMK", u"12/08"},
+      {u"KNUC 011253Z 13/ RMK= 12/08", u"12/08"},
   };
   for (const auto& c : kCases) {
     const auto group = FindTemperatureGroup(SplitFields(c.line));
@@ -237,6 +245,14 @@ TEST(ReportLineOnItsOwn, ReadsWhatTheFieldsGive) {
       u"EDDF 121220Z MM05/07 m05/m07 M/M / 12/ /08 05/M02",
       u"EDDF 121220Z M2147483648/0 2147483648/0 7/7",
       u"EDDF 121220Z 123456789/1 1234567890/1",
+      u"KNUC 011253Z 13/ A2982 RMK AO2 PK WND 29036/2258",
+      u"KNUC 011253Z RMK 12/08",
+      u"KNUC 011253Z RMK",
+      u"KNUC 011253Z 12/08 RMK 29036/2258",
+      u"KNUC 011253Z XRMK RMKX RMK/ 12/08 RMK",
+      u"KNUC 011253Z RMK  12/08",
+      u"KNUC 011253Z ° RMK 1/2",
+      u"KNUC RMK 1/2",
       u"12/08 10/05 1/2SM",
       u"EDDF 12/220Z 3/4",
       u"EDDF 121220Z \t12/08 \u00B05/7 5/7\u00B0 6/6",

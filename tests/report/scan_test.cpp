@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/text.h"
 #include "fake_platform.h"
+#include "output/render_line.h"
 
 namespace tevo {
 namespace {
@@ -125,6 +127,213 @@ TEST(ScanReports, StopsAtTheFirstSlotNotAfterLastMeasureTime) {
   for (const auto& c : kCases) {
     EXPECT_EQ(c.taken, Scan(c.reports, c.cursor, c.last_measure_time))
         << c.name;
+  }
+}
+
+// What a scan with every console line on gave: the lines that say why a
+// report yields nothing or the scan ends, the echo line of each visit
+// written as "|", and the measurements.
+class Log : public ScanListener {
+ public:
+  void PrintLine(std::u16string_view line) override { Add(ToUtf8(line)); }
+  void PrintAsciiLine(std::string_view line) override { Add(line); }
+  void AddMeasurement(std::string_view time, std::string_view temperature,
+                      std::string_view dew_point) override {
+    taken.push_back(std::string(time) + " " + std::string(temperature) + "/" +
+                    std::string(dew_point));
+  }
+  void Add(std::string_view line) {
+    // The echo lines are the report lines, which all start with "X ".
+    if (line.starts_with("X ")) {
+      console += "|";
+    } else if (line.starts_with("No ")) {
+      console += std::string(line) + "|";
+    }
+  }
+  std::string console;
+  std::vector<std::string> taken;
+};
+
+TEST(ScanReports, PlacesEachReportInItsOwnSlotOrPassesItOver) {
+  const struct {
+    const char* name;
+    const char* reports;  // the last line is never visited
+    CalendarFields cursor;
+    CalendarFields last_measure;
+    int slot_minutes;
+    std::vector<std::string> taken;
+    std::string console;
+    std::optional<CalendarFields> newest;
+  } kCases[] = {
+      {"a special report at :50 in the middle",
+       "X 032000Z 1/0\nX 032030Z 2/0\nX 032050Z 3/0\nX 032100Z 4/0\nX "
+       "032130Z\n",
+       {2024, 3, 3, 21, 0},
+       {2024, 3, 3, 19, 30},
+       30,
+       {"2024-03-03T21:00:00.000Z 4/0", "2024-03-03T20:30:00.000Z 2/0",
+        "2024-03-03T20:00:00.000Z 1/0"},
+       "|"
+       "|No observation slot found for X 032050Z 3/0|"
+       "||",
+       CalendarFields{2024, 3, 3, 21, 0}},
+      {"a special report at :50 newest",
+       "X 032000Z 1/0\nX 032030Z 2/0\nX 032050Z 3/0\nX 032100Z\n",
+       {2024, 3, 3, 21, 0},
+       {2024, 3, 3, 19, 30},
+       30,
+       {"2024-03-03T20:30:00.000Z 2/0", "2024-03-03T20:00:00.000Z 1/0"},
+       "|No observation slot found for X 032050Z 3/0|||",
+       CalendarFields{2024, 3, 3, 20, 30}},
+      {"the report below the special report is taken by the next run",
+       "X 032000Z 1/0\nX 032030Z 2/0\nX 032050Z 3/0\nX 032100Z 4/0\nX "
+       "032130Z\n",
+       {2024, 3, 3, 21, 30},
+       {2024, 3, 3, 20, 30},
+       30,
+       {"2024-03-03T21:00:00.000Z 4/0"},
+       "|"
+       "|No observation slot found for X 032050Z 3/0|"
+       "|No new data or all data was seen earlier, exiting.|",
+       CalendarFields{2024, 3, 3, 21, 0}},
+      {"a late correction in the middle",
+       "X 192330Z 1/0\nX 200000Z 2/0\nX 181000Z 9/9\nX 200030Z 3/0\nX "
+       "200100Z\n",
+       {2024, 10, 20, 1, 0},
+       {2024, 10, 19, 23, 0},
+       30,
+       {"2024-10-20T00:30:00.000Z 3/0", "2024-10-20T00:00:00.000Z 2/0",
+        "2024-10-19T23:30:00.000Z 1/0"},
+       "|"
+       "|No observation slot found for X 181000Z 9/9|"
+       "||",
+       CalendarFields{2024, 10, 20, 0, 30}},
+      {"a late correction newest",
+       "X 200000Z 2/0\nX 200030Z 3/0\nX 181000Z 9/9\nX 200100Z\n",
+       {2024, 10, 20, 0, 30},
+       {2024, 10, 19, 23, 0},
+       30,
+       {"2024-10-20T00:30:00.000Z 3/0", "2024-10-20T00:00:00.000Z 2/0"},
+       "|No observation slot found for X 181000Z 9/9|||",
+       CalendarFields{2024, 10, 20, 0, 30}},
+      {"a gap of two days, confirmed by the report above",
+       "X 031000Z 1/0\nX 031030Z 2/0\nX 051200Z 3/0\nX 051230Z 4/0\nX "
+       "051300Z\n",
+       {2024, 3, 5, 13, 0},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T12:30:00.000Z 4/0", "2024-03-05T12:00:00.000Z 3/0",
+        "2024-03-03T10:30:00.000Z 2/0", "2024-03-03T10:00:00.000Z 1/0"},
+       "||||",
+       CalendarFields{2024, 3, 5, 12, 30}},
+      {"a gap that reaches back to LastMeasureTime stops the scan",
+       "X 031000Z 1/0\nX 031030Z 2/0\nX 051200Z 3/0\nX 051230Z\n",
+       {2024, 3, 5, 12, 30},
+       {2024, 3, 3, 10, 30},
+       30,
+       {"2024-03-05T12:00:00.000Z 3/0"},
+       "||No new data or all data was seen earlier, exiting.|",
+       CalendarFields{2024, 3, 5, 12, 0}},
+      {"a gap at the first line needs no report above",
+       "X 031000Z 1/0\nX 051200Z 3/0\nX 051230Z\n",
+       {2024, 3, 5, 12, 30},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T12:00:00.000Z 3/0", "2024-03-03T10:00:00.000Z 1/0"},
+       "||",
+       CalendarFields{2024, 3, 5, 12, 0}},
+      {"a gap that the report above does not confirm",
+       "X 030930Z 0/0\nX 031000Z 1/0\nX 220000Z 8/8\nX 051200Z 3/0\nX "
+       "051230Z\n",
+       {2024, 3, 5, 12, 30},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T12:00:00.000Z 3/0", "2024-03-03T10:00:00.000Z 1/0",
+        "2024-03-03T09:30:00.000Z 0/0"},
+       "|"
+       "|No observation slot found for X 220000Z 8/8|"
+       "||",
+       CalendarFields{2024, 3, 5, 12, 0}},
+      // Reports more than 27 days older than the one after them have no
+      // slot unless their day of the month comes up within 27 days.
+      {"a gap of 30 days",
+       "X 011000Z 1/0\nX 011030Z 2/0\nX 311200Z 3/0\nX 311230Z\n",
+       {2024, 3, 31, 12, 30},
+       {2024, 1, 1, 0, 0},
+       30,
+       {"2024-03-31T12:00:00.000Z 3/0"},
+       "|"
+       "|No observation slot found for X 011030Z 2/0|"
+       "|No observation slot found for X 011000Z 1/0|",
+       CalendarFields{2024, 3, 31, 12, 0}},
+      {"a station at :53 in half-hour slots",
+       "X 050953Z 1/0\nX 051053Z 2/0\nX 051153Z 3/0\nX 051253Z\n",
+       {2024, 3, 5, 12, 30},
+       {2024, 3, 1, 0, 0},
+       30,
+       {},
+       "|No observation slot found for X 051153Z 3/0|"
+       "|No observation slot found for X 051053Z 2/0|"
+       "|No observation slot found for X 050953Z 1/0|",
+       std::nullopt},
+      {"a station at :53 in one-minute slots, a special report between",
+       "X 050953Z 1/0\nX 051053Z 2/0\nX 051117Z 5/0\nX 051153Z 3/0\nX "
+       "051253Z\n",
+       {2024, 3, 5, 12, 30},
+       {2024, 3, 1, 0, 0},
+       1,
+       {"2024-03-05T11:53:00.000Z 3/0", "2024-03-05T11:17:00.000Z 5/0",
+        "2024-03-05T10:53:00.000Z 2/0", "2024-03-05T09:53:00.000Z 1/0"},
+       "||||",
+       CalendarFields{2024, 3, 5, 11, 53}},
+      {"hourly slots",
+       "X 050900Z 1/0\nX 050930Z 2/0\nX 051000Z 3/0\nX 051100Z\n",
+       {2024, 3, 5, 10, 0},
+       {2024, 3, 1, 0, 0},
+       60,
+       {"2024-03-05T10:00:00.000Z 3/0", "2024-03-05T09:00:00.000Z 1/0"},
+       "||No observation slot found for X 050930Z 2/0||",
+       CalendarFields{2024, 3, 5, 10, 0}},
+      {"a list newest first: only the oldest visited report is placed",
+       "X 051100Z 3/0\nX 051030Z 2/0\nX 051000Z 1/0\nX 050930Z 0/0\n",
+       {2024, 3, 5, 11, 0},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T10:00:00.000Z 1/0"},
+       "|"
+       "|No observation slot found for X 051030Z 2/0|"
+       "|No observation slot found for X 051100Z 3/0|",
+       CalendarFields{2024, 3, 5, 10, 0}},
+      {"the remarks hold no temperature group",
+       "X 011255Z 13/ A2982 RMK AO2 PK WND 29036/2258\nX 011355Z\n",
+       {2024, 3, 1, 13, 0},
+       {2024, 2, 1, 0, 0},
+       5,
+       {},
+       "|No temperature / dew point data found for X 011255Z 13/ A2982 RMK "
+       "AO2 PK WND 29036/2258|",
+       std::nullopt},
+  };
+  const LineTemplate line_template(u"%dt% %te%/%dp% ");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform;
+    platform.files[platform.current_folder + u"data.metar"] = c.reports;
+    ReportLines lines(platform);
+    ScanSettings settings;
+    settings.Template = &line_template;
+    settings.ShowData = false;
+    settings.SlotCursor = FromFields(c.cursor);
+    settings.LastMeasureTime = FromFields(c.last_measure);
+    settings.SlotMinutes = c.slot_minutes;
+    Log log;
+    const ScanResult result = ScanReports(lines, settings, log);
+    EXPECT_EQ(c.taken, log.taken);
+    EXPECT_EQ(c.console, log.console);
+    EXPECT_EQ(c.newest.has_value(), result.FoundAny);
+    if (c.newest) {
+      EXPECT_EQ(*c.newest, ToFields(result.NewestMeasureTime));
+    }
   }
 }
 
