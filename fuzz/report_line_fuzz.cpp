@@ -12,9 +12,9 @@
 // naming the first bad piece, and nothing else; FindTemperatureGroup gives
 // the first field from field 2 on, before a field "RMK", whose two sides
 // around its first "/" are integer texts once "M" is "-", or none when no
-// field is such. The scan's
-// own forms, which find the same on the line itself, as UTF-16 text and,
-// for an ASCII line, as bytes, give the same results and errors.
+// field is such. The scan's own forms, which find the same on the line
+// itself, as UTF-16 text and, for an ASCII line, as bytes, give the same
+// results and errors.
 
 #include <algorithm>
 #include <cstddef>
