@@ -28,12 +28,12 @@ std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
                         context.platform.path_style());
 }
 
-void CompleteInterruptedRun(RunContext& context, RunState& state) {
+bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string output_path = OutputPathOf(context, state);
+  bool delivered = false;
   if (!output_path.empty()) {
     // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
-    bool delivered = false;
     const OsError error = DeliverParked(
         platform, output_path, DeliveryTag(state.LastMeasureTime), &delivered);
     if (!error.ok()) {
@@ -50,6 +50,7 @@ void CompleteInterruptedRun(RunContext& context, RunState& state) {
   } else {
     RemoveLeftovers(platform, {state.Settings.path()});
   }
+  return delivered;
 }
 
 void Finish(RunContext& context, RunState& state) {

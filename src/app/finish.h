@@ -11,11 +11,14 @@ namespace tevo {
 std::u16string OutputPathOf(const RunContext& context, const RunState& state);
 
 // What a run does first, once it holds the lock and has read the settings
-// (LastMeasureTime among them):
-// the output file of a run that ended after storing its "LastMeasureTime"
-// is put in place, and whatever else ended runs left beside the two files
-// is removed.
-void CompleteInterruptedRun(RunContext& context, RunState& state);
+// (LastMeasureTime among them): the output file of a run that ended after
+// storing its "LastMeasureTime" is put in place, and whatever else ended
+// runs left beside the two files is removed. True when an output file was
+// put in place: the run then ends, as the interrupted one would have, with
+// exit code 0, so that a consumer that reads the output file after every
+// run that exits with 0 sees those measurements before the next run
+// replaces it.
+bool CompleteInterruptedRun(RunContext& context, RunState& state);
 
 // Stores NewestMeasureTime as "LastMeasureTime" and puts the output file
 // in place, or sets exit code 2 when nothing was found. Neither file

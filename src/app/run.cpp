@@ -57,7 +57,7 @@ void Run(RunContext& context, RunState& state) {
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
   state.LastMeasureTime = settings.ReadRegionalTime(
       u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
-  if (!context.dry_run) CompleteInterruptedRun(context, state);
+  if (!context.dry_run && CompleteInterruptedRun(context, state)) return;
   Console& console = context.console;
   if (state.ShowInfo) console.PrintLine(u"Template: " + state.TemplateText);
 

@@ -96,9 +96,10 @@ TEST_F(FinishTest, EachFailedStepLeavesTheMeasurementsForTheNextRun) {
       {"write", "tevo.ini", "EIniFileException: Unable to write", false, 0},
       {"sync", "tevo.ini", "EIniFileException: Unable to write", false, 0},
       {"rename", "tevo.ini.", "EIniFileException: Unable to write", false, 0},
-      // Stored, but the output stays parked until the next run.
+      // Stored, but the output stays parked until the next run, which puts
+      // it in place and ends there, as this one would have.
       {"rename", "out.txt.tevo-pending-202403051000 /opt/tevo/out.txt",
-       "EFCreateError: Cannot create file", true, 2},
+       "EFCreateError: Cannot create file", true, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.call) + " " + c.path);
@@ -138,25 +139,28 @@ TEST_F(FinishTest, SyncingTheFolderOnceTheOutputIsInPlaceCannotFailTheRun) {
 }
 
 // The run that finds the output of a run that ended after storing its
-// LastMeasureTime puts it in place before anything else, and removes what
-// ended runs left, tevo's files alone.
+// LastMeasureTime puts it in place before anything else, removes what
+// ended runs left, tevo's files alone, and ends there with exit code 0, as
+// the interrupted run would have: a consumer that reads the output file
+// after each run that exits with 0 gets it before a later run replaces it.
 TEST_F(FinishTest, NextRunCompletesAnInterruptedDelivery) {
   const struct {
     const char* name;
     bool show_info;
     bool dry_run;
     std::u16string parked;
-    const char* output;  // after the run
-    const char* first_line;
+    int exit_code;
+    const char* output;   // after the run
+    const char* console;  // its start
   } kCases[] = {
-      {"stored", true, false, kParked, kNewOutput,
-       "Output file of an interrupted run put in place: /opt/tevo/out.txt\r\n"
-       "Template: "},
-      {"stored, quiet", false, false, kParked, kNewOutput, ""},
+      {"stored", true, false, kParked, 0, kNewOutput,
+       "Output file of an interrupted run put in place: /opt/tevo/out.txt\r\n"},
+      {"stored, quiet", false, false, kParked, 0, kNewOutput, ""},
+      // Nothing is newer than the LastMeasureTime stored.
       {"not stored", true, false,
-       u"/opt/tevo/.out.txt.tevo-pending-202403051030", "old output",
+       u"/opt/tevo/.out.txt.tevo-pending-202403051030", 2, "old output",
        "Template: "},
-      {"dry run", true, true, kParked, "old output", "Template: "},
+      {"dry run", true, true, kParked, 2, "old output", "Template: "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -169,10 +173,13 @@ TEST_F(FinishTest, NextRunCompletesAnInterruptedDelivery) {
     platform.files[u"/opt/tevo/.out.txt.tevo-0123456789ab"] = "half";
     platform.files[u"/opt/tevo/.tevo.ini.tevo-ba9876543210"] = "half";
     platform.files[u"/opt/tevo/notes.txt"] = "mine";
-    // Nothing is newer than the LastMeasureTime stored.
-    EXPECT_EQ(2, RunTevo(platform, {.dry_run = c.dry_run}));
-    EXPECT_TRUE(platform.stdout_bytes.starts_with(c.first_line))
-        << platform.stdout_bytes;
+    EXPECT_EQ(c.exit_code, RunTevo(platform, {.dry_run = c.dry_run}));
+    if (c.exit_code == 0) {
+      EXPECT_EQ(c.console, platform.stdout_bytes);
+    } else {
+      EXPECT_TRUE(platform.stdout_bytes.starts_with(c.console))
+          << platform.stdout_bytes;
+    }
     EXPECT_EQ(c.output, platform.files[kOut]);
     if (c.dry_run) {
       EXPECT_EQ(7u, platform.files.size());
