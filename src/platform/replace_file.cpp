@@ -57,6 +57,19 @@ OsError CreateBeside(Platform& platform, const FileTarget& target,
   return error;
 }
 
+// Puts what was written into the file at `path` through another handle on
+// disk.
+OsError SyncFile(Platform& platform, std::u16string_view path) {
+  std::unique_ptr<WritableFile> file;
+  OsError error = platform.OpenExistingFile(path, &file);
+  if (error.ok()) error = file->Sync();
+  if (file) {
+    const OsError closed = file->Close();
+    if (error.ok()) error = closed;
+  }
+  return error;
+}
+
 bool AllOf(std::u16string_view text, bool (*pred)(char16_t)) {
   return !text.empty() && std::all_of(text.begin(), text.end(), pred);
 }
@@ -123,11 +136,21 @@ OsError StagedFile::Append(std::string_view bytes) {
 }
 
 OsError StagedFile::Seal() {
-  if (in_place_) return ClaimLength();
+  if (in_place_) {
+    const OsError error = ClaimLength();
+    // On disk before the run goes on to the next file.
+    return error.ok() ? SyncInPlace() : error;
+  }
   OsError error = file_->Sync();
   const OsError closed = file_->Close();
   file_.reset();
   return error.ok() ? closed : error;
+}
+
+// Only a regular file is synced: a device or a pipe keeps nothing to sync,
+// and most refuse the call.
+OsError StagedFile::SyncInPlace() {
+  return OldSize() < 0 ? OsError{} : file_->Sync();
 }
 
 // A regular file grows to its new length before the run goes on: a full
@@ -186,6 +209,8 @@ OsError StagedFile::Commit() {
       error = file_->Truncate(static_cast<uint64_t>(length));
     }
   }
+  // Once the run has ended, no power failure may take back part of it.
+  if (error.ok()) error = SyncInPlace();
   grown_ = false;
   const OsError closed = file_->Close();
   file_.reset();
@@ -269,19 +294,16 @@ OsError ReplaceByEditing(
       StageFile(platform, target.path, old.value_or(""), &staged);
   if (!copied.ok()) return copied.error;
   if (staged->in_place()) {
-    // Nothing was written yet; the edit goes into the file itself.
+    // Nothing was written yet; the edit goes into the file itself, which is
+    // on disk before the run goes on.
     staged.reset();
-    return edit(target.path);
+    if (const OsError error = edit(target.path); !error.ok()) return error;
+    return target.exists && target.replaceable ? SyncFile(platform, target.path)
+                                               : OsError{};
   }
   if (const OsError error = edit(staged->name()); !error.ok()) return error;
   // What the edit wrote is on disk before the copy replaces the file.
-  std::unique_ptr<WritableFile> copy;
-  OsError error = platform.OpenExistingFile(staged->name(), &copy);
-  if (error.ok()) error = copy->Sync();
-  if (copy) {
-    const OsError closed = copy->Close();
-    if (error.ok()) error = closed;
-  }
+  OsError error = SyncFile(platform, staged->name());
   if (error.ok()) error = staged->Commit();
   return error;
 }

@@ -23,7 +23,9 @@ namespace tevo {
 // no new file), the old file is written in place instead. A regular file is
 // then first grown to its new length, so that a full disk fails before
 // anything else of the run has gone ahead; the rest is overwritten when the
-// content is put in place, which takes no new space.
+// content is put in place, which takes no new space. Each of the two steps
+// is synced before the caller goes on, so that the files of a run reach the
+// disk in the order the run writes them, and all of them before it ends.
 //
 // A folder, a read-only file and a symbolic link that the platform refuses
 // to follow (Platform::FindTarget) are refused with the error that creating
@@ -74,6 +76,7 @@ class StagedFile {
   // The length of the old file where it is a regular one, else -1.
   int64_t OldSize() const;
   OsError ClaimLength();
+  OsError SyncInPlace();
 
   Platform& platform_;
   const FileTarget target_;

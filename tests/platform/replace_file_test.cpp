@@ -168,6 +168,40 @@ TEST(ReplaceFile, InPlaceGrowsWhenSealedAndOverwritesOnCommit) {
   }
 }
 
+// A file written in place is on disk after each step, so that the files
+// of a run reach it in the order the run writes them: the claimed length
+// before the other file is written, the content before the run ends.
+TEST(ReplaceFile, InPlaceIsSyncedAfterEachStep) {
+  FakePlatform platform;
+  platform.files[kFile] = "old";
+  platform.fail_at.push_back({"create", "/data/", EACCES});
+  std::unique_ptr<StagedFile> staged = Stage(platform, "new content");
+  ASSERT_TRUE(staged->in_place());
+  EXPECT_EQ(platform.Steps(), (std::vector<std::string>{
+                                  "create /data/.out.txt.tevo-NEW",
+                                  "open /data/out.txt",
+                                  "write /data/out.txt",
+                                  "sync /data/out.txt",
+                              }));
+  platform.calls.clear();
+  ASSERT_TRUE(staged->Commit().ok());
+  EXPECT_EQ(platform.Steps(), (std::vector<std::string>{
+                                  "write /data/out.txt",
+                                  "sync /data/out.txt",
+                                  "close /data/out.txt",
+                              }));
+
+  // A failed sync is a failed write.
+  FakePlatform failing;
+  failing.files[kFile] = "old";
+  failing.fail_at.push_back({"create", "/data/", EACCES});
+  failing.fail_at.push_back({"sync", "/data/out.txt", EIO});
+  std::unique_ptr<StagedFile> unsynced;
+  const StageError stage = StageFile(failing, kFile, "new content", &unsynced);
+  EXPECT_EQ(StageError::kWrite, stage.step);
+  EXPECT_EQ(EIO, stage.error.code);
+}
+
 TEST(ReplaceFile, NewFileThatCannotBeCreatedIsTheError) {
   FakePlatform platform;
   platform.fail_at.push_back({"create", "/data/", EROFS});
@@ -263,6 +297,33 @@ TEST(ReplaceByEditing, EditsACopyThatIsSyncedBeforeItReplacesTheFile) {
                 "rename /data/.out.txt.tevo-NEW /data/out.txt",
                 "sync-folder /data/",
             }));
+}
+
+TEST(ReplaceByEditing, EditInPlaceIsSyncedBeforeTheRunGoesOn) {
+  FakePlatform platform;
+  platform.files[kFile] = "old";
+  platform.fail_at.push_back({"create", "/data/", EACCES});
+  const auto edit = [&](std::u16string_view file) {
+    platform.Call("edit", file);
+    platform.files[std::u16string(file)] += " edited";
+    return OsError{};
+  };
+  ASSERT_TRUE(ReplaceByEditing(
+                  platform, kFile,
+                  [](const std::optional<std::string>&) { return OsError{}; },
+                  edit)
+                  .ok());
+  EXPECT_EQ("old edited", platform.files[kFile]);
+  EXPECT_EQ(platform.Steps(), (std::vector<std::string>{
+                                  "create /data/.out.txt.tevo-NEW",
+                                  "open /data/out.txt",
+                                  "sync /data/out.txt",
+                                  "close /data/out.txt",
+                                  "edit /data/out.txt",
+                                  "open /data/out.txt",
+                                  "sync /data/out.txt",
+                                  "close /data/out.txt",
+                              }));
 }
 
 TEST(ReplaceByEditing, RefusalsAndFailuresLeaveTheFileAsItWas) {
