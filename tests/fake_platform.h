@@ -1,7 +1,10 @@
 #ifndef TEVO_TESTS_FAKE_PLATFORM_H_
 #define TEVO_TESTS_FAKE_PLATFORM_H_
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -103,27 +106,65 @@ class FakePlatform : public Platform {
                          std::unique_ptr<ReadableFile>* file) override {
     std::string bytes;
     const OsError error = ReadWholeFile(path, &bytes);
-    if (error.ok()) *file = std::make_unique<FakeReadable>(this, bytes);
+    if (error.ok())
+      *file = std::make_unique<FakeReadable>(this, FullPath(path));
     return error;
   }
 
+  // Which file a path names, for FileVersionOf: a test that replaces a file
+  // by another gives it a new number.
+  std::map<std::u16string, uint64_t> file_numbers;
+  // Called before each read at an offset: what a writer does while tevo
+  // reads a file back from its end.
+  std::function<void()> before_read_at;
+
+  // The content is the file's as it is at each read, as when a writer
+  // rewrites it in place while it is open.
   class FakeReadable : public ReadableFile {
    public:
-    FakeReadable(FakePlatform* owner, std::string bytes)
-        : owner_(owner), bytes_(std::move(bytes)) {}
+    FakeReadable(FakePlatform* owner, std::u16string path)
+        : owner_(owner), path_(std::move(path)) {}
     OsError Read(char* buffer, size_t size, size_t* got) override {
-      return bytes_.Read(buffer, size, got);
+      const std::string& bytes = owner_->files[path_];
+      *got = position_ < bytes.size() ? std::min(size, bytes.size() - position_)
+                                      : 0;
+      std::memcpy(buffer, bytes.data() + position_, *got);
+      position_ += *got;
+      return {};
     }
     OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
+      if (owner_->before_read_at) owner_->before_read_at();
       if (owner_->fail_read_at) return Failure(owner_->fail_read_at);
       owner_->bytes_read_at += size;
-      return bytes_.ReadAt(offset, buffer, size);
+      return ReadableBytes(owner_->files[path_]).ReadAt(offset, buffer, size);
+    }
+    bool Version(FileVersion* version) override {
+      return owner_->FileVersionOf(path_, version).ok();
     }
 
    private:
     FakePlatform* owner_;
-    ReadableBytes bytes_;
+    std::u16string path_;
+    size_t position_ = 0;
   };
+
+  // Any change of a file's bytes changes its version.
+  OsError FileVersionOf(std::u16string_view path,
+                        FileVersion* version) override {
+    const std::u16string full = FullPath(path);
+    const auto it = files.find(full);
+    if (it == files.end()) return Failure(ENOENT);
+    *version = {};
+    const auto number = file_numbers.find(full);
+    version->file = number == file_numbers.end() ? 0 : number->second;
+    version->size = it->second.size();
+    const auto time = write_times_unix_ms.find(full);
+    version->write_time_unix_ms =
+        time == write_times_unix_ms.end() ? 0 : time->second;
+    version->change_time =
+        static_cast<int64_t>(std::hash<std::string>()(it->second));
+    return {};
+  }
 
   class FakeWritable : public WritableFile {
    public:

@@ -90,6 +90,7 @@ void Run(RunContext& context, RunState& state) {
     return;
   }
 
+  bool changed = false;
   {
     ReportLines lines(context.platform);
     const LineTemplate line_template(state.TemplateText);
@@ -99,14 +100,35 @@ void Run(RunContext& context, RunState& state) {
         context.dry_run ? std::u16string() : OutputPathOf(context, state),
         line_template);
     ScanSink sink(console, *state.Output);
-    const ScanResult result =
-        ScanReports(lines,
-                    {state.ShowInfo, state.ShowData, &line_template,
-                     state.LastMeasureTime, state.SlotCursor},
-                    sink);
+    ScanResult result;
+    try {
+      result = ScanReports(lines,
+                           {state.ShowInfo, state.ShowData, &line_template,
+                            state.LastMeasureTime, state.SlotCursor},
+                           sink);
+      changed = lines.Changed(*unix_ms);
+    } catch (const Error& error) {
+      // A line that a writer cut or mixed while it was read is no fault of
+      // the file's: the next run reads it whole. Any other failure, and
+      // one of a file that stayed as it was, ends the run here.
+      if (error.error_class() == ErrorClass::kEInOutError ||
+          !lines.Changed(*unix_ms)) {
+        throw;
+      }
+      changed = true;
+    }
     state.FoundAny = result.FoundAny;
     state.NewestMeasureTime = result.NewestMeasureTime;
   }  // The report file is closed before the files are written.
+  if (changed) {
+    // Nothing is stored, so the next run takes these reports.
+    if (state.ShowInfo) {
+      console.PrintLine(
+          u"data.metar changed while it was read; nothing taken this time.");
+    }
+    state.ExitCode = kExitNotNewer;
+    return;
+  }
   Finish(context, state);
 }
 

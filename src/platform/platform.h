@@ -17,7 +17,7 @@ namespace tevo {
 // GetLastError on Windows), and what it means to the caller where the
 // platform knows, said where the call failed. Zero means success.
 struct OsError {
-  enum Kind { kOther, kNotFound, kAlreadyThere };
+  enum Kind { kOther, kNotFound, kAlreadyThere, kCutShort };
   int code = 0;
   Kind kind = kOther;
   bool ok() const { return code == 0; }
@@ -25,6 +25,26 @@ struct OsError {
   bool not_found() const { return kind == kNotFound; }
   // A file of that name is there already.
   bool already_there() const { return kind == kAlreadyThere; }
+  // A file read at an offset ended before the bytes asked for: it has
+  // become shorter since they were seen.
+  bool cut_short() const { return kind == kCutShort; }
+};
+
+// What tells one version of a file from another, as far as the system
+// keeps it: which file it is (a rename puts another one under its name),
+// its size, and when its content and its attributes last changed. Two
+// looks that give the same saw one version.
+struct FileVersion {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  uint64_t size = 0;
+  // The last-write time as FileWriteTimeUnixMs gives it, and what lies
+  // below its millisecond, in the system's own unit.
+  int64_t write_time_unix_ms = 0;
+  int64_t write_time_rest = 0;
+  int64_t change_time = 0;  // where the system keeps one
+
+  bool operator==(const FileVersion&) const = default;
 };
 
 // A file open for writing. Closed when destroyed, its error then lost: call
@@ -71,8 +91,11 @@ class ReadableFile {
   // `*got` is 0 only at the end of the file.
   virtual OsError Read(char* buffer, size_t size, size_t* got) = 0;
   // Reads exactly `size` bytes at `offset`, where the caller has seen them
-  // before; a file that has since become shorter fails the read.
+  // before; a file that has since become shorter fails the read, cut_short.
   virtual OsError ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
+  // The version of the file as it is now; false where the content was read
+  // whole when it was opened, so that no change can reach it.
+  virtual bool Version(FileVersion*) { return false; }
 };
 
 // Bytes in memory, read as a file: what cannot be read at an offset is read
@@ -137,6 +160,10 @@ class Platform {
   // queried.
   virtual std::optional<int64_t> FileWriteTimeUnixMs(
       std::u16string_view path) = 0;
+
+  // The version of the file at `path` (see FileVersion).
+  virtual OsError FileVersionOf(std::u16string_view path,
+                                FileVersion* version) = 0;
 
   // Reads the whole file. Fails for a missing file, a folder, no access.
   virtual OsError ReadWholeFile(std::u16string_view path,

@@ -162,6 +162,20 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+FileVersion VersionOf(const struct stat& st) {
+  FileVersion version;
+  version.volume = static_cast<uint64_t>(st.st_dev);
+  version.file = static_cast<uint64_t>(st.st_ino);
+  version.size = static_cast<uint64_t>(st.st_size);
+  version.write_time_unix_ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 +
+                               st.st_mtim.tv_nsec / 1'000'000;
+  version.write_time_rest = st.st_mtim.tv_nsec % 1'000'000;
+  version.change_time =
+      static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 +
+      st.st_ctim.tv_nsec;
+  return version;
+}
+
 // A regular file, read through its descriptor.
 class PosixReadableFile : public ReadableFile {
  public:
@@ -184,12 +198,19 @@ class PosixReadableFile : public ReadableFile {
       const ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Errno();
-      if (n == 0) return {EIO};  // the file has become shorter
+      if (n == 0) return {EIO, OsError::kCutShort};
       buffer += n;
       size -= static_cast<size_t>(n);
       offset += static_cast<uint64_t>(n);
     }
     return {};
+  }
+
+  bool Version(FileVersion* version) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return false;
+    *version = VersionOf(st);
+    return true;
   }
 
  private:
@@ -238,6 +259,14 @@ class PosixPlatform : public Platform {
     if (stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 +
            st.st_mtim.tv_nsec / 1'000'000;
+  }
+
+  OsError FileVersionOf(std::u16string_view path,
+                        FileVersion* version) override {
+    struct stat st;
+    if (stat(NativePath(path).c_str(), &st) != 0) return Errno();
+    *version = VersionOf(st);
+    return {};
   }
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {

@@ -74,6 +74,18 @@ class WindowsPlatform : public Platform {
     return UnixMs(time);
   }
 
+  OsError FileVersionOf(std::u16string_view path,
+                        FileVersion* version) override {
+    // Opened for its attributes alone, which shuts out no one.
+    Handle file(CreateFileW(
+        Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) return LastError();
+    if (!VersionOfHandle(file.get(), version)) return FailedCall();
+    return {};
+  }
+
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
     Handle file(OpenToRead(path));
     if (!file.valid()) return LastError();

@@ -87,12 +87,16 @@ class WindowsReadableFile : public ReadableFile {
       size_t got = 0;
       const OsError error = ReadPiece(offset, buffer, size, &got);
       if (!error.ok()) return error;
-      if (got == 0) return {ERROR_HANDLE_EOF};  // the file has become shorter
+      if (got == 0) return {ERROR_HANDLE_EOF, OsError::kCutShort};
       buffer += got;
       size -= got;
       offset += got;
     }
     return {};
+  }
+
+  bool Version(FileVersion* version) override {
+    return VersionOfHandle(handle_.get(), version);
   }
 
  private:
@@ -219,6 +223,26 @@ OsError ReadAll(HANDLE handle, std::string* bytes) {
 
 std::unique_ptr<WritableFile> WritableFileOf(HANDLE handle) {
   return std::make_unique<WindowsWritableFile>(handle);
+}
+
+bool VersionOfHandle(HANDLE handle, FileVersion* version) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  // 100-nanosecond units since 1601-01-01, 11,644,473,600 s before 1970.
+  const uint64_t ticks =
+      (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  version->volume = info.dwVolumeSerialNumber;
+  version->file =
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  version->size =
+      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  version->write_time_unix_ms =
+      static_cast<int64_t>(ticks / 10'000) - 11'644'473'600'000;
+  version->write_time_rest = static_cast<int64_t>(ticks % 10'000);
+  // Writers are shut out while tevo reads: the other fields tell enough.
+  version->change_time = 0;
+  return true;
 }
 
 std::unique_ptr<ReadableFile> ReadableFileOf(HANDLE handle) {

@@ -65,6 +65,10 @@ std::wstring FollowLinks(const std::wstring& path);
 // False for a device such as NUL or CON, which no file can replace.
 bool IsDiskFile(const std::wstring& path);
 
+// The version of the file open as `handle` (see FileVersion); false when
+// the system cannot tell.
+bool VersionOfHandle(HANDLE handle, FileVersion* version);
+
 // The platform's files and lock over handles, each closing its handle when
 // destroyed: a file written through its handle; a file on disk, read at
 // offsets that it keeps itself; a named mutex, which the system gives up

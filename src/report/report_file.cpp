@@ -119,6 +119,7 @@ ReportLines::ReportLines(Platform& platform, size_t piece_size)
     : platform_(platform), piece_size_(piece_size) {
   const OsError opened = platform.OpenForReading(kReportFileName, &file_);
   if (!opened.ok()) RaiseReadError(opened);
+  if (FileVersion version; file_->Version(&version)) opened_ = version;
   // Not cleared: only what the file fills is touched, so that a small file
   // costs a small run.
   const size_t size = std::min(kSmallPieceSize, piece_size_);
@@ -230,7 +231,11 @@ bool ReportLines::Previous(Line* line) {
   }
   std::string_view bytes;
   if (!utf8_lines_->Previous(&bytes)) {
-    if (!utf8_lines_->error().ok()) RaiseReadError(utf8_lines_->error());
+    const OsError error = utf8_lines_->error();
+    // Shortened since it was read forward: the lines of another version
+    // would follow, if any.
+    if (error.cut_short()) cut_short_ = true;
+    if (!error.ok() && !error.cut_short()) RaiseReadError(error);
     return false;
   }
   if (all_ascii_ || AllAscii(bytes)) {
@@ -240,6 +245,20 @@ bool ReportLines::Previous(Line* line) {
     *line = {false, {}, line_};
   }
   return true;
+}
+
+bool ReportLines::Changed(std::optional<int64_t> write_time_unix_ms) {
+  if (cut_short_) return true;
+  if (!opened_) return false;
+  if (write_time_unix_ms &&
+      opened_->write_time_unix_ms != *write_time_unix_ms) {
+    return true;
+  }
+  FileVersion now;
+  if (!file_->Version(&now) || now != *opened_) return true;
+  FileVersion named;
+  return !platform_.FileVersionOf(kReportFileName, &named).ok() ||
+         named != *opened_;
 }
 
 void ReportLines::RaiseReadError(OsError error) {

@@ -61,6 +61,15 @@ class ReportLines {
   };
   bool Previous(Line* line);
 
+  // Whether the file changed while it was read, so that the lines given may
+  // be of no one version of it: a read came back short (the lines then end
+  // early, without an error), or the file or the one its name leads to now
+  // is not the version that was opened. With `write_time_unix_ms`, the
+  // last-write time that the caller read before the file was opened, a
+  // version of another time counts as a change too. A file read whole when
+  // opened (a pipe) cannot change.
+  bool Changed(std::optional<int64_t> write_time_unix_ms = std::nullopt);
+
  private:
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.
@@ -76,6 +85,8 @@ class ReportLines {
   Platform& platform_;
   const size_t piece_size_;
   std::unique_ptr<ReadableFile> file_;
+  std::optional<FileVersion> opened_;  // as it was when opened
+  bool cut_short_ = false;
   std::optional<BackwardLines> utf8_lines_;  // UTF-8 content, well-formed
   LineList utf16_lines_;                     // UTF-16 content
   int next_utf16_line_ = -1;

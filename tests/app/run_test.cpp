@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
 
@@ -185,6 +186,61 @@ TEST_F(LargeOutputTest, FailuresWaitForTheEndOfTheScan) {
     EXPECT_EQ(std::string(c.line) + "\r\n", platform.stdout_bytes);
     EXPECT_EQ(platform_.files[kIni], platform.files[kIni]);
     EXPECT_EQ("old output", platform.files[kOut]);
+  }
+}
+
+// A writer that rewrites data.metar in place while a run reads it, between
+// the forward pass and the reading back: the run takes nothing, says so,
+// ends as a run that found nothing newer, and the next run takes the
+// reports of the file as it is then. A line that the rewrite mixed up is no
+// error of the file's.
+TEST_F(RunTest, ReportFileChangedWhileReadIsLeftForTheNextRun) {
+  const std::string kDone =
+      "ZZZZ 051030Z 13/M03\nZZZZ 051100Z 14/M03\nZZZZ 0511";
+  const struct {
+    const char* name;
+    std::string read;  // what the reading back meets
+  } kCases[] = {
+      {"new reports", kDone},
+      {"half-written lines", std::string(60, 'Z')},
+      {"lines of no report",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 40; ++i) lines += "Z\n";
+         return lines;
+       }()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform = platform_;
+    platform.files[kIni] = "[main]\nTemplate=%dt% %te%\nOutFileName=out.txt\n";
+    const std::string ini_before = platform.files[kIni];
+    bool rewritten = false;
+    platform.before_read_at = [&] {
+      if (rewritten) return;
+      rewritten = true;
+      platform.files[kReports] = c.read;
+    };
+    EXPECT_EQ(1, RunTevo(platform));
+    EXPECT_EQ(std::string::npos, platform.stdout_bytes.find("Error"));
+    EXPECT_TRUE(platform.stdout_bytes.ends_with(
+        "data.metar changed while it was read; nothing taken this time.\r\n"))
+        << platform.stdout_bytes;
+    EXPECT_EQ(ini_before, platform.files[kIni]);
+    EXPECT_EQ("old output", platform.files[kOut]);
+    EXPECT_EQ(platform.Names(),
+              (std::vector<std::u16string>{kOut, kIni, kReports}));
+
+    // The writer is done and gives the file its own time.
+    platform.files[kReports] = kDone;
+    platform.write_times_unix_ms[kReports] = kFileTime + 15 * 60'000;
+    platform.stdout_bytes.clear();
+    EXPECT_EQ(0, RunTevo(platform));
+    EXPECT_EQ(
+        "\xEF\xBB\xBF"
+        "2024-03-05T11:00:00.000Z 14 \r\n"
+        "2024-03-05T10:30:00.000Z 13 \r\n",
+        platform.files[kOut]);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -280,6 +281,66 @@ TEST(ReportFile, FailedReadIsOpenError) {
       EXPECT_EQ(c.message, error.message());
     }
   }
+}
+
+// A writer that rewrites data.metar while it is read: between the forward
+// pass and the reading back, or after it. Whatever it does, the lines read
+// are either of one version of the file, or Changed says they may not be.
+TEST(ReportLines, ChangedWhileReadIsTold) {
+  constexpr char16_t kPath[] = u"/work/data.metar";
+  const std::string kOld = "X 051000Z 1/0\nX 051030Z 2/0\nX 051100Z 3/0\n";
+  const struct {
+    const char* name;
+    std::function<void(testing::FakePlatform&)> write;  // between the passes
+    bool changed;
+  } kCases[] = {
+      {"left alone", [](testing::FakePlatform&) {}, false},
+      {"rewritten in place, same length",
+       [&](testing::FakePlatform& p) {
+         p.files[kPath] = "X 061000Z 7/0\nX 061030Z 8/0\nX 061100Z 9/0\n";
+       },
+       true},
+      {"appended to",
+       [&](testing::FakePlatform& p) { p.files[kPath] += "X 051130Z 4/0\n"; },
+       true},
+      {"cut short", [&](testing::FakePlatform& p) { p.files[kPath].resize(5); },
+       true},
+      {"replaced by another file, same bytes",
+       [&](testing::FakePlatform& p) { p.file_numbers[kPath] = 2; }, true},
+      {"touched",
+       [&](testing::FakePlatform& p) { p.write_times_unix_ms[kPath] += 1; },
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform;
+    platform.files[kPath] = kOld;
+    platform.write_times_unix_ms[kPath] = 1709635500000;
+    ReportLines lines(platform);
+    bool written = false;
+    platform.before_read_at = [&] {
+      if (!written) c.write(platform);
+      written = true;
+    };
+    std::u16string_view line;
+    Lines read;
+    while (lines.Previous(&line)) read.emplace_back(line);  // no error
+    EXPECT_EQ(c.changed, lines.Changed());
+    EXPECT_EQ(c.changed, lines.Changed(1709635500000));
+    if (!c.changed) {
+      EXPECT_EQ((Lines{u"X 051100Z 3/0", u"X 051030Z 2/0", u"X 051000Z 1/0"}),
+                read);
+    }
+  }
+
+  // A write time other than the one read before the file was opened: the
+  // slot cursor would not be this version's.
+  testing::FakePlatform platform;
+  platform.files[kPath] = kOld;
+  platform.write_times_unix_ms[kPath] = 1709635500000;
+  ReportLines lines(platform);
+  EXPECT_FALSE(lines.Changed(1709635500000));
+  EXPECT_TRUE(lines.Changed(1709635499999));
 }
 
 }  // namespace
