@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -321,9 +322,18 @@ class FakePlatform : public Platform {
     return names;
   }
 
+  // A kill: the files as they were when `calls` held this many calls, the
+  // instant at which the run died. Whatever the run did after it is for
+  // the test to undo (files = *files_at_kill).
+  std::optional<size_t> kill_at_call;
+  std::optional<std::map<std::u16string, std::string>> files_at_kill;
+
   // Records a call and says whether fail_at fails it.
   OsError Call(const std::string& name, std::u16string_view path,
                std::u16string_view other = u"") {
+    if (kill_at_call && calls.size() == *kill_at_call && !files_at_kill) {
+      files_at_kill = files;
+    }
     std::string text = name + " " + ToUtf8(path);
     if (!other.empty()) text += " " + ToUtf8(other);
     if (name != "write" || calls.empty() || calls.back() != text) {
