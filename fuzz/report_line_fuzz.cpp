@@ -14,7 +14,8 @@
 // around its first "/" are integer texts once "M" is "-", or none when no
 // field is such. The scan's own forms, which find the same on the line
 // itself, as UTF-16 text and, for an ASCII line, as bytes, give the same
-// results and errors.
+// results and errors. ReportBody leaves the fields that the plain reading
+// of the type words and end mark keeps.
 
 #include <algorithm>
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include "common/line_list.h"
 #include "common/text.h"
 #include "fuzz_check.h"
+#include "reference/reference_scan.h"
 #include "report/report_fields.h"
 
 namespace {
@@ -226,6 +228,23 @@ void CheckLineForms(std::u16string_view line, const LineList& fields) {
   }
 }
 
+// The body of a line holds the fields that the plain reading keeps.
+void CheckReportBody(std::u16string_view line) {
+  const LineList expected = tevo::reference::ReportFields(line);
+  const LineList fields = tevo::SplitFields(tevo::ReportBody(line));
+  FUZZ_CHECK(fields.Count() == expected.Count());
+  for (int i = 0; i < fields.Count(); ++i) {
+    FUZZ_CHECK(fields.At(i) == expected.At(i));
+  }
+  if (std::all_of(line.begin(), line.end(),
+                  [](char16_t c) { return c < 0x80; })) {
+    const std::string bytes(line.begin(), line.end());
+    const std::u16string_view body = tevo::ReportBody(line);
+    FUZZ_CHECK(tevo::ReportBody(std::string_view(bytes)) ==
+               std::string(body.begin(), body.end()));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -235,5 +254,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckTimeGroup(fields);
   CheckTemperatureGroup(fields);
   CheckLineForms(line, fields);
+  CheckReportBody(line);
   return 0;
 }

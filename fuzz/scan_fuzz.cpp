@@ -17,6 +17,7 @@
 
 #include "common/text.h"
 #include "fuzz_check.h"
+#include "report/report_fields.h"
 #include "reference/feed_generator.h"
 #include "reference/reference_scan.h"
 #include "reference/scan_as_run.h"
@@ -34,8 +35,9 @@ void CheckTimes(const tevo::reference::ScanInput& input,
   std::u16string echo;
   std::u16string previous;
   for (const std::u16string& line : outcome.console) {
-    // The generator's reports start with "X ", its time group after it.
-    if (line.starts_with(u"X ")) echo = line;
+    // The generator's stations are "X", their time groups after them.
+    const std::u16string_view body = tevo::ReportBody(line);
+    if (body.starts_with(u"X ")) echo = body;
     // A data line: a timestamp text, ", " and the two texts.
     if (line.size() < 26 || line[23] != u'Z' || line[24] != u',') continue;
     const std::u16string time = line.substr(0, 24);

@@ -12,20 +12,13 @@
 #include "output/timestamp_text.h"
 #include "report/report_file.h"
 #include "report/scan.h"
+#include "report/slot_search.h"
 
 namespace tevo {
 namespace {
 
 // 1970-01-01, where file times count from, as a day number.
 constexpr int64_t kUnixEpochDay = 25569;
-
-DateTime TruncateToHalfHour(DateTime value) {
-  CalendarFields fields = ToFields(value);
-  fields.minute = fields.minute >= 30 ? 30 : 0;
-  fields.second = 0;
-  fields.millisecond = 0;
-  return FromFields(fields);
-}
 
 // Console lines go to the console, output lines into the output file.
 class ScanSink : public ScanListener {
@@ -57,6 +50,8 @@ void Run(RunContext& context, RunState& state) {
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
   state.LastMeasureTime = settings.ReadRegionalTime(
       u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
+  state.SlotMinutes = SlotMinutesOrDefault(
+      settings.ReadNumber(u"main", u"SlotMinutes", kDefaultSlotMinutes));
   if (!context.dry_run && CompleteInterruptedRun(context, state)) return;
   Console& console = context.console;
   if (state.ShowInfo) console.PrintLine(u"Template: " + state.TemplateText);
@@ -78,7 +73,7 @@ void Run(RunContext& context, RunState& state) {
     console.PrintLine(u"File date and time:  " + TimestampText(state.FileTime));
   }
 
-  state.SlotCursor = TruncateToHalfHour(state.FileTime);
+  state.SlotCursor = TruncateToSlot(state.FileTime, state.SlotMinutes);
   if (state.ShowInfo) {
     console.PrintLine(u"Truncated file time: " +
                       TimestampText(state.SlotCursor));
@@ -104,7 +99,8 @@ void Run(RunContext& context, RunState& state) {
     try {
       result = ScanReports(lines,
                            {state.ShowInfo, state.ShowData, &line_template,
-                            state.LastMeasureTime, state.SlotCursor},
+                            state.LastMeasureTime, state.SlotCursor,
+                            state.SlotMinutes},
                            sink);
       changed = lines.Changed(*unix_ms);
     } catch (const Error& error) {

@@ -10,6 +10,7 @@
 #include "common/date_time.h"
 #include "common/regional_formats.h"
 #include "platform/platform.h"
+#include "report/slot_search.h"
 
 namespace tevo {
 
@@ -33,7 +34,8 @@ struct RunState {
   bool ShowData = true;
   DateTime LastMeasureTime = 0;
   DateTime FileTime = 0;
-  DateTime SlotCursor = 0;  // the truncated file time, a half-hour slot
+  int SlotMinutes = kDefaultSlotMinutes;  // see SlotMinutesOrDefault
+  DateTime SlotCursor = 0;  // the file time truncated to its slot
   bool FoundAny = false;
   DateTime NewestMeasureTime = 0;      // meaningful once FoundAny
   std::unique_ptr<OutputFile> Output;  // set once the scan begins

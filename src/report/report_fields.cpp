@@ -233,7 +233,50 @@ bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
   return false;
 }
 
+template <typename Char>
+std::basic_string_view<Char> ReportBodyOf(std::basic_string_view<Char> line) {
+  static constexpr std::string_view kWords[] = {"METAR", "SPECI", "COR"};
+  size_t start = 0;
+  for (bool passed = true; passed;) {
+    passed = false;
+    const std::basic_string_view<Char> rest = line.substr(start);
+    for (const std::string_view word : kWords) {
+      if (rest.size() < word.size() ||
+          !std::equal(word.begin(), word.end(), rest.begin())) {
+        continue;
+      }
+      // The word alone at the end, or a field of its own.
+      if (rest.size() == word.size()) {
+        start = line.size();
+      } else if (rest[word.size()] == Char(' ')) {
+        start += word.size() + 1;
+      } else {
+        continue;
+      }
+      passed = true;
+      break;
+    }
+  }
+  std::basic_string_view<Char> body = line.substr(start);
+  // The last field ends before a single blank at the end of the line,
+  // which starts no field; two blanks there end it empty.
+  size_t end = body.size();
+  if (end > 0 && body[end - 1] == Char(' ') &&
+      !(end > 1 && body[end - 2] == Char(' '))) {
+    --end;
+  }
+  if (end > 0 && body[end - 1] == Char('=')) body = body.substr(0, end - 1);
+  return body;
+}
+
 }  // namespace
+
+std::string_view ReportBody(std::string_view line) {
+  return ReportBodyOf(line);
+}
+std::u16string_view ReportBody(std::u16string_view line) {
+  return ReportBodyOf(line);
+}
 
 LineList SplitFields(std::u16string_view line) {
   return LineList::Split(line, u" ");

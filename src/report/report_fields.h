@@ -46,6 +46,15 @@ std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields);
 // unit it stands for; any other as UTF-16 text. The fields are only ever
 // looked for where they matter: field 1, and the fields that hold a "/".
 
+// The part of a report line whose fields are read: the line without the
+// words and the mark that archives and services add to a report, every
+// leading field that is exactly "METAR", "SPECI" or "COR" (a report type,
+// a correction), and one "=" at the end of the last field (the end of a
+// report), so that a last field that is "=" alone goes. A line without them
+// is all body.
+std::string_view ReportBody(std::string_view line);
+std::u16string_view ReportBody(std::u16string_view line);
+
 // ReadTimeGroup(SplitFields(line)); `*rest` becomes the position at which
 // field 2 starts, or the line's length when it has none.
 TimeGroup ReadTimeGroup(std::string_view line, size_t* rest);

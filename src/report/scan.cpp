@@ -170,13 +170,14 @@ class Scan {
     std::basic_string_view<Char> line = walk.Current<Char>();
     if (settings_.ShowInfo) PrintLine(line);
     size_t rest = 0;
-    const TimeGroup time = ReadTimeGroup(line, &rest);
+    const TimeGroup time = ReadTimeGroup(ReportBody(line), &rest);
     std::optional<int64_t> slot = search_.WithinDay(cursor_ms_, time);
     if (!slot) {
       slot = search_.AfterGap(cursor_ms_, time);
       if (slot && !GapConfirmed(walk, *slot)) slot.reset();
       line = walk.Current<Char>();  // perhaps a copy now
     }
+    const std::basic_string_view<Char> body = ReportBody(line);
     if (!slot) {
       // Neither its day nor, after a gap, an earlier one: a late
       // correction, a report off the slots, or one from ahead of the file
@@ -202,7 +203,7 @@ class Scan {
       return false;
     }
 
-    if (!FindTemperatureGroup(line, rest, &group_)) {
+    if (!FindTemperatureGroup(body, rest, &group_)) {
       if (settings_.ShowInfo) {
         std::basic_string<Char>& out = LineOf<Char>();
         out.clear();
@@ -214,7 +215,7 @@ class Scan {
     }
     if (settings_.ShowInfo) {
       std::basic_string<Char>& out = LineOf<Char>();
-      out.assign(line.substr(group_.FieldStart, group_.FieldSize));
+      out.assign(body.substr(group_.FieldStart, group_.FieldSize));
       AppendAscii(", ", &out);
       char digits[16];
       const auto end =
@@ -247,8 +248,9 @@ class Scan {
     const ReportLines::Line* above = walk.Above();
     if (above == nullptr) return true;
     TimeGroup time;
-    const bool read = above->IsAscii ? TryReadTimeGroup(above->Ascii, &time)
-                                     : TryReadTimeGroup(above->Text, &time);
+    const bool read =
+        above->IsAscii ? TryReadTimeGroup(ReportBody(above->Ascii), &time)
+                       : TryReadTimeGroup(ReportBody(above->Text), &time);
     return read && search_.WithinDay(slot, time).has_value();
   }
 

@@ -6,6 +6,7 @@
 #include "common/date_time.h"
 #include "output/render_line.h"
 #include "report/report_file.h"
+#include "report/slot_search.h"
 
 namespace tevo {
 
@@ -16,7 +17,7 @@ struct ScanSettings {
   const LineTemplate* Template = nullptr;  // for the console's output line
   DateTime LastMeasureTime = 0;
   DateTime SlotCursor = 0;  // where the first slot search starts
-  int SlotMinutes = 30;     // the length of a slot, see SlotMinutesOrDefault
+  int SlotMinutes = kDefaultSlotMinutes;  // see SlotMinutesOrDefault
 };
 
 // Takes what the scan produces, in the order in which it is produced.

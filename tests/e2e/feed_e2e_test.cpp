@@ -256,5 +256,190 @@ TEST(FeedE2E, EachReportInItsOwnSlotOrPassedOver) {
   }
 }
 
+// The start-up lines of a run with the template "%dt% %te% %dp%".
+std::string StartLines(const Minute& last_measure, const Minute& file_time,
+                       int slot_minutes) {
+  const Minute& t = file_time;
+  return "Template: %dt% %te% %dp% \r\nLast measure time:   " +
+         Timestamp(last_measure) + "\r\nFile date and time:  " + Timestamp(t) +
+         "\r\nTruncated file time: " +
+         Timestamp({t.year, t.month, t.day, t.hour,
+                    t.minute - t.minute % slot_minutes}) +
+         "\r\n";
+}
+
+// Report lines as archives and services keep them, with a report type word,
+// a correction mark, both, and the end mark "=": the words and the mark are
+// passed over before the fields are read, while the console shows each
+// line as it stands.
+TEST(FeedE2E, TypeWordsAndTheEndMark) {
+  const struct {
+    const char* name;
+    std::string reports;  // the last line is the one being written
+    int exit_code;
+    std::string console;  // after the start-up lines
+    std::optional<std::string> output;
+  } kCases[] = {
+      {"each word alone, the end mark on the group or after it",
+       "METAR LEBL 221000Z 12/08\nSPECI LEBL 221030Z 13/08=\n"
+       "COR LEBL 221100Z 14/08 =\nLEBL 221130Z 15/08 NOSIG=\nLEBL 2212",
+       0,
+       Taken("LEBL 221130Z 15/08 NOSIG=", "15/08", {2016, 12, 22, 11, 30}) +
+           Taken("COR LEBL 221100Z 14/08 =", "14/08", {2016, 12, 22, 11, 0}) +
+           Taken("SPECI LEBL 221030Z 13/08=", "13/08", {2016, 12, 22, 10, 30}) +
+           Taken("METAR LEBL 221000Z 12/08", "12/08", {2016, 12, 22, 10, 0}),
+       Output("15/08", {2016, 12, 22, 11, 30}) +
+           Output("14/08", {2016, 12, 22, 11, 0}) +
+           Output("13/08", {2016, 12, 22, 10, 30}) +
+           Output("12/08", {2016, 12, 22, 10, 0})},
+      {"words combined, a report of nothing (NIL)",
+       "METAR COR LEBL 221000Z 31012KT 9999 FEW030 M01/M06 Q1035 NOSIG=\n"
+       "COR METAR LEBL 221030Z NIL=\nMETAR LEBL 2211",
+       0,
+       "COR METAR LEBL 221030Z NIL=\r\n"
+       "No temperature / dew point data found for COR METAR LEBL 221030Z "
+       "NIL=\r\n" +
+           Taken("METAR COR LEBL 221000Z 31012KT 9999 FEW030 M01/M06 Q1035 "
+                 "NOSIG=",
+                 "M01/M06", {2016, 12, 22, 10, 0}),
+       Output("M01/M06", {2016, 12, 22, 10, 0})},
+      // The line is the word alone: it has no station and no time group.
+      {"a line that is only METAR",
+       "LEBL 221000Z 12/08\nMETAR\nLEBL 221030Z 13/08\nLEBL 2211", 3,
+       Taken("LEBL 221030Z 13/08", "13/08", {2016, 12, 22, 10, 30}) +
+           "METAR\r\nEStringListError: List index out of bounds (1)\r\n",
+       std::nullopt},
+      {"a word not at the start, or not alone, is the station",
+       "LEBL METAR 221000Z 12/08\nMETAR= LEBL 221000Z 12/08\nLEBL 2211", 3,
+       "METAR= LEBL 221000Z 12/08\r\n"
+       "EConvertError: ''LE'' is not a valid integer value\r\n",
+       std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    const std::string ini =
+        "[main]\r\nTemplate=%dt% %te% %dp%\r\nOutFileName=out.txt\r\n"
+        "LastMeasureTime=" +
+        Regional({2016, 12, 22, 0, 0}) + "\r\n";
+    box.WriteIni(ini);
+    box.WriteReports(c.reports, 2016, 12, 22, 11, 35);
+    const RunResult result = box.Run();
+    EXPECT_EQ(c.exit_code, result.exit_code) << result.err;
+    EXPECT_EQ(StartLines({2016, 12, 22, 0, 0}, {2016, 12, 22, 11, 35}, 30) +
+                  c.console,
+              result.out);
+    EXPECT_EQ(c.output ? std::optional(kBom + *c.output) : std::nullopt,
+              box.ReadFile(box.in_bin("out.txt")));
+    if (c.exit_code != 0) {
+      EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+    }
+  }
+}
+
+// SlotMinutes sets the length of a slot: the file time is truncated to it,
+// and reports are placed in slots that far apart. With 1, a station that
+// reports at :53, with special reports between, has each report at its
+// own minute; with 30, or a value tevo does not take, all is half-hourly.
+TEST(FeedE2E, SlotMinutes) {
+  const std::string kNuc =
+      "KNUC 050953Z 13/09\nKNUC 051017Z 12/09\nKNUC 051053Z 14/09\n"
+      "KNUC 051132Z 15/10\nKNUC 051153Z 15/09\nKNUC 0512";
+  const std::string kHalfHourly =
+      "LEBL 050900Z 10/05\nLEBL 050922Z 11/05\nLEBL 050930Z 12/05\n"
+      "LEBL 051000Z 13/05\nLEBL 051020Z 14/05\nLEBL 051030Z 15/05\n"
+      "LEBL 0511";
+  const std::string kAsSpecified =
+      "2024-03-05T10:30:00.000Z, 15, 05\r\n"
+      "2024-03-05T10:00:00.000Z, 13, 05\r\n"
+      "2024-03-05T09:30:00.000Z, 12, 05\r\n"
+      "2024-03-05T09:00:00.000Z, 10, 05\r\n";
+  const struct {
+    const char* setting;  // the line in tevo.ini, or none
+    std::string reports;
+    Minute file_time;
+    int exit_code;
+    std::string data_lines;
+  } kCases[] = {
+      {"SlotMinutes=1",
+       kNuc,
+       {2024, 3, 5, 12, 7},
+       0,
+       "2024-03-05T11:53:00.000Z, 15, 09\r\n"
+       "2024-03-05T11:32:00.000Z, 15, 10\r\n"
+       "2024-03-05T10:53:00.000Z, 14, 09\r\n"
+       "2024-03-05T10:17:00.000Z, 12, 09\r\n"
+       "2024-03-05T09:53:00.000Z, 13, 09\r\n"},
+      {"SlotMinutes=5",
+       kHalfHourly,
+       {2024, 3, 5, 10, 47},
+       0,
+       "2024-03-05T10:30:00.000Z, 15, 05\r\n"
+       "2024-03-05T10:20:00.000Z, 14, 05\r\n"
+       "2024-03-05T10:00:00.000Z, 13, 05\r\n"
+       "2024-03-05T09:30:00.000Z, 12, 05\r\n"
+       "2024-03-05T09:00:00.000Z, 10, 05\r\n"},
+      {"SlotMinutes=60",
+       kHalfHourly,
+       {2024, 3, 5, 10, 47},
+       0,
+       "2024-03-05T10:00:00.000Z, 13, 05\r\n"
+       "2024-03-05T09:00:00.000Z, 10, 05\r\n"},
+      {"SlotMinutes=30", kHalfHourly, {2024, 3, 5, 10, 47}, 0, kAsSpecified},
+      {nullptr, kHalfHourly, {2024, 3, 5, 10, 47}, 0, kAsSpecified},
+      {"SlotMinutes=0", kHalfHourly, {2024, 3, 5, 10, 47}, 0, kAsSpecified},
+      {"SlotMinutes=7", kHalfHourly, {2024, 3, 5, 10, 47}, 0, kAsSpecified},
+      {"SlotMinutes=-30", kHalfHourly, {2024, 3, 5, 10, 47}, 0, kAsSpecified},
+      {"SlotMinutes=ten", kHalfHourly, {2024, 3, 5, 10, 47}, 0, kAsSpecified},
+      {"SlotMinutes=", kHalfHourly, {2024, 3, 5, 10, 47}, 0, kAsSpecified},
+      {"SlotMinutes=1440", kNuc, {2024, 3, 5, 12, 7}, 2, ""},
+      {"slotminutes=0x1",
+       kNuc,
+       {2024, 3, 5, 12, 7},
+       0,
+       "2024-03-05T11:53:00.000Z, 15, 09\r\n"
+       "2024-03-05T11:32:00.000Z, 15, 10\r\n"
+       "2024-03-05T10:53:00.000Z, 14, 09\r\n"
+       "2024-03-05T10:17:00.000Z, 12, 09\r\n"
+       "2024-03-05T09:53:00.000Z, 13, 09\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.setting ? c.setting : "no SlotMinutes");
+    TevoSandbox box;
+    box.WriteIni(std::string("[main]\nConfShowInfo=0\nTemplate=%dt%\n") +
+                 (c.setting ? std::string(c.setting) + "\n" : ""));
+    const Minute& t = c.file_time;
+    box.WriteReports(c.reports, t.year, t.month, t.day, t.hour, t.minute);
+    const RunResult result = box.Run();
+    EXPECT_EQ(c.exit_code, result.exit_code) << result.err;
+    EXPECT_EQ(c.data_lines, result.out);
+  }
+}
+
+// The gate truncates the file time to a multiple of the slot's minutes.
+TEST(FeedE2E, TruncationAtEachSlotLength) {
+  const struct {
+    int slot_minutes;
+    int minute;  // of 10:59:59.999
+  } kCases[] = {{1, 59},  {2, 58},  {3, 57},  {4, 56},  {5, 55},  {6, 54},
+                {10, 50}, {12, 48}, {15, 45}, {20, 40}, {30, 30}, {60, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.slot_minutes);
+    TevoSandbox box;
+    box.WriteIni("[main]\nConfShowData=0\nSlotMinutes=" +
+                 std::to_string(c.slot_minutes) + "\n");
+    box.WriteReports("X 011000Z 1/1\nX 0111", 2024, 3, 1, 10, 59, 59, 999);
+    const RunResult result = box.Run();
+    char truncated[64];
+    std::snprintf(truncated, sizeof truncated,
+                  "Truncated file time: 2024-03-01T10:%02d:00.000Z\r\n",
+                  c.minute);
+    EXPECT_NE(std::string::npos, result.out.find(truncated)) << result.out;
+    EXPECT_NE(std::string::npos,
+              result.out.find("File date and time:  "
+                              "2024-03-01T10:59:59.999Z\r\n"));
+  }
+}
+
 }  // namespace
 }  // namespace tevo::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "e2e/tevo_runner.h"
@@ -82,20 +83,55 @@ TEST(RealDataE2E, IncheonFiveWeeksInOneRun) {
             box.ReadFile(box.in_bin("t.csv")));
 }
 
-// Reports with a "METAR" prefix put the station where the time group is
-// expected: the run stops with the conversion error and stores nothing.
-TEST(RealDataE2E, BarcelonaWithPrefixStopsWithAnError) {
+// Two weeks across a year end as an archive keeps them: each report with
+// its type word ("METAR", six of them "METAR COR") and its end mark "=". The
+// words and the mark are passed over: every report but the last is taken,
+// in its own slot, with the temperature group it holds.
+TEST(RealDataE2E, BarcelonaWithTypeWordsAndEndMarksTwoWeeksInOneRun) {
   TevoSandbox box;
-  const std::string ini = "[main]\nOutFileName=t.csv\nConfShowInfo=0\n";
-  box.WriteIni(ini);
-  box.WriteReports(RealReports("station-LEBL.txt"), 2017, 1, 8, 23, 35);
+  box.WriteIni(
+      "[main]\nTemplate=%dt% %te% %dp%\nOutFileName=t.csv\nConfShowInfo=0\n"
+      "ConfShowData=0\n");
+  const std::string reports = RealReports("station-LEBL.txt");
+  box.WriteReports(reports, 2017, 1, 8, 23, 35);
   const RunResult result = box.Run();
-  EXPECT_EQ(3, result.exit_code);
-  EXPECT_EQ("EConvertError: ''LE'' is not a valid integer value\r\n",
-            result.out);
-  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-  EXPECT_EQ(Platformed("tevo", "tevo.exe") + std::string(" tevo.ini"),
-            TevoSandbox::ListFolder(box.bin()));
+  ASSERT_EQ(0, result.exit_code) << result.out << result.err;
+  const auto output = box.ReadFile(box.in_bin("t.csv"));
+  ASSERT_TRUE(output.has_value());
+  const std::string bom = kBom;
+  const std::vector<std::string> lines = Lines(output->substr(bom.size()));
+  std::vector<std::string> file_lines;
+  for (size_t start = 0, end; (end = reports.find('\n', start)) != reports.npos;
+       start = end + 1) {
+    file_lines.push_back(reports.substr(start, end - start));
+  }
+  ASSERT_EQ(file_lines.size() - 1, lines.size());
+  // Output line k is the report on file line n - 2 - k (from 0): its slot
+  // has the report's day, hour and minute, and its texts the report's.
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& report = file_lines[file_lines.size() - 2 - k];
+    const size_t time = report.find(" LEBL ") + 6;
+    const std::string& line = lines[k];
+    SCOPED_TRACE(report);
+    EXPECT_EQ(report.substr(time, 6),
+              line.substr(8, 2) + line.substr(11, 2) + line.substr(14, 2));
+    const size_t slash = report.find('/', time);
+    const size_t group = report.rfind(' ', slash) + 1;
+    std::string texts = report.substr(group, report.find(' ', slash) - group);
+    for (char& c : texts) c = c == 'M' ? '-' : c == '/' ? ' ' : c;
+    EXPECT_EQ(texts + " ", line.substr(25));
+    if (k > 0) {
+      EXPECT_LT(line.substr(0, 24), lines[k - 1].substr(0, 24));
+    }
+  }
+  EXPECT_EQ("2017-01-08T23:00:00.000Z 07 -03 ", lines.front());
+  EXPECT_EQ("2016-12-24T00:00:00.000Z 08 06 ", lines.back());
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                   "2016-12-24T02:00:00.000Z 08 06 "));
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                   "2017-01-01T00:00:00.000Z 06 03 "));
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                   "2016-12-31T23:30:00.000Z 07 04 "));
 }
 
 }  // namespace

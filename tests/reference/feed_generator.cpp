@@ -78,6 +78,13 @@ ScanInput GenerateScanInput(Choices& choices) {
       case 7:
         rest += "=";
         break;
+      case 9: {  // the words and marks of archives and services
+        constexpr const char* kWords[] = {"METAR ", "SPECI ", "COR ",
+                                          "METAR COR ", "COR METAR "};
+        bytes += kWords[choices.Below(5)];
+        if (choices.Below(2) == 0) rest += choices.Below(2) == 0 ? "=" : " =";
+        break;
+      }
       case 8:
         if (choices.Below(8) == 0) {
           bytes += "X 0512ZZ 1/1\n";  // cannot be read
@@ -96,8 +103,8 @@ ScanInput GenerateScanInput(Choices& choices) {
 
   switch (choices.Below(6)) {
     case 0:  // days after the newest report
-      input.slot_cursor = FromMsCount(newest + (1 + choices.Below(40)) * 2 *
-                                                   60 * kMinuteMs);
+      input.slot_cursor =
+          FromMsCount(newest + (1 + choices.Below(40)) * 2 * 60 * kMinuteMs);
       break;
     case 1:  // before it
       input.slot_cursor = FromMsCount(newest - choices.Below(96) * step);

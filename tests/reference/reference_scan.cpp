@@ -36,9 +36,30 @@ std::u16string ErrorLine(const Error& error) {
 
 }  // namespace
 
+LineList ReportFields(std::u16string_view line) {
+  const LineList all = SplitFields(line);
+  int first = 0;
+  while (first < all.Count() &&
+         (all.At(first) == u"METAR" || all.At(first) == u"SPECI" ||
+          all.At(first) == u"COR")) {
+    ++first;
+  }
+  LineList fields;
+  for (int i = first; i < all.Count(); ++i) {
+    std::u16string_view field = all.At(i);
+    if (i == all.Count() - 1 && field.ends_with(u'=')) {
+      field.remove_suffix(1);
+      if (field.empty()) break;
+    }
+    fields.Add(field);
+  }
+  return fields;
+}
+
 ScanOutcome ReferenceScan(const ScanInput& input) {
   ScanOutcome outcome;
-  const LineList lines = LineList::FromText(DecodeReportBytes(input.report_bytes));
+  const LineList lines =
+      LineList::FromText(DecodeReportBytes(input.report_bytes));
   const int per_day = 24 * 60 / input.slot_minutes;
   DateTime cursor = input.slot_cursor;
   std::u16string measure_time_text;
@@ -49,17 +70,17 @@ ScanOutcome ReferenceScan(const ScanInput& input) {
     for (int index = lines.Count() - 2; index >= 0; --index) {
       const std::u16string line(lines.At(index));
       if (input.show_info) print(line);
-      const LineList fields = SplitFields(line);
+      const LineList fields = ReportFields(line);
       const TimeGroup time = ReadTimeGroup(fields);
       std::optional<DateTime> slot =
           WalkBack(cursor, time, input.slot_minutes, 0, per_day - 1);
       if (!slot) {
-        slot = WalkBack(cursor, time, input.slot_minutes, per_day,
-                        27 * per_day);
+        slot =
+            WalkBack(cursor, time, input.slot_minutes, per_day, 27 * per_day);
         if (slot && index > 0) {
           std::optional<TimeGroup> above;
           try {
-            above = ReadTimeGroup(SplitFields(lines.At(index - 1)));
+            above = ReadTimeGroup(ReportFields(lines.At(index - 1)));
           } catch (const Error&) {
           }
           if (!above ||

@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/line_list.h"
 
 namespace tevo::reference {
+
+// The fields of a report line as a run reads them: SplitFields, then every
+// leading field that is exactly "METAR", "SPECI" or "COR" dropped, then one
+// "=" at the end of the last field, which goes when that leaves it empty.
+LineList ReportFields(std::u16string_view line);
 
 // What a scan is given.
 struct ScanInput {
@@ -33,13 +39,13 @@ struct ScanOutcome {
 
 // The newest-first scan as its rules state them, in the plainest way: the
 // file decoded whole and split into lines, each line split into its
-// fields, slots compared one at a time from the cursor back, every output
-// line rendered by replacing the placeholders. A report is placed in the
-// latest of the day's slots from the cursor back that has its day of the
-// month, hour and minute; else in the latest such slot from one day to 27
-// days back, when the line above it has a time group that is placed within
-// the day before that slot, or there is no line above; else it is passed
-// over. Slow, and so only for checking the scan that runs.
+// fields (ReportFields), slots compared one at a time from the cursor back,
+// every output line rendered by replacing the placeholders. A report is
+// placed in the latest of the day's slots from the cursor back that has its
+// day of the month, hour and minute; else in the latest such slot from one
+// day to 27 days back, when the line above it has a time group that is
+// placed within the day before that slot, or there is no line above; else
+// it is passed over. Slow, and so only for checking the scan that runs.
 ScanOutcome ReferenceScan(const ScanInput& input);
 
 }  // namespace tevo::reference

@@ -53,8 +53,8 @@ ScanOutcome ScanAsRun(const ScanInput& input, size_t piece_size) {
     outcome.found_any = result.FoundAny;
     outcome.newest_measure_time = result.NewestMeasureTime;
   } catch (const Error& error) {
-    outcome.error = Ascii(ErrorClassName(error.error_class())) + u": " +
-                    error.message();
+    outcome.error =
+        Ascii(ErrorClassName(error.error_class())) + u": " + error.message();
   }
   return outcome;
 }

@@ -182,6 +182,47 @@ TEST(FindTemperatureGroup, ExampleLineTexts) {
   EXPECT_EQ(4, group->SlashPos);
 }
 
+// The words and the mark of archives and services are passed over before
+// the fields are read: every leading field that is exactly a type word or
+// the correction mark, and one "=" at the end of the last field.
+TEST(ReportBody, PassesOverTypeWordsAndTheEndMark) {
+  const struct {
+    std::string line;
+    std::string body;
+  } kCases[] = {
+      {"LEBL 221130Z 12/08 NOSIG", "LEBL 221130Z 12/08 NOSIG"},
+      {"METAR LEBL 221130Z 12/08 NOSIG=", "LEBL 221130Z 12/08 NOSIG"},
+      {"SPECI KMTO 032050Z 12/06", "KMTO 032050Z 12/06"},
+      {"COR LEBL 221130Z 12/08", "LEBL 221130Z 12/08"},
+      {"METAR COR LEBL 181000Z 19/10=", "LEBL 181000Z 19/10"},
+      {"COR METAR SPECI X 1", "X 1"},
+      {"METAR LEBL 221130Z NIL=", "LEBL 221130Z NIL"},
+      {"METAR", ""},
+      {"METAR ", ""},
+      {"METAR=", "METAR"},
+      {"=", ""},
+      // The last field ends before a single blank at the end of the line.
+      {"LEBL 221130Z 12/08= ", "LEBL 221130Z 12/08"},
+      {"LEBL 221130Z 12/08 =", "LEBL 221130Z 12/08 "},
+      {"LEBL 221130Z 12/08  =", "LEBL 221130Z 12/08  "},
+      {"LEBL 221130Z 12/08=  ", "LEBL 221130Z 12/08=  "},
+      {"LEBL 221130Z 12/08==", "LEBL 221130Z 12/08="},
+      // Only whole fields, only at the start, only in capitals.
+      {"METARX LEBL 221130Z", "METARX LEBL 221130Z"},
+      {"metar LEBL 221130Z", "metar LEBL 221130Z"},
+      {"LEBL METAR 221130Z", "LEBL METAR 221130Z"},
+      {" METAR LEBL", " METAR LEBL"},
+      {"METAR  LEBL", " LEBL"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.body, ReportBody(std::string_view(c.line))) << c.line;
+    const std::u16string wide(c.line.begin(), c.line.end());
+    EXPECT_EQ(std::u16string(c.body.begin(), c.body.end()),
+              ReportBody(std::u16string_view(wide)))
+        << c.line;
+  }
+}
+
 // What the scan reads from a line, on the line itself: the same as from its
 // list of fields, errors included, whether the line comes as UTF-16 text or,
 // being ASCII, as bytes.
