@@ -1,10 +1,12 @@
 # CTest: installs the build into a fresh folder and checks that it holds
-# exactly the executable, the man page and the documentation, the latter
-# two as they are in the source tree. The folder is removed afterwards.
+# exactly the executable, the man page and the documentation, as they are in
+# the source tree but for the folders that the man page names, which are
+# those of this installation; and that the installed tevo's help names them
+# too (where it can run here). The folder is removed afterwards.
 #
 # cmake -D BUILD_DIR=<build folder> -D SOURCE_DIR=<source folder>
 #       -D PREFIX=<folder to install into> -D EXECUTABLE=<tevo's file name>
-#       -P check-install.cmake
+#       [-D RUN_HELP=ON] -P check-install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(
   COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -16,15 +18,36 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install ended with ${result}:\n${errors}")
 endif()
 
+set(problems "")
+file(READ ${SOURCE_DIR}/man/tevo.1 page)
+string(REPLACE "/usr/local/share/man" "${PREFIX}/share/man" page "${page}")
+string(REPLACE "/usr/local/share/doc/tevo" "${PREFIX}/share/doc/tevo" page
+       "${page}")
+file(READ ${PREFIX}/share/man/man1/tevo.1 installed_page)
+if(NOT installed_page STREQUAL page)
+  string(APPEND problems "share/man/man1/tevo.1 does not name ${PREFIX}\n")
+endif()
+if(RUN_HELP)
+  execute_process(
+    COMMAND ${PREFIX}/bin/${EXECUTABLE} --help
+    OUTPUT_VARIABLE help
+    RESULT_VARIABLE result)
+  foreach(named IN ITEMS "Manual:    man ${PREFIX}/share/man/man1/tevo.1"
+                         "Examples:  ${PREFIX}/share/doc/tevo/examples/")
+    string(FIND "${help}" "${named}" at)
+    if(at EQUAL -1 OR NOT result EQUAL 0)
+      string(APPEND problems "tevo --help does not say \"${named}\":\n${help}")
+    endif()
+  endforeach()
+endif()
+
 set(copies
-    share/man/man1/tevo.1=man/tevo.1
     share/doc/tevo/README.md=README.md
     share/doc/tevo/docs/robustness.md=docs/robustness.md
     share/doc/tevo/examples/tevo.ini=examples/tevo.ini
     share/doc/tevo/examples/systemd/tevo.service=examples/systemd/tevo.service
     share/doc/tevo/examples/systemd/tevo.timer=examples/systemd/tevo.timer)
-set(expected bin/${EXECUTABLE})
-set(problems "")
+set(expected bin/${EXECUTABLE} share/man/man1/tevo.1)
 foreach(copy IN LISTS copies)
   string(REPLACE "=" ";" copy ${copy})
   list(GET copy 0 installed)

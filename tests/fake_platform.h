@@ -152,6 +152,7 @@ class FakePlatform : public Platform {
   // Any change of a file's bytes changes its version.
   OsError FileVersionOf(std::u16string_view path,
                         FileVersion* version) override {
+    ++file_calls;
     const std::u16string full = FullPath(path);
     const auto it = files.find(full);
     if (it == files.end()) return Failure(ENOENT);

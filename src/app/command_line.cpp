@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/run.h"
 #include "app/run_state.h"
@@ -10,19 +13,27 @@ namespace tevo {
 
 namespace {
 
+constexpr int64_t kLongestWait = 86400;  // a day, in seconds
+
 // The seconds of "--wait=SECONDS": digits only, up to a day.
-std::optional<int64_t> WaitSeconds(std::string_view argument) {
-  constexpr std::string_view kOption = "--wait=";
-  if (!argument.starts_with(kOption)) return std::nullopt;
-  const std::string_view digits = argument.substr(kOption.size());
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
+std::optional<int64_t> WaitSeconds(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
   int64_t seconds = 0;
   for (const char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     seconds = seconds * 10 + (c - '0');
+    if (seconds > kLongestWait) return std::nullopt;
   }
-  if (seconds > 86400) return std::nullopt;
   return seconds;
+}
+
+// `command_line` as read so far, ending in the refusal of `argument`.
+CommandLine Refusal(CommandLine command_line, std::string_view argument,
+                    std::string reason) {
+  command_line.action = CommandLine::Action::kRefuse;
+  command_line.refused = argument;
+  command_line.reason = std::move(reason);
+  return command_line;
 }
 
 }  // namespace
@@ -32,7 +43,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   for (const std::string_view argument : arguments) {
     if (argument == "-n" || argument == "--dry-run") {
       command_line.run.dry_run = true;
-    } else if (const std::optional<int64_t> wait = WaitSeconds(argument)) {
+    } else if (argument == "--wait" || argument.starts_with("--wait=")) {
+      // What follows "--wait=", empty for "--wait" alone.
+      const std::string_view value =
+          argument.substr(std::min(argument.size(), std::size_t{7}));
+      const std::optional<int64_t> wait = WaitSeconds(value);
+      if (!wait) {
+        return Refusal(command_line, argument,
+                       "--wait needs a whole number of seconds from 0 to " +
+                           std::to_string(kLongestWait) + ", not '" +
+                           std::string(value) + "'");
+      }
       command_line.run.lock_wait_seconds = *wait;
     } else if (argument == "-h" || argument == "--help") {
       command_line.action = CommandLine::Action::kHelp;
@@ -41,15 +62,43 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       command_line.action = CommandLine::Action::kVersion;
       return command_line;
     } else {
-      command_line.action = CommandLine::Action::kRefuse;
-      command_line.refused = argument;
-      return command_line;
+      return Refusal(
+          command_line, argument,
+          "unknown argument '" + std::string(argument) + "'; see tevo --help");
     }
   }
   return command_line;
 }
 
-std::u16string HelpText(std::u16string_view exe_folder) {
+std::u16string InstalledPrefix(Platform& platform,
+                               std::u16string_view exe_folder) {
+  const std::u16string configured = Ascii(TEVO_INSTALL_PREFIX);
+  // A binary in <prefix>/<bindir>/, beside which the manual lies.
+  const std::u16string bin = Ascii(TEVO_INSTALL_BINDIR);
+  if (exe_folder.size() < bin.size() + 2) return configured;
+  const char16_t separator = exe_folder.back();
+  const std::u16string_view folder =
+      exe_folder.substr(0, exe_folder.size() - 1);
+  if (!folder.ends_with(bin) ||
+      folder[folder.size() - bin.size() - 1] != separator) {
+    return configured;
+  }
+  const std::u16string prefix(folder.substr(0, folder.size() - bin.size() - 1));
+  FileVersion version;
+  const std::u16string page =
+      prefix + separator + Ascii(TEVO_INSTALL_MANDIR) + u"/man1/tevo.1";
+  return platform.FileVersionOf(page, &version).ok() ? prefix : configured;
+}
+
+std::u16string HelpText(std::u16string_view exe_folder,
+                        std::u16string_view prefix) {
+  const auto under_prefix = [&](std::string_view folder) {
+    // GNUInstallDirs gives folders relative to the prefix unless set
+    // absolute.
+    return folder.starts_with('/')
+               ? Ascii(folder)
+               : std::u16string(prefix) + u"/" + Ascii(folder);
+  };
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
          u"       tevo -h | -V\n"
          u"\n"
@@ -87,7 +136,15 @@ std::u16string HelpText(std::u16string_view exe_folder) {
          u"\n"
          u"Run every time under the same locale (LC_ALL): tevo.ini keeps the "
          u"time in its\n"
-         u"format. More in: man tevo\n";
+         u"format.\n"
+         u"\n"
+         u"Manual:    man " +
+         under_prefix(TEVO_INSTALL_MANDIR) +
+         u"/man1/tevo.1\n"
+         u"Examples:  " +
+         under_prefix(TEVO_INSTALL_DOCDIR) +
+         u"/examples/\n"
+         u"           (tevo.ini, feed recipes, systemd units)\n";
 }
 
 namespace {
@@ -114,13 +171,15 @@ int RunCommandLine(Platform& platform,
   switch (command_line.action) {
     case CommandLine::Action::kRun:
       return RunTevo(platform, command_line.run);
-    case CommandLine::Action::kHelp:
-      return Answer(platform, HelpText(platform.ExeFolder()));
+    case CommandLine::Action::kHelp: {
+      const std::u16string exe_folder = platform.ExeFolder();
+      return Answer(platform, HelpText(exe_folder,
+                                       InstalledPrefix(platform, exe_folder)));
+    }
     case CommandLine::Action::kVersion:
       return Answer(platform, u"tevo " + Ascii(TEVO_VERSION) + u"\n");
     case CommandLine::Action::kRefuse:
-      platform.WriteStderr("tevo: unknown argument '" + command_line.refused +
-                           "'; see tevo --help\n");
+      platform.WriteStderr("tevo: " + command_line.reason + "\n");
       return kExitFailed;
   }
   return kExitFailed;

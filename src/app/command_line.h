@@ -16,8 +16,10 @@ struct CommandLine {
   Action action = Action::kRun;
   // How the run goes: --dry-run and --wait.
   RunOptions run;
-  // For kRefuse: the argument that is not understood.
+  // For kRefuse: the argument that is not understood, and why, as the line
+  // on standard error says it (without "tevo: ").
   std::string refused;
+  std::string reason;
 };
 
 // Reads the arguments (without the program's name) from left to right:
@@ -27,8 +29,17 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 // The usage text that -h and --help print; `exe_folder` is where tevo.ini
-// is looked for.
-std::u16string HelpText(std::u16string_view exe_folder);
+// is looked for, `prefix` the installation whose manual and examples it
+// names.
+std::u16string HelpText(std::u16string_view exe_folder,
+                        std::u16string_view prefix);
+
+// The installation that the running executable belongs to: the prefix of
+// an executable in <prefix>/bin/ beside which the manual is installed (the
+// prefix given to `cmake --install`), else the prefix configured when it
+// was built (a copy of the executable in a station's folder).
+std::u16string InstalledPrefix(Platform& platform,
+                               std::u16string_view exe_folder);
 
 // What the process does for its arguments, ending in its exit code: a run
 // (dry or not), or an answer of help, version or refusal that touches no

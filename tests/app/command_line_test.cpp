@@ -65,20 +65,35 @@ TEST(ParseCommandLine, ReadsHowLongToWaitForAnotherRun) {
     std::string_view argument;
     Action action;
     int64_t wait_seconds;
+    const char* reason = "";  // of a refusal
   } kCases[] = {
       {"--wait=0", Action::kRun, 0},
       {"--wait=7", Action::kRun, 7},
       {"--wait=86400", Action::kRun, 86400},
       {"--wait=00300", Action::kRun, 300},
-      // A day at most, in whole seconds, given with "=".
-      {"--wait=86401", Action::kRefuse, 300},
-      {"--wait=999999", Action::kRefuse, 300},
-      {"--wait=", Action::kRefuse, 300},
-      {"--wait=-1", Action::kRefuse, 300},
-      {"--wait=1.5", Action::kRefuse, 300},
-      {"--wait=5s", Action::kRefuse, 300},
-      {"--wait", Action::kRefuse, 300},
-      {"-w5", Action::kRefuse, 300},
+      {"--wait=0000000000000000000000001", Action::kRun, 1},
+      // A day at most, in whole seconds, given with "=": a value that is
+      // none is refused as such.
+      {"--wait=86401", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not '86401'"},
+      {"--wait=99999999999999999999999", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not "
+       "'99999999999999999999999'"},
+      {"--wait=", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not ''"},
+      {"--wait=abc", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not 'abc'"},
+      {"--wait=-1", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not '-1'"},
+      {"--wait=1.5", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not '1.5'"},
+      {"--wait=5s", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not '5s'"},
+      {"--wait", Action::kRefuse, 300,
+       "--wait needs a whole number of seconds from 0 to 86400, not ''"},
+      {"--waits=5", Action::kRefuse, 300,
+       "unknown argument '--waits=5'; see tevo --help"},
+      {"-w5", Action::kRefuse, 300, "unknown argument '-w5'; see tevo --help"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);
@@ -86,6 +101,7 @@ TEST(ParseCommandLine, ReadsHowLongToWaitForAnotherRun) {
     const CommandLine command_line = ParseCommandLine(arguments);
     EXPECT_EQ(command_line.action, c.action);
     EXPECT_EQ(command_line.run.lock_wait_seconds, c.wait_seconds);
+    EXPECT_EQ(command_line.reason, c.reason);
   }
 }
 
@@ -147,7 +163,7 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
           "-n, --dry-run", "writes neither file", "does not try whether",
           "--wait=SECONDS", "-h, --help", "-V, --version",
           "\n  0  new measurements", "\n  1  data.metar",
-          "\n  2  no data.metar", "\n  3  the run failed", "man tevo"}) {
+          "\n  2  no data.metar", "\n  3  the run failed", "Manual:    man "}) {
       EXPECT_NE(help.find(part), std::string::npos) << part;
     }
     // Fits a terminal of 80 columns.
@@ -160,6 +176,44 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
   }
   EXPECT_EQ(platform_.stderr_bytes, "");
   EXPECT_EQ(platform_.file_calls, 0);
+}
+
+// The help names the manual and the examples where they were installed:
+// beside an executable in <prefix>/bin/ when the manual is there (the
+// prefix given at install), else where the build was meant to install them
+// (a copy of the executable in a station's folder).
+TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
+  const std::string configured = TEVO_INSTALL_PREFIX;
+  const struct {
+    const char16_t* exe_folder;
+    bool manual_there;
+    std::string prefix;
+  } kCases[] = {
+      {u"/opt/tevo/bin/", true, "/opt/tevo"},
+      {u"/opt/tevo/bin/", false, configured},
+      {u"/srv/metar/LEBL/", true, configured},
+      {u"/opt/tevo/sbin/", true, configured},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(ToUtf8(c.exe_folder));
+    testing::FakePlatform platform;
+    platform.exe_folder = c.exe_folder;
+    if (c.manual_there) {
+      platform.files[u"/opt/tevo/share/man/man1/tevo.1"] = ".TH TEVO 1";
+      platform.files[u"/srv/metar/share/man/man1/tevo.1"] = ".TH TEVO 1";
+    }
+    const auto files = platform.files;
+    EXPECT_EQ(RunCommandLine(platform, std::vector<std::string_view>{"-h"}), 0);
+    EXPECT_NE(platform.stdout_bytes.find("Manual:    man " + c.prefix +
+                                         "/share/man/man1/tevo.1\n"),
+              std::string::npos)
+        << platform.stdout_bytes;
+    EXPECT_NE(platform.stdout_bytes.find("Examples:  " + c.prefix +
+                                         "/share/doc/tevo/examples/"),
+              std::string::npos)
+        << platform.stdout_bytes;
+    EXPECT_EQ(files, platform.files);
+  }
 }
 
 TEST_F(CommandLineTest, AnswerThatCannotBeWrittenFails) {

@@ -81,6 +81,16 @@ TEST(CommandLineE2E, AnswersAndRefusalsTouchNoFile) {
        3,
        "",
        "tevo: unknown argument 'with blank'; see tevo --help\n"},
+      {{"--wait=abc"},
+       3,
+       "",
+       "tevo: --wait needs a whole number of seconds from 0 to 86400, not "
+       "'abc'\n"},
+      {{"-n", "--wait=99999"},
+       3,
+       "",
+       "tevo: --wait needs a whole number of seconds from 0 to 86400, not "
+       "'99999'\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments[0]);

@@ -1,0 +1,20 @@
+# Installs the man page with the folders it names (its own and the
+# documentation's) set to where this installation puts them. Run by
+# `cmake --install`, where CMAKE_INSTALL_PREFIX is the prefix of the
+# install; the page in the source tree names those of the default prefix.
+#
+# TEVO_MAN_PAGE: the page in the source tree; TEVO_MANDIR, TEVO_DOCDIR: the
+# folders as GNUInstallDirs gives them, relative to the prefix or absolute.
+foreach(kind MANDIR DOCDIR)
+  if(IS_ABSOLUTE "${TEVO_${kind}}")
+    set(${kind} "${TEVO_${kind}}")
+  else()
+    set(${kind} "${CMAKE_INSTALL_PREFIX}/${TEVO_${kind}}")
+  endif()
+endforeach()
+file(READ "${TEVO_MAN_PAGE}" page)
+string(REPLACE "/usr/local/share/man" "${MANDIR}" page "${page}")
+string(REPLACE "/usr/local/share/doc/tevo" "${DOCDIR}" page "${page}")
+set(installed "$ENV{DESTDIR}${MANDIR}/man1/tevo.1")
+message(STATUS "Installing: ${installed}")
+file(WRITE "${installed}" "${page}")
