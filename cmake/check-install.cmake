@@ -45,8 +45,14 @@ set(copies
     share/doc/tevo/README.md=README.md
     share/doc/tevo/docs/robustness.md=docs/robustness.md
     share/doc/tevo/examples/tevo.ini=examples/tevo.ini
+    share/doc/tevo/examples/data.metar=examples/data.metar
     share/doc/tevo/examples/systemd/tevo.service=examples/systemd/tevo.service
     share/doc/tevo/examples/systemd/tevo.timer=examples/systemd/tevo.timer)
+file(GLOB recipes RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/feeds/*.sh)
+foreach(recipe IN LISTS recipes)
+  string(REPLACE "examples/" "" name ${recipe})
+  list(APPEND copies share/doc/tevo/examples/${name}=${recipe})
+endforeach()
 set(expected bin/${EXECUTABLE} share/man/man1/tevo.1)
 foreach(copy IN LISTS copies)
   string(REPLACE "=" ";" copy ${copy})
