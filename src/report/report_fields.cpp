@@ -233,29 +233,36 @@ bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
   return false;
 }
 
+// Whether `rest` starts with the field `word`: the word, then a blank or
+// the end of the line.
+template <typename Char>
+bool StartsWithField(std::basic_string_view<Char> rest, std::string_view word) {
+  if (rest.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (rest[i] != Char(word[i])) return false;
+  }
+  return rest.size() == word.size() || rest[word.size()] == Char(' ');
+}
+
 template <typename Char>
 std::basic_string_view<Char> ReportBodyOf(std::basic_string_view<Char> line) {
-  static constexpr std::string_view kWords[] = {"METAR", "SPECI", "COR"};
   size_t start = 0;
-  for (bool passed = true; passed;) {
-    passed = false;
+  // Nearly every line starts with its station; a word starts with M, S or C.
+  for (;;) {
     const std::basic_string_view<Char> rest = line.substr(start);
-    for (const std::string_view word : kWords) {
-      if (rest.size() < word.size() ||
-          !std::equal(word.begin(), word.end(), rest.begin())) {
-        continue;
-      }
-      // The word alone at the end, or a field of its own.
-      if (rest.size() == word.size()) {
-        start = line.size();
-      } else if (rest[word.size()] == Char(' ')) {
-        start += word.size() + 1;
-      } else {
-        continue;
-      }
-      passed = true;
+    if (rest.empty()) break;
+    std::string_view word;
+    if (rest[0] == Char('M')) {
+      word = "METAR";
+    } else if (rest[0] == Char('S')) {
+      word = "SPECI";
+    } else if (rest[0] == Char('C')) {
+      word = "COR";
+    } else {
       break;
     }
+    if (!StartsWithField(rest, word)) break;
+    start = std::min(line.size(), start + word.size() + 1);
   }
   std::basic_string_view<Char> body = line.substr(start);
   // The last field ends before a single blank at the end of the line,

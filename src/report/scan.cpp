@@ -169,15 +169,18 @@ class Scan {
   bool Visit(Walk& walk) {
     std::basic_string_view<Char> line = walk.Current<Char>();
     if (settings_.ShowInfo) PrintLine(line);
+    std::basic_string_view<Char> body = ReportBody(line);
     size_t rest = 0;
-    const TimeGroup time = ReadTimeGroup(ReportBody(line), &rest);
+    const TimeGroup time = ReadTimeGroup(body, &rest);
     std::optional<int64_t> slot = search_.WithinDay(cursor_ms_, time);
     if (!slot) {
       slot = search_.AfterGap(cursor_ms_, time);
       if (slot && !GapConfirmed(walk, *slot)) slot.reset();
-      line = walk.Current<Char>();  // perhaps a copy now
+      // Perhaps a copy now, the body at the same place in it.
+      const size_t body_start = static_cast<size_t>(body.data() - line.data());
+      line = walk.Current<Char>();
+      body = line.substr(body_start, body.size());
     }
-    const std::basic_string_view<Char> body = ReportBody(line);
     if (!slot) {
       // Neither its day nor, after a gap, an earlier one: a late
       // correction, a report off the slots, or one from ahead of the file
@@ -248,9 +251,9 @@ class Scan {
     const ReportLines::Line* above = walk.Above();
     if (above == nullptr) return true;
     TimeGroup time;
-    const bool read =
-        above->IsAscii ? TryReadTimeGroup(ReportBody(above->Ascii), &time)
-                       : TryReadTimeGroup(ReportBody(above->Text), &time);
+    const bool read = above->IsAscii
+                          ? TryReadTimeGroup(ReportBody(above->Ascii), &time)
+                          : TryReadTimeGroup(ReportBody(above->Text), &time);
     return read && search_.WithinDay(slot, time).has_value();
   }
 
