@@ -1,0 +1,104 @@
+#!/bin/sh
+# strip-timestamps.sh ARCHIVE DATA
+#
+# Shape: an archive whose lines start with a YYYYMMDDhhmm timestamp (UTC),
+# oldest first, as Ogimet serves them:
+#
+#   201612240000 METAR LEBL 240000Z 30005KT CAVOK 07/04 Q1026 NOSIG=
+#
+# Writes DATA (tevo's data.metar): the lines without that field, blank lines
+# left out, and sets its last-write time to the timestamp of the last line,
+# so that the file's time says when its newest report came. tevo knows only
+# a report's day of the month and looks back at most 27 days, so it would
+# pass over the lines before a gap of more than 27 days or date them in
+# the wrong month: those lines are left out (feed such an archive in two
+# pieces, the part before the gap first, if that part is still wanted).
+#
+# Exit status 0; 1 for an error (a line without a timestamp, an archive
+# without reports: DATA is then left as it was), 2 for bad arguments, with a
+# message on standard error.
+set -eu
+LC_ALL=C
+export LC_ALL
+me=${0##*/}
+
+if [ $# -ne 2 ] || [ -z "$1" ] || [ -z "$2" ]; then
+  echo "usage: $me ARCHIVE DATA" >&2
+  exit 2
+fi
+archive=$1
+# A path with a folder part, for the temporary file beside it.
+case $2 in
+/*) data=$2 ;;
+*) data=./$2 ;;
+esac
+if [ ! -f "$archive" ] || [ ! -r "$archive" ]; then
+  echo "$me: cannot read $archive" >&2
+  exit 1
+fi
+if [ -e "$data" ] && [ ! -f "$data" ]; then
+  echo "$me: $2 is not a regular file" >&2
+  exit 1
+fi
+
+# A temporary file beside DATA, renamed over it, so that tevo never reads a
+# half-written file.
+tmp=$(mktemp "${data%/*}/.${data##*/}.XXXXXX")
+trap 'rm -f "$tmp"' EXIT
+trap 'exit 1' HUP INT TERM
+
+status=0
+stamp=$(awk -v out="$tmp" '
+  # Minutes since a fixed day: only differences count.
+  function minutes(t,   y, m, days) {
+    y = substr(t, 1, 4) + 0
+    m = substr(t, 5, 2) + 0
+    if (m <= 2) { y--; m += 12 }
+    days = 365 * y + int(y / 4) - int(y / 100) + int(y / 400) \
+      + int((153 * (m - 3) + 2) / 5) + substr(t, 7, 2)
+    return (days * 24 + substr(t, 9, 2)) * 60 + substr(t, 11, 2)
+  }
+  { sub(/\r$/, "") }
+  /^[ \t]*$/ { next }
+  $1 !~ /^[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]$/ || NF < 2 {
+    bad = NR
+    exit
+  }
+  {
+    t = minutes($1)
+    if (n > 0 && t - last > 27 * 24 * 60) n = 0
+    last = t
+    stamp = $1
+    line = $0
+    sub(/^[ \t]*[0-9]+[ \t]+/, "", line)
+    lines[++n] = line
+  }
+  END {
+    if (bad) {
+      print bad
+      exit 4
+    }
+    if (n == 0) exit 3
+    for (i = 1; i <= n; i++) print lines[i] >out
+    print stamp
+  }
+' "$archive") || status=$?
+case $status in
+0) ;;
+3)
+  echo "$me: $archive holds no report; $2 left as it was" >&2
+  exit 1
+  ;;
+4)
+  echo "$me: line $stamp of $archive does not start with a YYYYMMDDhhmm timestamp and a report; $2 left as it was" >&2
+  exit 1
+  ;;
+*)
+  echo "$me: could not write the new file; $2 left as it was" >&2
+  exit 1
+  ;;
+esac
+TZ=UTC0 touch -t "$stamp" "$tmp"
+# mktemp makes the file private; tevo may run as another user.
+chmod "$(printf '%o' "$((0666 & ~0$(umask)))")" "$tmp"
+mv -f "$tmp" "$data"
