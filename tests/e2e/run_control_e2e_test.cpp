@@ -404,17 +404,27 @@ TEST(RunControlE2E, StandardOutputThatCannotBeWrittenFailsTheRun) {
   const struct {
     const char* name;
     bool closed;
+    bool broken_pipe;
     const char* path;   // for standard output when it is not closed
     const char* error;  // the system's text for the failed write
   } kCases[] = {
       // On Windows the read end of a pipe.
-      {"closed", true, "", Platformed("Bad file descriptor", "Access denied")},
-      {"a device that takes no byte", false, "/dev/full",
+      {"closed", true, false, "",
+       Platformed("Bad file descriptor", "Access denied")},
+      {"a device that takes no byte", false, false, "/dev/full",
        "No space left on device"},
+      // Without SIGPIPE ignored, the run would die by the signal.
+      {"a pipe whose reader has gone", false, true, "", "Broken pipe"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (!c.closed && !TevoSandbox::Supports(Feature::kFullDevice)) continue;
+    if (!c.closed && !c.broken_pipe &&
+        !TevoSandbox::Supports(Feature::kFullDevice)) {
+      continue;
+    }
+    if (c.broken_pipe && !TevoSandbox::Supports(Feature::kBrokenPipe)) {
+      continue;
+    }
     TevoSandbox box;
     std::string ini = kQuietIni;
     ini.replace(ini.find("ConfShowData=0"), 14, "ConfShowData=1");
@@ -422,6 +432,7 @@ TEST(RunControlE2E, StandardOutputThatCannotBeWrittenFailsTheRun) {
     box.WriteReports(kReports, 2024, 3, 5, 10, 45);
     RunOptions options;
     options.close_stdout = c.closed;
+    options.broken_pipe_stdout = c.broken_pipe;
     options.stdout_path = c.path;
     const RunResult result = box.Run(options);
     EXPECT_EQ(3, result.exit_code);

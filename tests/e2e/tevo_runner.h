@@ -76,6 +76,9 @@ struct RunOptions {
   // no closed handle to give a child; there it is the read end of a pipe,
   // on which every write fails. On Windows only in kDefaultLocale.
   bool close_stdout = false;
+  // Standard output a pipe whose reader has gone, as when `tevo | head`
+  // stops reading; SIGPIPE as a process has it by default.
+  bool broken_pipe_stdout = false;
   std::map<std::string, std::string> extra_env;
   // Ends the child this long after it was started, leaving it no chance to
   // clean up: SIGKILL, or TerminateProcess on Windows (there only in
@@ -96,6 +99,7 @@ enum class Feature {
   kRunAs,          // RunOptions::run_as and TevoSandbox::GiveTo
   kKillAfter,      // RunOptions::kill_after
   kCloseStdout,    // RunOptions::close_stdout
+  kBrokenPipe,     // RunOptions::broken_pipe_stdout
   kFullDevice,     // /dev/full, a device that takes no byte
   kChildLocale,    // RunOptions::locale takes effect
   kSymbolicLinks,  // links made by an unprivileged test

@@ -136,8 +136,17 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(work().c_str()) != 0) _exit(126);
+    // As a process starts from a shell: tevo must ignore SIGPIPE itself,
+    // whatever the process that runs the tests does with it.
+    signal(SIGPIPE, SIG_DFL);
     if (options.close_stdout) {
       close(STDOUT_FILENO);
+    } else if (options.broken_pipe_stdout) {
+      int broken[2];
+      if (pipe(broken) != 0) _exit(126);
+      close(broken[0]);
+      dup2(broken[1], STDOUT_FILENO);
+      close(broken[1]);
     } else if (!options.stdout_path.empty()) {
       const int fd =
           open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

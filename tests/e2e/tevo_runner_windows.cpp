@@ -242,6 +242,9 @@ bool TevoSandbox::Supports(Feature feature) {
     case Feature::kKillAfter:
     case Feature::kCloseStdout:
       return true;
+    // The read end of a pipe stands for a closed standard output already,
+    // and there is no SIGPIPE.
+    case Feature::kBrokenPipe:
     case Feature::kFileSizeLimit:  // no per-process file size limit
     case Feature::kRunAs:          // no user switch without a password
     case Feature::kFullDevice:     // no device that is always full

@@ -128,6 +128,10 @@ TEST(FindTemperatureGroup, OneField) {
       {u"MM05/07", false, u"", u"", 0},
       {u"12/08Z", false, u"", u"", 0},
       {u"2147483648/0", false, u"", u"", 0},
+      // Ten digits are beyond the range whatever they are.
+      {u"3000000000/0", false, u"", u"", 0},
+      {u"0/M9999999999", false, u"", u"", 0},
+      {u"0000000000/0", true, u"0000000000", u"0", 11},
       {u"Q1013", false, u"", u"", 0},
       {u"\t12/08", false, u"", u"", 0},
   };

@@ -1,0 +1,49 @@
+#include "app/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/error.h"
+#include "fake_platform.h"
+
+namespace tevo {
+namespace {
+
+// A terminal shows each line as soon as it is complete, so that a person
+// watching a long run sees it go; a file or a pipe gets the lines in
+// blocks, all of them before the run ends.
+TEST(Console, ATerminalGetsEachLineAtOnceAFileInBlocks) {
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "file");
+    testing::FakePlatform platform;
+    platform.stdout_is_console = terminal;
+    Console console(platform);
+    console.PrintLine(u"Template: \u00B0 ");
+    EXPECT_EQ(terminal ? "Template: \xC2\xB0 \r\n" : "", platform.stdout_bytes);
+    console.PrintAsciiLine("RKSI 022300Z 00/M02");
+    EXPECT_EQ(terminal ? "Template: \xC2\xB0 \r\nRKSI 022300Z 00/M02\r\n" : "",
+              platform.stdout_bytes);
+    console.Flush();
+    EXPECT_EQ("Template: \xC2\xB0 \r\nRKSI 022300Z 00/M02\r\n",
+              platform.stdout_bytes);
+  }
+}
+
+TEST(Console, AFailedWriteIsTheInOutError) {
+  testing::FakePlatform platform;
+  platform.stdout_is_console = true;
+  platform.fail_stdout = EPIPE;
+  Console console(platform);
+  try {
+    console.PrintAsciiLine("line");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(ErrorClass::kEInOutError, error.error_class());
+    EXPECT_EQ(u"Cannot write to standard output. error 32", error.message());
+  }
+}
+
+}  // namespace
+}  // namespace tevo
