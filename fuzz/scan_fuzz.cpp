@@ -17,10 +17,10 @@
 
 #include "common/text.h"
 #include "fuzz_check.h"
-#include "report/report_fields.h"
 #include "reference/feed_generator.h"
 #include "reference/reference_scan.h"
 #include "reference/scan_as_run.h"
+#include "report/report_fields.h"
 
 namespace {
 

@@ -97,11 +97,11 @@ void Run(RunContext& context, RunState& state) {
     ScanSink sink(console, *state.Output);
     ScanResult result;
     try {
-      result = ScanReports(lines,
-                           {state.ShowInfo, state.ShowData, &line_template,
-                            state.LastMeasureTime, state.SlotCursor,
-                            state.SlotMinutes},
-                           sink);
+      result = ScanReports(
+          lines,
+          {state.ShowInfo, state.ShowData, &line_template,
+           state.LastMeasureTime, state.SlotCursor, state.SlotMinutes},
+          sink);
       changed = lines.Changed(*unix_ms);
     } catch (const Error& error) {
       // A line that a writer cut or mixed while it was read is no fault of

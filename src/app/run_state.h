@@ -35,7 +35,7 @@ struct RunState {
   DateTime LastMeasureTime = 0;
   DateTime FileTime = 0;
   int SlotMinutes = kDefaultSlotMinutes;  // see SlotMinutesOrDefault
-  DateTime SlotCursor = 0;  // the file time truncated to its slot
+  DateTime SlotCursor = 0;                // the file time truncated to its slot
   bool FoundAny = false;
   DateTime NewestMeasureTime = 0;      // meaningful once FoundAny
   std::unique_ptr<OutputFile> Output;  // set once the scan begins

@@ -16,7 +16,7 @@ struct ScanSettings {
   bool ShowData = true;
   const LineTemplate* Template = nullptr;  // for the console's output line
   DateTime LastMeasureTime = 0;
-  DateTime SlotCursor = 0;  // where the first slot search starts
+  DateTime SlotCursor = 0;                // where the first slot search starts
   int SlotMinutes = kDefaultSlotMinutes;  // see SlotMinutesOrDefault
 };
 

@@ -330,9 +330,8 @@ TEST(RegionalText, DatesBefore1900AndSmallYears) {
 
 TEST(RegionalText, WeekdayNamesInTheDatePattern) {
   RegionalFormats f = DesignatorFirst();
-  for (const char16_t* pattern :
-       {u"dddd, M/d/yyyy", u"ddd, M/d/yyyy", u"M/d/yyyy dddd",
-        u"ddd d/M/yyyy ddd"}) {
+  for (const char16_t* pattern : {u"dddd, M/d/yyyy", u"ddd, M/d/yyyy",
+                                  u"M/d/yyyy dddd", u"ddd d/M/yyyy ddd"}) {
     f.ShortDatePattern = pattern;
     for (const DateTime value :
          {At(2024, 3, 5), At(2024, 3, 5, 9, 30), At(2024, 11, 23, 15)}) {
