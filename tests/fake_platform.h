@@ -75,15 +75,27 @@ class FakePlatform : public Platform {
                                    : OsError::kOther};
   }
 
-  std::u16string ExeFolder() override { return exe_folder; }
+  // The errno with which the executable's own path cannot be read, if any.
+  int fail_exe_folder = 0;
+  // The errno with which the current folder cannot be named, if any.
+  int fail_current_folder = 0;
+
+  OsError ExeFolder(std::u16string* folder) override {
+    if (fail_exe_folder) return Failure(fail_exe_folder);
+    *folder = exe_folder;
+    return {};
+  }
   PathStyle path_style() override { return PathStyle::kPosix; }
 
   // Relative paths from current_folder, "." and ".." folded.
   std::u16string FullPath(std::u16string_view path) override {
-    const std::u16string joined = !path.empty() && path[0] == u'/'
-                                      ? std::u16string(path)
-                                      : current_folder + std::u16string(path);
-    return FoldDots(joined);
+    const bool absolute = !path.empty() && path[0] == u'/';
+    if (!absolute && fail_current_folder) {
+      return u"<current folder unknown: error " +
+             DecimalText(fail_current_folder) + u">/" + std::u16string(path);
+    }
+    return FoldDots(absolute ? std::u16string(path)
+                             : current_folder + std::u16string(path));
   }
 
   std::optional<int64_t> FileWriteTimeUnixMs(

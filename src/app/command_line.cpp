@@ -172,7 +172,14 @@ int RunCommandLine(Platform& platform,
     case CommandLine::Action::kRun:
       return RunTevo(platform, command_line.run);
     case CommandLine::Action::kHelp: {
-      const std::u16string exe_folder = platform.ExeFolder();
+      std::u16string exe_folder;
+      const OsError error = platform.ExeFolder(&exe_folder);
+      if (!error.ok()) {
+        return Answer(
+            platform,
+            HelpText(u"<not found: " + ErrorTextInLine(platform, error) + u">/",
+                     Ascii(TEVO_INSTALL_PREFIX)));
+      }
       return Answer(platform, HelpText(exe_folder,
                                        InstalledPrefix(platform, exe_folder)));
     }

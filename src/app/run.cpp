@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -152,13 +153,42 @@ void ReportOnStderr(Platform& platform, std::u16string_view text) {
                        "\n");
 }
 
+// The error line of a failed run, on standard output where it can go.
+int Failed(Platform& platform, Console& console, const Error& error) {
+  if (error.error_class() == ErrorClass::kEInOutError) {
+    ReportOnStderr(platform, error.LineText());
+    return kExitFailed;
+  }
+  try {
+    console.PrintLine(error.LineText());
+    console.Flush();
+  } catch (const Error& console_error) {
+    ReportOnStderr(platform, error.LineText());
+    ReportOnStderr(platform, console_error.LineText());
+  }
+  return kExitFailed;
+}
+
+std::u16string ExeFolderOf(Platform& platform) {
+  std::u16string folder;
+  if (const OsError error = platform.ExeFolder(&folder); !error.ok()) {
+    // Without it there is no tevo.ini to read or write: a run in some other
+    // folder would read and store another setup's.
+    throw Error(ErrorClass::kEExeFolderError,
+                u"Cannot find the folder of the running executable, where "
+                u"tevo.ini is. " +
+                    ErrorTextInLine(platform, error));
+  }
+  return folder;
+}
+
 }  // namespace
 
 int RunTevo(Platform& platform, const RunOptions& options) {
   Console console(platform);
   try {
     RunContext context{platform, console, platform.LoadRegionalFormats(),
-                       platform.CurrentLocalYear(), platform.ExeFolder()};
+                       platform.CurrentLocalYear(), ExeFolderOf(platform)};
     context.dry_run = options.dry_run;
     // Held until the run ends, so that a run overlapping another one sees
     // all of its result and never its middle.
@@ -169,21 +199,21 @@ int RunTevo(Platform& platform, const RunOptions& options) {
     console.Flush();
     return state.ExitCode;
   } catch (const Error& error) {
-    if (error.error_class() == ErrorClass::kEInOutError) {
-      ReportOnStderr(platform, error.LineText());
-      return kExitFailed;
-    }
-    try {
-      console.PrintLine(error.LineText());
-      console.Flush();
-    } catch (const Error& console_error) {
-      ReportOnStderr(platform, error.LineText());
-      ReportOnStderr(platform, console_error.LineText());
-    }
-    return kExitFailed;
+    return Failed(platform, console, error);
   } catch (const std::bad_alloc&) {
+    // Saying more could take memory that is not there.
     ReportOnStderr(platform, u"out of memory");
     return kExitFailed;
+  } catch (const std::exception& exception) {
+    // A library's failure (a random device that cannot be read, a length
+    // beyond a container's) ends the run as any other, in an error line.
+    return Failed(
+        platform, console,
+        Error(ErrorClass::kEUnexpectedError, FromUtf8(exception.what())));
+  } catch (...) {
+    return Failed(
+        platform, console,
+        Error(ErrorClass::kEUnexpectedError, u"a failure of an unknown kind"));
   }
 }
 

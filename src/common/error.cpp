@@ -11,9 +11,15 @@ std::string_view ErrorClassName(ErrorClass error_class) {
       "EFOpenError",       "EFCreateError",    "EWriteError",
       "EInOutError",       "EStringListError", "EConvertError",
       "EIniFileException", "ELockTimeout",     "ELineTooLong",
+      "EExeFolderError",   "EUnexpectedError",
   };
   return kNames[static_cast<int>(error_class)];
 }
+
+Error::Error(ErrorClass error_class, std::u16string message)
+    : error_class_(error_class),
+      message_(std::move(message)),
+      what_(ToUtf8(LineText())) {}
 
 std::u16string Error::LineText() const {
   return Ascii(class_name()) + u": " + message_;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tevo {
 
@@ -21,6 +22,11 @@ enum class ErrorClass {
   kELockTimeout,
   // Ours: a text longer than a list can address.
   kELineTooLong,
+  // Ours: the folder of the running executable, where tevo.ini is, cannot
+  // be found.
+  kEExeFolderError,
+  // Ours: a failure that is none of the others (a library's exception).
+  kEUnexpectedError,
 };
 
 // The name with which an error line starts, such as "EFOpenError".
@@ -30,8 +36,7 @@ std::string_view ErrorClassName(ErrorClass error_class);
 // "<class name>: <message>" as the run's error line; nothing else catches it.
 class Error : public std::exception {
  public:
-  Error(ErrorClass error_class, std::u16string message)
-      : error_class_(error_class), message_(std::move(message)) {}
+  Error(ErrorClass error_class, std::u16string message);
 
   ErrorClass error_class() const { return error_class_; }
   std::string_view class_name() const { return ErrorClassName(error_class_); }
@@ -40,11 +45,13 @@ class Error : public std::exception {
   // The text of the error line, without its line break.
   std::u16string LineText() const;
 
-  const char* what() const noexcept override { return class_name().data(); }
+  // The error line in UTF-8, for what reports an exception as std::exception.
+  const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   ErrorClass error_class_;
   std::u16string message_;
+  std::string what_;
 };
 
 }  // namespace tevo

@@ -15,7 +15,7 @@ OsError ReadableBytes::Read(char* buffer, size_t size, size_t* got) {
 
 OsError ReadableBytes::ReadAt(uint64_t offset, char* buffer, size_t size) {
   if (offset > bytes_.size() || size > bytes_.size() - offset) {
-    return {EIO, OsError::kCutShort};
+    return cut_short_;
   }
   std::memcpy(buffer, bytes_.data() + offset, size);
   return {};

@@ -1,6 +1,7 @@
 #ifndef TEVO_PLATFORM_PLATFORM_H_
 #define TEVO_PLATFORM_PLATFORM_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -102,12 +103,16 @@ class ReadableFile {
 // whole and served from here.
 class ReadableBytes : public ReadableFile {
  public:
-  explicit ReadableBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  // `cut_short` is the system's error for a read past the end.
+  explicit ReadableBytes(std::string bytes,
+                         OsError cut_short = {EIO, OsError::kCutShort})
+      : bytes_(std::move(bytes)), cut_short_(cut_short) {}
   OsError Read(char* buffer, size_t size, size_t* got) override;
   OsError ReadAt(uint64_t offset, char* buffer, size_t size) override;
 
  private:
   std::string bytes_;
+  OsError cut_short_;
   size_t position_ = 0;
 };
 
@@ -146,13 +151,15 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Full path of the running executable's folder, ending in its separator.
-  virtual std::u16string ExeFolder() = 0;
+  // Full path of the running executable's folder, ending in its separator;
+  // fails where the system cannot say where the executable is.
+  virtual OsError ExeFolder(std::u16string* folder) = 0;
 
   virtual PathStyle path_style() = 0;
 
   // Absolute form of `path` (relative ones taken from the current folder),
-  // as error messages name files.
+  // as error messages name files. Where the current folder cannot be named
+  // (it was removed), it stands as "<current folder unknown: why>".
   virtual std::u16string FullPath(std::u16string_view path) = 0;
 
   // Last-write time of `path` in milliseconds since 1970-01-01 00:00:00 UTC,

@@ -225,15 +225,16 @@ class PosixPlatform : public Platform {
       : encoding_(
             std::make_unique<posix::PosixTextEncoding>(nl_langinfo(CODESET))) {}
 
-  std::u16string ExeFolder() override {
+  OsError ExeFolder(std::u16string* folder) override {
     std::vector<char> buffer(4096);
     for (;;) {
       const ssize_t length =
           readlink("/proc/self/exe", buffer.data(), buffer.size());
-      if (length < 0) return u"./";
+      if (length < 0) return Errno();
       if (static_cast<size_t>(length) < buffer.size()) {
-        return PathText(
+        *folder = PathText(
             FolderOf(std::string(buffer.data(), static_cast<size_t>(length))));
+        return {};
       }
       buffer.resize(buffer.size() * 2);
     }
@@ -245,8 +246,14 @@ class PosixPlatform : public Platform {
     std::u16string joined(path);
     if (!path.starts_with(u'/')) {
       std::vector<char> cwd(4096);
-      while (getcwd(cwd.data(), cwd.size()) == nullptr && errno == ERANGE) {
+      char* got;
+      while ((got = getcwd(cwd.data(), cwd.size())) == nullptr &&
+             errno == ERANGE) {
         cwd.resize(cwd.size() * 2);
+      }
+      if (got == nullptr) {
+        return u"<current folder unknown: " + ErrorTextInLine(*this, Errno()) +
+               u">/" + joined;
       }
       joined = PathText(cwd.data()) + u"/" + joined;
     }

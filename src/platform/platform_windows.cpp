@@ -33,15 +33,16 @@ int64_t UnixMs(const SYSTEMTIME& time) {
 
 class WindowsPlatform : public Platform {
  public:
-  std::u16string ExeFolder() override {
+  OsError ExeFolder(std::u16string* folder) override {
     // 261 units: a path of up to 260 characters and its terminator. A
     // longer path comes back cut, which the settings file then names.
     wchar_t buffer[261];
     const DWORD length = GetModuleFileNameW(nullptr, buffer, 261);
-    if (length == 0) return u".\\";
-    const std::wstring folder =
+    if (length == 0) return FailedCall();
+    const std::wstring path =
         FolderOf(std::wstring(buffer, wcsnlen(buffer, length)));
-    return Text(folder.data(), folder.size());
+    *folder = Text(path.data(), path.size());
+    return {};
   }
 
   PathStyle path_style() override { return PathStyle::kWindows; }
@@ -53,7 +54,11 @@ class WindowsPlatform : public Platform {
       const DWORD length =
           GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
                            buffer.data(), nullptr);
-      if (length == 0) return std::u16string(path);
+      if (length == 0) {
+        return u"<current folder unknown: " +
+               ErrorTextInLine(*this, FailedCall()) + u">\\" +
+               std::u16string(path);
+      }
       if (length < buffer.size()) return Text(buffer.data(), length);
       buffer.resize(length);
     }
@@ -103,7 +108,10 @@ class WindowsPlatform : public Platform {
     Handle device(handle);
     std::string bytes;
     const OsError error = ReadAll(device.get(), &bytes);
-    if (error.ok()) *file = std::make_unique<ReadableBytes>(std::move(bytes));
+    if (error.ok()) {
+      *file = std::make_unique<ReadableBytes>(
+          std::move(bytes), OsError{ERROR_HANDLE_EOF, OsError::kCutShort});
+    }
     return error;
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,66 @@ TEST_F(RunTest, ReportFileChangedWhileReadIsLeftForTheNextRun) {
         "2024-03-05T10:30:00.000Z 13 \r\n",
         platform.files[kOut]);
   }
+}
+
+// What a run cannot go on without ends it with an error line and exit
+// code 3, never silently, and before any file is touched.
+TEST_F(RunTest, FailuresThatAreNotTheFilesEndInAnErrorLine) {
+  // A platform whose clock or locale gives out in a library's exception.
+  class Throwing : public testing::FakePlatform {
+   public:
+    explicit Throwing(const testing::FakePlatform& fake, int kind)
+        : FakePlatform(fake), kind_(kind) {}
+    int CurrentLocalYear() override {
+      if (kind_ == 1) throw std::length_error("basic_string::_M_create");
+      if (kind_ == 2) throw 7;
+      return FakePlatform::CurrentLocalYear();
+    }
+
+   private:
+    int kind_;
+  };
+  const struct {
+    const char* name;
+    int throws;  // 0: nothing, 1: a std::exception, 2: anything else
+    int fail_exe_folder;
+    const char* line;
+  } kCases[] = {
+      {"the executable's folder cannot be found", 0, ENOENT,
+       "EExeFolderError: Cannot find the folder of the running executable, "
+       "where tevo.ini is. error 2\r\n"},
+      {"a library's exception", 1, 0,
+       "EUnexpectedError: basic_string::_M_create\r\n"},
+      {"something else thrown", 2, 0,
+       "EUnexpectedError: a failure of an unknown kind\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Throwing platform(platform_, c.throws);
+    platform.fail_exe_folder = c.fail_exe_folder;
+    const auto files = platform.files;
+    EXPECT_EQ(3, RunTevo(platform));
+    EXPECT_EQ(c.line, platform.stdout_bytes);
+    EXPECT_EQ(files, platform.files);
+    EXPECT_EQ(0, platform.file_calls);
+    EXPECT_TRUE(platform.calls.empty());  // not even the lock
+  }
+}
+
+// A current folder that was removed under the run cannot be named: the
+// error line says so rather than naming another file.
+TEST_F(RunTest, CurrentFolderThatCannotBeNamedIsSaidInTheErrorLine) {
+  platform_.fail_current_folder = ENOENT;
+  EXPECT_EQ(2, RunTevo(platform_));  // no data.metar to be found
+  platform_.write_times_unix_ms
+      [u"<current folder unknown: error 2>/"
+       u"data.metar"] = kFileTime;
+  platform_.stdout_bytes.clear();
+  EXPECT_EQ(3, RunTevo(platform_));
+  EXPECT_EQ(
+      "EFOpenError: Cannot open file \"<current folder unknown: error "
+      "2>/data.metar\". error 2\r\n",
+      platform_.stdout_bytes);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <stdlib.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -207,7 +209,39 @@ TEST_P(PlatformContract, ReadsWholeFilesAndSaysWhatIsNotThere) {
   size_t got = 0;
   ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
   EXPECT_EQ(std::string("one\0two", 7), std::string(buffer, got));
-  EXPECT_FALSE(file->ReadAt(5, buffer, 3).ok());  // past the end
+  // Past the end, as after the file became shorter.
+  const OsError past = file->ReadAt(5, buffer, 3);
+  EXPECT_FALSE(past.ok());
+  EXPECT_TRUE(past.cut_short());
+}
+
+// A version tells a file's content apart from what it was: the open file
+// and its name agree while nothing changes, and a rewrite, a new length or
+// a file renamed over the name makes them differ.
+TEST_P(PlatformContract, VersionsOfAFileTellChangesApart) {
+  world().Write(u"data.metar", "one\n");
+  world().SetWriteTime(u"data.metar", 1709635500123);
+  std::unique_ptr<ReadableFile> file;
+  ASSERT_TRUE(
+      platform().OpenForReading(world().path(u"data.metar"), &file).ok());
+  FileVersion opened;
+  ASSERT_TRUE(file->Version(&opened));
+  EXPECT_EQ(4u, opened.size);
+  EXPECT_EQ(1709635500123, opened.write_time_unix_ms);
+  FileVersion named;
+  ASSERT_TRUE(
+      platform().FileVersionOf(world().path(u"data.metar"), &named).ok());
+  EXPECT_EQ(opened, named);
+  EXPECT_TRUE(
+      platform().FileVersionOf(world().path(u"missing"), &named).not_found());
+
+  // Another file of other content under the name.
+  file.reset();
+  world().Write(u"data.metar", "two two\n");
+  world().SetWriteTime(u"data.metar", 1709635500123);
+  ASSERT_TRUE(
+      platform().FileVersionOf(world().path(u"data.metar"), &named).ok());
+  EXPECT_NE(opened, named);
 }
 
 TEST_P(PlatformContract, ReplacesAFileWholeAndLeavesNothingBeside) {
@@ -282,6 +316,22 @@ TEST_P(PlatformContract, OneLockOfAFolderAtATime) {
   std::thread([&] { second = try_lock(); }).join();
   EXPECT_TRUE(second);
 }
+
+#ifndef _WIN32
+// A current folder that was removed cannot be named: the full path of a
+// relative name says so, rather than naming a file elsewhere.
+TEST(PosixPlatform, FullPathWithoutACurrentFolderSaysSo) {
+  const fs::path before = fs::current_path();
+  std::string gone = (fs::temp_directory_path() / "tevo-gone-XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(gone.data()));
+  fs::current_path(gone);
+  fs::remove(gone);
+  const std::u16string full = NewSystemPlatform()->FullPath(u"data.metar");
+  fs::current_path(before);
+  EXPECT_EQ(u"<current folder unknown: No such file or directory>/data.metar",
+            full);
+}
+#endif
 
 }  // namespace
 }  // namespace tevo
