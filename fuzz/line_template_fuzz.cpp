@@ -4,7 +4,8 @@
 // bits 1-2: one of four temperature texts); the rest is the template, each
 // byte a code unit, so that "%", "d", "t", "e" and "p" come up often.
 //
-// Checked: LineTemplate::Render gives what RenderLine gives, for any
+// Checked: LineTemplate::RenderLine gives what the three replacements of
+// reference::RenderLine give, for any
 // template and the texts a run puts in (an empty or a timestamp time text,
 // integer texts).
 
@@ -15,6 +16,7 @@
 
 #include "fuzz_check.h"
 #include "output/render_line.h"
+#include "reference/reference_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -23,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string& temperature = kTemperatures[(data[0] >> 1) & 3];
   const std::u16string template_text(data + 1, data + size);
   std::u16string line;
-  tevo::LineTemplate(template_text).Render(time, temperature, u"-07", &line);
+  tevo::LineTemplate(template_text)
+      .RenderLine(time, temperature, u"-07", &line);
   const std::u16string expected =
-      tevo::RenderLine(template_text, time, temperature, u"-07");
+      tevo::reference::RenderLine(template_text, time, temperature, u"-07");
   if (line != expected) {
     std::fprintf(stderr, "template %s: %s, expected %s\n",
                  tevo::fuzz::Escaped(template_text).c_str(),

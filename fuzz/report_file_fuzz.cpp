@@ -15,6 +15,7 @@
 #include "common/line_list.h"
 #include "common/text.h"
 #include "fuzz_check.h"
+#include "reference/reference_text.h"
 #include "report/report_file.h"
 
 namespace {
@@ -76,7 +77,8 @@ void CheckLines(const std::u16string& text) {
     FUZZ_CHECK(line == expected[static_cast<size_t>(i)]);
   }
   // Lines without breaks, joined by LF, split into the same lines again.
-  const LineList again = LineList::FromText(lines.JoinedText(u"\n"));
+  const LineList again =
+      LineList::FromText(tevo::reference::JoinedText(lines, u"\n"));
   FUZZ_CHECK(again.Count() == lines.Count());
   for (int i = 0; i < lines.Count(); ++i) {
     FUZZ_CHECK(again.At(i) == lines.At(i));

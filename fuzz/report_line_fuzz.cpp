@@ -29,7 +29,7 @@
 #include "common/line_list.h"
 #include "common/text.h"
 #include "fuzz_check.h"
-#include "reference/reference_scan.h"
+#include "reference/reference_fields.h"
 #include "report/report_fields.h"
 
 namespace {
@@ -79,7 +79,7 @@ std::u16string_view Piece(std::u16string_view field, size_t start) {
 void CheckTimeGroup(const LineList& fields) {
   std::optional<tevo::TimeGroup> group;
   try {
-    group = tevo::ReadTimeGroup(fields);
+    group = tevo::reference::ReadTimeGroup(fields);
   } catch (const tevo::Error& error) {
     if (error.error_class() == tevo::ErrorClass::kEStringListError) {
       FUZZ_CHECK(fields.Count() < 2);
@@ -124,9 +124,9 @@ bool IsTemperatureField(std::u16string_view field) {
 }
 
 void CheckTemperatureGroup(const LineList& fields) {
-  std::optional<tevo::TemperatureGroup> group;
+  std::optional<tevo::reference::TemperatureGroup> group;
   try {
-    group = tevo::FindTemperatureGroup(fields);
+    group = tevo::reference::FindTemperatureGroup(fields);
   } catch (...) {
     FUZZ_FAIL("FindTemperatureGroup raised");
   }
@@ -179,12 +179,12 @@ std::u16string ErrorText(const tevo::Error& error) {
 Outcome OfFields(const LineList& fields) {
   Outcome outcome;
   try {
-    outcome.time = tevo::ReadTimeGroup(fields);
+    outcome.time = tevo::reference::ReadTimeGroup(fields);
   } catch (const tevo::Error& error) {
     outcome.error = ErrorText(error);
     return outcome;
   }
-  if (const auto group = tevo::FindTemperatureGroup(fields)) {
+  if (const auto group = tevo::reference::FindTemperatureGroup(fields)) {
     outcome.found = true;
     outcome.field = group->FieldText;
     outcome.slash_pos = group->SlashPos;
@@ -231,7 +231,7 @@ void CheckLineForms(std::u16string_view line, const LineList& fields) {
 // The body of a line holds the fields that the plain reading keeps.
 void CheckReportBody(std::u16string_view line) {
   const LineList expected = tevo::reference::ReportFields(line);
-  const LineList fields = tevo::SplitFields(tevo::ReportBody(line));
+  const LineList fields = tevo::reference::SplitFields(tevo::ReportBody(line));
   FUZZ_CHECK(fields.Count() == expected.Count());
   for (int i = 0; i < fields.Count(); ++i) {
     FUZZ_CHECK(fields.At(i) == expected.At(i));
@@ -249,7 +249,7 @@ void CheckReportBody(std::u16string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string line = LineFromInput(data, size);
-  const LineList fields = tevo::SplitFields(line);
+  const LineList fields = tevo::reference::SplitFields(line);
   CheckFields(line, fields);
   CheckTimeGroup(fields);
   CheckTemperatureGroup(fields);

@@ -94,10 +94,6 @@ DateTime FromFields(const CalendarFields& f) {
   return Encode(day, ms);
 }
 
-DateTime MoveMs(DateTime value, int64_t span_ms) {
-  return FromMsCount(ToMsCount(value) + span_ms);
-}
-
 bool IsLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }

@@ -61,9 +61,6 @@ DateTime FromFields(const CalendarFields& fields);
 // calendar, for any year from -32767 to 32767.
 int64_t DayNumber(int year, int month, int day);
 
-// Moves by a span of whole milliseconds, exactly.
-DateTime MoveMs(DateTime value, int64_t span_ms);
-
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 // Year 1..9999, month 1..12, day within the month.

@@ -79,22 +79,6 @@ void LineList::AddFromText(std::u16string_view text) {
   }
 }
 
-LineList LineList::Split(std::u16string_view text,
-                         std::u16string_view separator) {
-  if (text.size() > kMaxOffset) RaiseTooLong(text.size());
-  // The items are pieces of `text`, so one copy of it holds them all.
-  LineList list;
-  list.chunks_.emplace_back(text);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t end = std::min(text.find(separator, pos), text.size());
-    list.bounds_.push_back(
-        {0, static_cast<uint32_t>(pos), static_cast<uint32_t>(end - pos)});
-    pos = end == text.size() ? end : end + separator.size();
-  }
-  return list;
-}
-
 void LineList::Add(std::u16string_view line) {
   if (line.size() > kMaxOffset) RaiseTooLong(line.size());
   // A chunk takes lines up to kChunkSize code units (a longer line gets one
@@ -114,18 +98,6 @@ std::u16string_view LineList::At(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   const Bounds& b = bounds_[static_cast<size_t>(index)];
   return std::u16string_view(chunks_[b.chunk]).substr(b.offset, b.length);
-}
-
-std::u16string LineList::JoinedText(std::u16string_view line_break) const {
-  std::u16string text;
-  size_t size = bounds_.size() * line_break.size();
-  for (const Bounds& b : bounds_) size += b.length;
-  text.reserve(size);
-  for (const Bounds& b : bounds_) {
-    text.append(chunks_[b.chunk], b.offset, b.length);
-    text.append(line_break);
-  }
-  return text;
 }
 
 }  // namespace tevo

@@ -25,11 +25,6 @@ class LineList {
   // a break at the very end makes no empty last line.
   static LineList FromText(std::u16string text);
 
-  // Splits `text` at every occurrence of the non-empty `separator`; a
-  // trailing separator adds no empty last item, an empty text gives none.
-  static LineList Split(std::u16string_view text,
-                        std::u16string_view separator);
-
   void Add(std::u16string_view line);
 
   int Count() const { return static_cast<int>(bounds_.size()); }
@@ -37,9 +32,6 @@ class LineList {
   // Raises "EStringListError" with "List index out of bounds (<index>)" for
   // an index that the list does not hold.
   std::u16string_view At(int index) const;
-
-  // Every line followed by `line_break`, in list order.
-  std::u16string JoinedText(std::u16string_view line_break) const;
 
  private:
   // Buffers are appended to up to this size, then a new one is begun.

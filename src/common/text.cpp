@@ -15,43 +15,6 @@ std::u16string DecimalText(int64_t value) {
 
 namespace {
 
-// Where `pattern` next occurs in `text` from `start`, or npos. A plain loop:
-// the library's search for char16_t is several times slower on the short
-// texts and patterns that this program replaces in.
-size_t FindPattern(std::u16string_view text, std::u16string_view pattern,
-                   size_t start) {
-  if (pattern.size() > text.size()) return text.npos;
-  const char16_t first = pattern[0];
-  const size_t last = text.size() - pattern.size();
-  for (size_t i = start; i <= last; ++i) {
-    if (text[i] != first) continue;
-    size_t j = 1;
-    while (j < pattern.size() && text[i + j] == pattern[j]) ++j;
-    if (j == pattern.size()) return i;
-  }
-  return text.npos;
-}
-
-}  // namespace
-
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view pattern,
-                          std::u16string_view replacement) {
-  size_t hit = FindPattern(text, pattern, 0);
-  if (hit == text.npos) return std::u16string(text);
-  std::u16string result;
-  result.reserve(text.size() + replacement.size());
-  size_t start = 0;
-  for (; hit != text.npos;
-       start = hit + pattern.size(), hit = FindPattern(text, pattern, start)) {
-    result.append(text.substr(start, hit - start));
-    result.append(replacement);
-  }
-  result.append(text.substr(start));
-  return result;
-}
-
-namespace {
-
 // Writes the UTF-8 bytes of `c` at `out`; returns how many.
 size_t PutUtf8(char32_t c, char* out) {
   if (c < 0x80) {

@@ -18,11 +18,6 @@ std::u16string Ascii(std::string_view ascii);
 // Decimal text of a signed integer, without leading zeros or "+".
 std::u16string DecimalText(int64_t value);
 
-// Every occurrence of the non-empty `pattern` replaced, found left to right
-// by code units, never overlapping; an inserted replacement is not searched.
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view pattern,
-                          std::u16string_view replacement);
-
 // UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 // The same, appended to `*out`.

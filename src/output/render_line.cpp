@@ -37,15 +37,6 @@ Tokens ReplaceToken(const Tokens& tokens, std::u16string_view pattern,
 
 }  // namespace
 
-std::u16string RenderLine(std::u16string_view template_text,
-                          std::u16string_view measure_time_text,
-                          std::u16string_view temperature_text,
-                          std::u16string_view dew_point_text) {
-  std::u16string line = ReplaceAll(template_text, u"%dt%", measure_time_text);
-  line = ReplaceAll(line, u"%te%", temperature_text);
-  return ReplaceAll(line, u"%dp%", dew_point_text);
-}
-
 LineTemplate::LineTemplate(std::u16string_view template_text) {
   Tokens tokens(template_text.begin(), template_text.end());
   tokens = ReplaceToken(tokens, u"%dt%", kTimeToken);
@@ -71,10 +62,10 @@ LineTemplate::LineTemplate(std::u16string_view template_text) {
   finish(tokens, &without_time_);
 }
 
-void LineTemplate::Render(std::u16string_view measure_time_text,
-                          std::u16string_view temperature_text,
-                          std::u16string_view dew_point_text,
-                          std::u16string* line) const {
+void LineTemplate::RenderLine(std::u16string_view measure_time_text,
+                              std::u16string_view temperature_text,
+                              std::u16string_view dew_point_text,
+                              std::u16string* line) const {
   for (const Piece& piece : Pieces(measure_time_text.empty())) {
     switch (piece.slot) {
       case Slot::kText:

@@ -7,16 +7,12 @@
 
 namespace tevo {
 
-// The output line of one measurement: the template with "%dt%", "%te%" and
-// "%dp%" replaced in this order. This is the definition, which LineTemplate,
-// the form a run uses, is held to by the tests and a fuzzer. Each step searches
-// the line as the step before left it, so the order decides how overlapping
-// placeholders and placeholders joined by an empty text come out.
-std::u16string RenderLine(std::u16string_view template_text,
-                          std::u16string_view measure_time_text,
-                          std::u16string_view temperature_text,
-                          std::u16string_view dew_point_text);
-
+// The output line of one measurement is the template with "%dt%", "%te%"
+// and "%dp%" replaced in this order, each step searching the line as the
+// step before left it, so that the order decides how overlapping
+// placeholders and placeholders joined by an empty text come out. The tests
+// and a fuzzer hold LineTemplate to that reading (reference::RenderLine).
+//
 // A template taken apart once, so that a run renders each of its lines by
 // joining pieces instead of searching the template three times.
 //
@@ -33,11 +29,12 @@ class LineTemplate {
  public:
   explicit LineTemplate(std::u16string_view template_text);
 
-  // Appends what RenderLine gives to `*line`. The time text must be empty
-  // or a timestamp text, the temperature text an integer text.
-  void Render(std::u16string_view measure_time_text,
-              std::u16string_view temperature_text,
-              std::u16string_view dew_point_text, std::u16string* line) const;
+  // Appends the output line of these texts to `*line`. The time text must
+  // be empty or a timestamp text, the temperature text an integer text.
+  void RenderLine(std::u16string_view measure_time_text,
+                  std::u16string_view temperature_text,
+                  std::u16string_view dew_point_text,
+                  std::u16string* line) const;
 
   enum class Slot { kText, kTime, kTemperature, kDewPoint };
   struct Piece {

@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/integer_text.h"
+#include "common/line_list.h"
 #include "common/text.h"
 
 namespace tevo {
@@ -283,31 +284,6 @@ std::string_view ReportBody(std::string_view line) {
 }
 std::u16string_view ReportBody(std::u16string_view line) {
   return ReportBodyOf(line);
-}
-
-LineList SplitFields(std::u16string_view line) {
-  return LineList::Split(line, u" ");
-}
-
-TimeGroup ReadTimeGroup(const LineList& fields) {
-  return ConvertTimeGroup(fields.At(1));
-}
-
-std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields) {
-  // Fields 0 and 1 are the station and the time group, never a temperature.
-  AsciiTemperatureGroup group;
-  for (int i = 2; i < fields.Count(); ++i) {
-    const std::u16string_view field = fields.At(i);
-    if (field == u"RMK") break;  // the remarks hold no temperature group
-    const size_t slash = field.find(u'/');
-    if (slash == field.npos || !ReadTemperatureField(field, slash, &group)) {
-      continue;
-    }
-    return TemperatureGroup{std::u16string(field), group.SlashPos,
-                            Ascii(group.TemperatureText),
-                            Ascii(group.DewPointText)};
-  }
-  return std::nullopt;
 }
 
 TimeGroup ReadTimeGroup(std::string_view line, size_t* rest) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/line_list.h"
-
 namespace tevo {
 
 // Observation day of the month, hour and minute as a report states them;
@@ -19,32 +17,16 @@ struct TimeGroup {
   int32_t Minute = 0;
 };
 
-// The temperature/dew-point group of a report, its texts kept as they stand
-// after every "M" became "-".
-struct TemperatureGroup {
-  std::u16string FieldText;
-  int32_t SlashPos = 0;  // position of the first "/", counted from 1
-  std::u16string TemperatureText;
-  std::u16string DewPointText;
-};
-
-// The fields of a report line; the single blank is the only separator.
-LineList SplitFields(std::u16string_view line);
-
-// The time group from field 1. Raises "EStringListError" for a line of
-// fewer than two fields and "EConvertError" for a piece that is not an
-// integer text.
-TimeGroup ReadTimeGroup(const LineList& fields);
-
-// The first group from field 2 on whose two sides are integer texts, before
-// a field "RMK": the remarks that follow it are not searched.
-std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields);
-
-// What the scan works with, line after line: the same results, found on
-// the line itself rather than on a list of its fields, and with no memory
-// taken. A line of ASCII is used as its bytes, each byte the UTF-16 code
-// unit it stands for; any other as UTF-16 text. The fields are only ever
-// looked for where they matter: field 1, and the fields that hold a "/".
+// A report line's fields are its texts between single blanks (the only
+// separator; a blank at the very end starts no field). Field 0 is the
+// station, field 1 the time group, and the temperature group is the first
+// field from field 2 on, before a field "RMK", whose two sides around its
+// first "/" are integer texts once every "M" is "-".
+//
+// The scan reads them on the line itself, without a list of its fields and
+// without taking memory, and only where they matter: field 1, and the
+// fields that hold a "/". A line of ASCII is read as its bytes, each byte
+// the UTF-16 code unit it stands for; any other as UTF-16 text.
 
 // The part of a report line whose fields are read: the line without the
 // words and the mark that archives and services add to a report, every
@@ -55,8 +37,11 @@ std::optional<TemperatureGroup> FindTemperatureGroup(const LineList& fields);
 std::string_view ReportBody(std::string_view line);
 std::u16string_view ReportBody(std::u16string_view line);
 
-// ReadTimeGroup(SplitFields(line)); `*rest` becomes the position at which
-// field 2 starts, or the line's length when it has none.
+// The time group from field 1: day, hour and minute from characters 1-2,
+// 3-4 and 5-6. Raises "EStringListError" for a line of fewer than two
+// fields and "EConvertError" for the first piece that is not an integer
+// text. `*rest` becomes the position at which field 2 starts, or the
+// line's length when it has none.
 TimeGroup ReadTimeGroup(std::string_view line, size_t* rest);
 TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest);
 

@@ -312,8 +312,8 @@ class Scan {
     wide_dew_point_.assign(group_.DewPointText.begin(),
                            group_.DewPointText.end());
     console_line_.clear();
-    settings_.Template->Render(wide_time_, wide_temperature_, wide_dew_point_,
-                               &console_line_);
+    settings_.Template->RenderLine(wide_time_, wide_temperature_,
+                                   wide_dew_point_, &console_line_);
     listener_.PrintLine(console_line_);
   }
 

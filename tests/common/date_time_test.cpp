@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "reference/reference_text.h"
+
 namespace tevo {
 namespace {
+
+using reference::MoveMs;
 
 constexpr double kMs = 1.0 / kMsPerDay;
 

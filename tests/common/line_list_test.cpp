@@ -34,25 +34,6 @@ TEST(LineList, FromTextBreaksAtCrLfOrCrLf) {
   }
 }
 
-TEST(LineList, SplitAtSeparator) {
-  const struct {
-    std::u16string text;
-    Strings items;
-  } kCases[] = {
-      {u"EDDF 121220Z 12/08", {u"EDDF", u"121220Z", u"12/08"}},
-      {u"A  B", {u"A", u"", u"B"}},
-      {u" A", {u"", u"A"}},
-      {u"A ", {u"A"}},
-      {u"A  ", {u"A", u""}},
-      {u" ", {u""}},
-      {u"", {}},
-      {u"A\tB", {u"A\tB"}},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(c.items, testing::Items(LineList::Split(c.text, u" ")));
-  }
-}
-
 TEST(LineList, IndexOutsideTheListRaises) {
   LineList list;
   list.Add(u"only");
@@ -70,38 +51,22 @@ TEST(LineList, IndexOutsideTheListRaises) {
   }
 }
 
-// A line or a text to split that 32-bit offsets cannot address ends the run
-// in an error line, not in "out of memory" on standard error. The length is
-// judged before a unit is read, so a view that claims it stands in for the
-// 8 GB it would take.
+// A line that 32-bit offsets cannot address ends the run in an error line,
+// not in "out of memory" on standard error. The length is judged before a
+// unit is read, so a view that claims it stands in for the 8 GB it would
+// take.
 TEST(LineList, TextTooLongToAddressRaises) {
   const char16_t unit = u'x';
   const std::u16string_view too_long(&unit, size_t{1} << 32);
-  const std::u16string message =
-      u"Text of 4294967296 characters, more than 4294967295 can be held";
-  for (const bool split : {false, true}) {
-    SCOPED_TRACE(split ? "Split" : "Add");
-    try {
-      if (split) {
-        LineList::Split(too_long, u" ");
-      } else {
-        LineList().Add(too_long);
-      }
-      ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-      EXPECT_EQ(ErrorClass::kELineTooLong, error.error_class());
-      EXPECT_EQ(message, error.message());
-    }
+  try {
+    LineList().Add(too_long);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(ErrorClass::kELineTooLong, error.error_class());
+    EXPECT_EQ(
+        u"Text of 4294967296 characters, more than 4294967295 can be held",
+        error.message());
   }
-}
-
-TEST(LineList, JoinedTextEndsEveryLine) {
-  LineList list;
-  list.Add(u"a ");
-  list.Add(u"");
-  list.Add(u"c ");
-  EXPECT_EQ(u"a \r\n\r\nc \r\n", list.JoinedText(u"\r\n"));
-  EXPECT_EQ(u"", LineList().JoinedText(u"\r\n"));
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "reference/reference_text.h"
+
 namespace tevo {
 namespace {
+
+using reference::RenderLine;
 
 TEST(RenderLine, TemplateSamples) {
   const std::u16string kTime = u"2024-01-12T12:00:00.000Z";
@@ -38,7 +42,7 @@ TEST(RenderLine, TemplateSamples) {
     // The run's way, a template taken apart once, gives the same lines.
     std::u16string line = u"before ";
     LineTemplate(template_text)
-        .Render(c.time, c.temperature, c.dew_point, &line);
+        .RenderLine(c.time, c.temperature, c.dew_point, &line);
     EXPECT_EQ(u"before " + c.line, line) << ::testing::PrintToString(
         std::string(template_text.begin(), template_text.end()));
   }
@@ -62,7 +66,7 @@ TEST(LineTemplate, RendersAsRenderLineDoes) {
     const LineTemplate compiled(template_text);
     for (const auto& time : kTimes) {
       std::u16string line;
-      compiled.Render(time, u"-05", u"x0d", &line);
+      compiled.RenderLine(time, u"-05", u"x0d", &line);
       ASSERT_EQ(RenderLine(template_text, time, u"-05", u"x0d"), line)
           << ::testing::PrintToString(
                  std::string(template_text.begin(), template_text.end()));

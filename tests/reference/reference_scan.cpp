@@ -5,9 +5,9 @@
 #include "common/error.h"
 #include "common/line_list.h"
 #include "common/text.h"
-#include "output/render_line.h"
 #include "output/timestamp_text.h"
-#include "report/report_fields.h"
+#include "reference/reference_fields.h"
+#include "reference/reference_text.h"
 #include "report/report_file.h"
 
 namespace tevo::reference {
@@ -35,26 +35,6 @@ std::u16string ErrorLine(const Error& error) {
 }
 
 }  // namespace
-
-LineList ReportFields(std::u16string_view line) {
-  const LineList all = SplitFields(line);
-  int first = 0;
-  while (first < all.Count() &&
-         (all.At(first) == u"METAR" || all.At(first) == u"SPECI" ||
-          all.At(first) == u"COR")) {
-    ++first;
-  }
-  LineList fields;
-  for (int i = first; i < all.Count(); ++i) {
-    std::u16string_view field = all.At(i);
-    if (i == all.Count() - 1 && field.ends_with(u'=')) {
-      field.remove_suffix(1);
-      if (field.empty()) break;
-    }
-    fields.Add(field);
-  }
-  return fields;
-}
 
 ScanOutcome ReferenceScan(const ScanInput& input) {
   ScanOutcome outcome;

@@ -10,11 +10,6 @@
 
 namespace tevo::reference {
 
-// The fields of a report line as a run reads them: SplitFields, then every
-// leading field that is exactly "METAR", "SPECI" or "COR" dropped, then one
-// "=" at the end of the last field, which goes when that leaves it empty.
-LineList ReportFields(std::u16string_view line);
-
 // What a scan is given.
 struct ScanInput {
   std::string report_bytes;  // the whole of data.metar

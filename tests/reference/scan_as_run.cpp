@@ -23,7 +23,8 @@ class Recorder : public ScanListener {
   void AddMeasurement(std::string_view time, std::string_view temperature,
                       std::string_view dew_point) override {
     std::u16string line;
-    template_.Render(Ascii(time), Ascii(temperature), Ascii(dew_point), &line);
+    template_.RenderLine(Ascii(time), Ascii(temperature), Ascii(dew_point),
+                         &line);
     outcome_->output.push_back(std::move(line));
   }
 

@@ -10,11 +10,80 @@
 #include "common/error.h"
 #include "common/text.h"
 #include "line_list_items.h"
+#include "reference/reference_fields.h"
 
 namespace tevo {
 namespace {
 
+// The tables hold both readings of a line to what they list: the plain one
+// on its list of fields (reference/), and the scan's on the line itself.
+using reference::FindTemperatureGroup;
+using reference::ReadTimeGroup;
+using reference::SplitFields;
+using reference::TemperatureGroup;
+
 using Fields = std::vector<std::u16string>;
+
+// What the scan reads from a line, on the line itself: the same as from its
+// list of fields, errors included, whether the line comes as UTF-16 text or,
+// being ASCII, as bytes.
+// What was read, as one text: the time group, then the temperature group
+// when there is one.
+std::u16string Described(const TimeGroup& time) {
+  return DecimalText(time.Day) + u" " + DecimalText(time.Hour) + u" " +
+         DecimalText(time.Minute);
+}
+std::u16string Described(const TimeGroup& time, std::u16string_view field,
+                         int32_t slash_pos, std::u16string_view temperature,
+                         std::u16string_view dew_point) {
+  return Described(time) + u" " + std::u16string(field) + u" " +
+         DecimalText(slash_pos) + u" " + std::u16string(temperature) + u" " +
+         std::u16string(dew_point);
+}
+
+template <typename Char>
+std::u16string ReadOnTheLine(std::basic_string_view<Char> line) {
+  size_t rest = 0;
+  TimeGroup time;
+  try {
+    time = tevo::ReadTimeGroup(line, &rest);
+  } catch (const Error& error) {
+    return error.message();
+  }
+  AsciiTemperatureGroup group;
+  if (!tevo::FindTemperatureGroup(line, rest, &group)) return Described(time);
+  const auto field = line.substr(group.FieldStart, group.FieldSize);
+  return Described(time, std::u16string(field.begin(), field.end()),
+                   group.SlashPos, Ascii(group.TemperatureText),
+                   Ascii(group.DewPointText));
+}
+
+std::u16string ReadFromTheFields(std::u16string_view line) {
+  const LineList fields = SplitFields(line);
+  TimeGroup time;
+  try {
+    time = ReadTimeGroup(fields);
+  } catch (const Error& error) {
+    return error.message();
+  }
+  const auto group = FindTemperatureGroup(fields);
+  if (!group) return Described(time);
+  return Described(time, group->FieldText, group->SlashPos,
+                   group->TemperatureText, group->DewPointText);
+}
+
+// The scan's reading of `line`, as UTF-16 text and, for ASCII, as bytes,
+// gives what the plain reading of its fields gives.
+void ExpectSameOnTheLine(std::u16string_view line) {
+  const std::u16string expected = ReadFromTheFields(line);
+  EXPECT_EQ(expected, ReadOnTheLine(line)) << ::testing::PrintToString(line);
+  if (std::all_of(line.begin(), line.end(),
+                  [](char16_t c) { return c < 0x80; })) {
+    const std::string bytes(line.begin(), line.end());
+    EXPECT_EQ(expected, ReadOnTheLine(std::string_view(bytes)))
+        << ::testing::PrintToString(line);
+  }
+}
 
 TEST(SplitFields, Samples) {
   const struct {
@@ -52,6 +121,7 @@ TEST(ReadTimeGroup, Converts) {
       {u"EDDF 121220ZZZ", 12, 12, 20},
   };
   for (const auto& c : kCases) {
+    ExpectSameOnTheLine(c.line);
     const TimeGroup group = ReadTimeGroup(SplitFields(c.line));
     EXPECT_EQ(c.day, group.Day) << ::testing::PrintToString(c.line);
     EXPECT_EQ(c.hour, group.Hour) << ::testing::PrintToString(c.line);
@@ -91,6 +161,7 @@ TEST(ReadTimeGroup, Errors) {
       {u"", ErrorClass::kEStringListError, u"List index out of bounds (1)"},
   };
   for (const auto& c : kCases) {
+    ExpectSameOnTheLine(c.line);
     try {
       ReadTimeGroup(SplitFields(c.line));
       ADD_FAILURE() << "no error for " << ::testing::PrintToString(c.line);
@@ -136,6 +207,7 @@ TEST(FindTemperatureGroup, OneField) {
       {u"\t12/08", false, u"", u"", 0},
   };
   for (const auto& c : kCases) {
+    ExpectSameOnTheLine(u"EDDF 121220Z " + c.field);
     const auto group =
         FindTemperatureGroup(SplitFields(u"EDDF 121220Z " + c.field));
     ASSERT_EQ(c.found, group.has_value()) << ::testing::PrintToString(c.field);
@@ -171,6 +243,7 @@ TEST(FindTemperatureGroup, FirstPassingFieldFromTheThird) {
       {u"KNUC 011253Z 13/ RMK= 12/08", u"12/08"},
   };
   for (const auto& c : kCases) {
+    ExpectSameOnTheLine(c.line);
     const auto group = FindTemperatureGroup(SplitFields(c.line));
     EXPECT_EQ(c.field_text, group ? group->FieldText : u"")
         << ::testing::PrintToString(c.line);
@@ -227,54 +300,6 @@ TEST(ReportBody, PassesOverTypeWordsAndTheEndMark) {
   }
 }
 
-// What the scan reads from a line, on the line itself: the same as from its
-// list of fields, errors included, whether the line comes as UTF-16 text or,
-// being ASCII, as bytes.
-// What was read, as one text: the time group, then the temperature group
-// when there is one.
-std::u16string Described(const TimeGroup& time) {
-  return DecimalText(time.Day) + u" " + DecimalText(time.Hour) + u" " +
-         DecimalText(time.Minute);
-}
-std::u16string Described(const TimeGroup& time, std::u16string_view field,
-                         int32_t slash_pos, std::u16string_view temperature,
-                         std::u16string_view dew_point) {
-  return Described(time) + u" " + std::u16string(field) + u" " +
-         DecimalText(slash_pos) + u" " + std::u16string(temperature) + u" " +
-         std::u16string(dew_point);
-}
-
-template <typename Char>
-std::u16string ReadOnTheLine(std::basic_string_view<Char> line) {
-  size_t rest = 0;
-  TimeGroup time;
-  try {
-    time = ReadTimeGroup(line, &rest);
-  } catch (const Error& error) {
-    return error.message();
-  }
-  AsciiTemperatureGroup group;
-  if (!FindTemperatureGroup(line, rest, &group)) return Described(time);
-  const auto field = line.substr(group.FieldStart, group.FieldSize);
-  return Described(time, std::u16string(field.begin(), field.end()),
-                   group.SlashPos, Ascii(group.TemperatureText),
-                   Ascii(group.DewPointText));
-}
-
-std::u16string ReadFromTheFields(std::u16string_view line) {
-  const LineList fields = SplitFields(line);
-  TimeGroup time;
-  try {
-    time = ReadTimeGroup(fields);
-  } catch (const Error& error) {
-    return error.message();
-  }
-  const auto group = FindTemperatureGroup(fields);
-  if (!group) return Described(time);
-  return Described(time, group->FieldText, group->SlashPos,
-                   group->TemperatureText, group->DewPointText);
-}
-
 TEST(ReportLineOnItsOwn, ReadsWhatTheFieldsGive) {
   const std::u16string kLines[] = {
       u"EDDF 121220Z 24010KT 1/2SM R24/P1500 M05/M07 Q1013 12/08",
@@ -308,17 +333,7 @@ TEST(ReportLineOnItsOwn, ReadsWhatTheFieldsGive) {
       u" ",
       u"",
   };
-  for (const std::u16string& line : kLines) {
-    const std::u16string expected = ReadFromTheFields(line);
-    EXPECT_EQ(expected, ReadOnTheLine(std::u16string_view(line)))
-        << ::testing::PrintToString(line);
-    if (std::all_of(line.begin(), line.end(),
-                    [](char16_t c) { return c < 0x80; })) {
-      const std::string bytes(line.begin(), line.end());
-      EXPECT_EQ(expected, ReadOnTheLine(std::string_view(bytes)))
-          << ::testing::PrintToString(line);
-    }
-  }
+  for (const std::u16string& line : kLines) ExpectSameOnTheLine(line);
 }
 
 }  // namespace

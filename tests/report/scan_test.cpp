@@ -10,9 +10,12 @@
 #include "common/text.h"
 #include "fake_platform.h"
 #include "output/render_line.h"
+#include "reference/reference_text.h"
 
 namespace tevo {
 namespace {
+
+using reference::MoveMs;
 
 class Temperatures : public ScanListener {
  public:

@@ -6,8 +6,12 @@
 #include <optional>
 #include <tuple>
 
+#include "reference/reference_text.h"
+
 namespace tevo {
 namespace {
+
+using reference::MoveMs;
 
 // The cursor carried from search to search, as the scan carries it.
 class SlotSearchTest : public ::testing::Test {
