@@ -3,13 +3,13 @@
 //   tevo_bench_report [benchmark flags]
 //       writes a data.metar of kDefaultLines reports into a temporary folder
 //       and times reading it, decoding and splitting it whole, reading every
-//       line back with ReportLines as a run whose reports are all new does,
+//       line back with ReportFile as a run whose reports are all new does,
 //       and `wc -l` on the same file;
 //   tevo_bench_report --generate PATH [LINES]
 //       only writes the reports to PATH;
 //   tevo_bench_report --load
 //       reads every line of data.metar of the current folder with
-//       ReportLines and prints the peak resident memory as a multiple of the
+//       ReportFile and prints the peak resident memory as a multiple of the
 //       file size.
 
 #include <benchmark/benchmark.h>
@@ -30,6 +30,7 @@
 #include "common/date_time.h"
 #include "common/line_list.h"
 #include "platform/platform.h"
+#include "reference/reference_file.h"
 #include "report/report_file.h"
 
 namespace tevo {
@@ -121,8 +122,8 @@ double ChildrenCpuSeconds() {
 // Reads every line of data.metar of the current folder back from the end;
 // gives how many there were.
 long ReadEveryLine() {
-  ReportLines lines(DefaultPlatform());
-  ReportLines::Line line;
+  ReportFile lines(DefaultPlatform());
+  ReportFile::Line line;
   long count = 0;
   while (lines.Previous(&line)) ++count;
   return count;
@@ -158,7 +159,8 @@ void RunBenchmarks(const std::filesystem::path& folder) {
                                                      benchmark::State& s) {
     const std::string bytes = ReadWithIfstream(path);
     for (auto _ : s) {
-      const LineList lines = LineList::FromText(DecodeReportBytes(bytes));
+      const LineList lines =
+          LineList::FromText(reference::DecodeReportBytes(bytes));
       benchmark::DoNotOptimize(lines.Count());
     }
     s.SetBytesProcessed(s.iterations() * file_size);
@@ -166,7 +168,7 @@ void RunBenchmarks(const std::filesystem::path& folder) {
 
   // The file as a run whose reports are all new reads it, through the real
   // platform; the current folder is the benchmark's temporary one.
-  benchmark::RegisterBenchmark("ReportLines", [file_size](benchmark::State& s) {
+  benchmark::RegisterBenchmark("ReportFile", [file_size](benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(ReadEveryLine());
     s.SetBytesProcessed(s.iterations() * file_size);
   })->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@ echo "data.metar: $lines lines, $size bytes"
 peak_kib() { sed -n 's/.*Maximum resident set size (kbytes): //p' "$1"; }
 seconds() { sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1"; }
 
-echo "--- tevo_bench_report --load (ReportLines)"
+echo "--- tevo_bench_report --load (ReportFile)"
 (cd "$folder" && /usr/bin/time -v -o "$folder/load.time" "$bench" --load)
 echo "--- wc -l"
 /usr/bin/time -v -o "$folder/wc.time" wc -l "$folder/data.metar" >"$folder/wc.out"

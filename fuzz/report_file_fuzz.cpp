@@ -15,6 +15,7 @@
 #include "common/line_list.h"
 #include "common/text.h"
 #include "fuzz_check.h"
+#include "reference/reference_file.h"
 #include "reference/reference_text.h"
 #include "report/report_file.h"
 
@@ -89,7 +90,7 @@ void CheckLines(const std::u16string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::u16string text = tevo::DecodeReportBytes(bytes);
+  const std::u16string text = tevo::reference::DecodeReportBytes(bytes);
   FUZZ_CHECK(text.find(u'\0') == text.npos);
 
   if (bytes.starts_with("\xEF\xBB\xBF")) {

@@ -18,6 +18,7 @@
 #include "common/line_list.h"
 #include "fake_platform.h"
 #include "fuzz_check.h"
+#include "reference/reference_file.h"
 #include "report/backward_lines.h"
 #include "report/report_file.h"
 
@@ -40,10 +41,11 @@ void CheckBackwardLines(std::string_view bytes, size_t piece_size) {
 
 void CheckReportFile(std::string_view bytes, size_t piece_size) {
   const tevo::LineList whole =
-      tevo::LineList::FromText(tevo::DecodeReportBytes(bytes));
+      tevo::LineList::FromText(tevo::reference::DecodeReportBytes(bytes));
   tevo::testing::FakePlatform platform;
   platform.files[platform.current_folder + u"data.metar"] = std::string(bytes);
-  const tevo::LineList lines = tevo::ReportFile(platform, piece_size);
+  const tevo::LineList lines =
+      tevo::reference::ReportFileLines(platform, piece_size);
   FUZZ_CHECK(lines.Count() == whole.Count());
   for (int i = 0; i < lines.Count(); ++i) {
     FUZZ_CHECK(lines.At(i) == whole.At(i));

@@ -88,7 +88,7 @@ void Run(RunContext& context, RunState& state) {
 
   bool changed = false;
   {
-    ReportLines lines(context.platform);
+    ReportFile lines(context.platform);
     const LineTemplate line_template(state.TemplateText);
     // A dry run tries no file, so not even a stand-in is made.
     state.Output = std::make_unique<OutputFile>(

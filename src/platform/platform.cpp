@@ -21,6 +21,11 @@ OsError ReadableBytes::ReadAt(uint64_t offset, char* buffer, size_t size) {
   return {};
 }
 
+Platform& DefaultPlatform() {
+  static const std::unique_ptr<Platform> platform = NewSystemPlatform();
+  return *platform;
+}
+
 std::u16string ErrorTextInLine(Platform& platform, OsError error) {
   std::u16string text = platform.ErrorText(error);
   while (!text.empty() && (text.back() <= u' ' || text.back() == u'.' ||

@@ -557,11 +557,6 @@ void SetUpProcess() {
   for (const int category : kCategoriesUsed) setlocale(category, "");
 }
 
-Platform& DefaultPlatform() {
-  static PosixPlatform platform;
-  return platform;
-}
-
 std::unique_ptr<Platform> NewSystemPlatform() {
   return std::make_unique<PosixPlatform>();
 }

@@ -279,11 +279,6 @@ class WindowsPlatform : public Platform {
 
 void SetUpProcess() {}
 
-Platform& DefaultPlatform() {
-  static WindowsPlatform platform;
-  return platform;
-}
-
 std::unique_ptr<Platform> NewSystemPlatform() {
   return std::make_unique<WindowsPlatform>();
 }

@@ -30,51 +30,6 @@ size_t CutBeforeLead(std::string_view piece, size_t begin, size_t end) {
   return end;
 }
 
-// UTF-16 code units of well-formed UTF-8: one per sequence, two for a
-// four-byte sequence (a surrogate pair).
-size_t Utf16Length(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t units = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    units += static_cast<size_t>((p[i] & 0xC0) != 0x80) +
-             static_cast<size_t>(p[i] >= 0xF0);
-  }
-  return units;
-}
-
-// Decodes well-formed UTF-8 into `out`, which holds exactly enough room.
-void DecodeUtf8(std::string_view bytes, char16_t* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const unsigned char* const end = p + bytes.size();
-  while (p < end) {
-    if (end - p >= 16 && AllAscii8(p) && AllAscii8(p + 8)) {
-      for (int i = 0; i < 16; ++i) out[i] = p[i];
-      out += 16;
-      p += 16;
-      continue;
-    }
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      *out++ = lead;
-      ++p;
-    } else if (lead < 0xE0) {
-      *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
-      p += 2;
-    } else if (lead < 0xF0) {
-      *out++ = static_cast<char16_t>(((lead & 0x0F) << 12) |
-                                     ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-      p += 3;
-    } else {
-      const uint32_t code = ((lead & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
-                            ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-      const uint32_t offset = code - 0x10000;
-      *out++ = static_cast<char16_t>(0xD800 + (offset >> 10));
-      *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
-      p += 4;
-    }
-  }
-}
-
 std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t high = big_endian ? 0 : 1;
@@ -95,27 +50,7 @@ std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
 
 }  // namespace
 
-std::u16string DecodeReportBytes(std::string_view bytes,
-                                 Utf8Validator is_well_formed) {
-  // The rows are tested in this order, so FF FE 00 00 (a UTF-32 mark) is
-  // taken as UTF-16 little-endian.
-  if (bytes.starts_with("\xFF\xFE")) {
-    return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/false);
-  }
-  if (bytes.starts_with("\xFE\xFF")) {
-    return DecodeUtf16Text(bytes.substr(2), /*big_endian=*/true);
-  }
-  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
-  // Validity is judged on the whole content, the part after a U+0000 too.
-  if (!is_well_formed(bytes)) return std::u16string();
-  // In UTF-8 a zero byte is always U+0000, so the cut can be made on bytes.
-  bytes = bytes.substr(0, bytes.find('\0'));
-  std::u16string text(Utf16Length(bytes), u'\0');
-  DecodeUtf8(bytes, text.data());
-  return text;
-}
-
-ReportLines::ReportLines(Platform& platform, size_t piece_size)
+ReportFile::ReportFile(Platform& platform, size_t piece_size)
     : platform_(platform), piece_size_(piece_size) {
   const OsError opened = platform.OpenForReading(kReportFileName, &file_);
   if (!opened.ok()) RaiseReadError(opened);
@@ -133,7 +68,7 @@ ReportLines::ReportLines(Platform& platform, size_t piece_size)
   }
 }
 
-size_t ReportLines::Fill(char* buffer, size_t size) {
+size_t ReportFile::Fill(char* buffer, size_t size) {
   size_t filled = 0;
   while (filled < size) {
     size_t got = 0;
@@ -145,7 +80,7 @@ size_t ReportLines::Fill(char* buffer, size_t size) {
   return filled;
 }
 
-void ReportLines::ReadUtf16(std::string_view head) {
+void ReportFile::ReadUtf16(std::string_view head) {
   // Rare enough to be read whole and split forward.
   std::string bytes(head);
   for (;;) {
@@ -155,14 +90,16 @@ void ReportLines::ReadUtf16(std::string_view head) {
     bytes.resize(old_size + got);
     if (got < piece_size_) break;
   }
-  std::u16string text = DecodeReportBytes(bytes);
+  // The mark chose the byte order; it is no part of the text.
+  std::u16string text = DecodeUtf16Text(std::string_view(bytes).substr(2),
+                                        bytes.starts_with("\xFE\xFF"));
   std::string().swap(bytes);
   utf16_lines_ = LineList::FromText(std::move(text));
   next_utf16_line_ = utf16_lines_.Count() - 1;
 }
 
-void ReportLines::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
-                            size_t filled, uint64_t text_begin) {
+void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
+                           size_t filled, uint64_t text_begin) {
   const Utf8Validator is_well_formed = platform_.utf8_validator();
   char* piece = piece_buffer->get();
   // piece[0, filled) holds the file's bytes from `offset` on; of those,
@@ -212,18 +149,7 @@ void ReportLines::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
                       std::min(piece_size_, BackwardLines::kPieceSize));
 }
 
-bool ReportLines::Previous(std::u16string_view* line) {
-  Line raw;
-  if (!Previous(&raw)) return false;
-  if (raw.IsAscii) {
-    line_.assign(raw.Ascii.begin(), raw.Ascii.end());
-    raw.Text = line_;
-  }
-  *line = raw.Text;
-  return true;
-}
-
-bool ReportLines::Previous(Line* line) {
+bool ReportFile::Previous(Line* line) {
   if (!utf8_lines_) {
     if (next_utf16_line_ < 0) return false;
     *line = {false, {}, utf16_lines_.At(next_utf16_line_--)};
@@ -247,7 +173,7 @@ bool ReportLines::Previous(Line* line) {
   return true;
 }
 
-bool ReportLines::Changed(std::optional<int64_t> write_time_unix_ms) {
+bool ReportFile::Changed(std::optional<int64_t> write_time_unix_ms) {
   if (cut_short_) return true;
   if (!opened_) return false;
   if (write_time_unix_ms &&
@@ -261,20 +187,10 @@ bool ReportLines::Changed(std::optional<int64_t> write_time_unix_ms) {
          named != *opened_;
 }
 
-void ReportLines::RaiseReadError(OsError error) {
+void ReportFile::RaiseReadError(OsError error) {
   throw Error(
       ErrorClass::kEFOpenError,
       FileErrorMessage(platform_, u"Cannot open file", kReportFileName, error));
-}
-
-LineList ReportFile(Platform& platform, size_t piece_size) {
-  ReportLines lines(platform, piece_size);
-  std::vector<std::u16string> upward;
-  std::u16string_view line;
-  while (lines.Previous(&line)) upward.emplace_back(line);
-  LineList list;
-  for (auto it = upward.rbegin(); it != upward.rend(); ++it) list.Add(*it);
-  return list;
 }
 
 }  // namespace tevo

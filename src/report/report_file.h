@@ -14,21 +14,16 @@
 
 namespace tevo {
 
-// The text of a report file's bytes, whole: the encoding chosen by the
-// byte-order mark (UTF-8, UTF-16 LE or BE; none means UTF-8), UTF-8 judged
-// all-or-nothing by `is_well_formed` (ill-formed content gives an empty
-// text), UTF-16 taken in byte pairs without checks, and the text cut at its
-// first U+0000.
-std::u16string DecodeReportBytes(
-    std::string_view bytes, Utf8Validator is_well_formed = IsWellFormedUtf8);
-
-// The lines of "data.metar" in the current folder, given from the last one
-// upward, as DecodeReportBytes and LineList::FromText would give them. The
-// whole file is read once from its start, to judge its UTF-8 (one ill-formed
-// byte anywhere leaves it without lines) and to find its first zero byte,
-// where its text ends; then the lines are read back from the end in pieces,
-// only as far as they are asked for. UTF-16 files are decoded whole.
-class ReportLines {
+// The report file "data.metar" in the current folder, its lines given from
+// the last one upward. Its text: the encoding chosen by the byte-order mark
+// (UTF-8, UTF-16 LE or BE; none means UTF-8), UTF-8 judged all-or-nothing
+// (ill-formed content anywhere leaves the file without lines), UTF-16 taken
+// in byte pairs without checks, and the text cut at its first U+0000; its
+// lines end at CR LF, LF or CR. The whole file is read once from its start,
+// to judge its UTF-8 and to find its first zero byte; then the lines are
+// read back from the end in pieces, only as far as they are asked for.
+// UTF-16 files are decoded whole.
+class ReportFile {
  public:
   // The whole file is read forward in pieces of this size, but for its
   // first kSmallPartSize bytes, which are read in pieces of kSmallPieceSize.
@@ -42,18 +37,15 @@ class ReportLines {
   // Raises "EFOpenError" when the file cannot be opened or read. A test
   // may give smaller pieces (at least 4 bytes), which the lines are also
   // read back in.
-  explicit ReportLines(Platform& platform, size_t piece_size = kPieceSize);
-  ReportLines(const ReportLines&) = delete;
-  ReportLines& operator=(const ReportLines&) = delete;
+  explicit ReportFile(Platform& platform, size_t piece_size = kPieceSize);
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
 
-  // The line above the one given last, the last line first, as UTF-16 text
-  // that stays valid until the next call; false when none is left. Raises
-  // "EFOpenError" when the file cannot be read.
-  bool Previous(std::u16string_view* line);
-
-  // The same, where a line of ASCII comes as its bytes, each the UTF-16
-  // code unit it stands for, and only any other line as text: reports are
-  // nearly always ASCII, and their bytes can be used as they are.
+  // The line above the one given last, the last line first, valid until
+  // the next call; false when none is left. A line of ASCII comes as its
+  // bytes, each the UTF-16 code unit it stands for, and only any other line
+  // as UTF-16 text: reports are nearly always ASCII, and their bytes can be
+  // used as they are. Raises "EFOpenError" when the file cannot be read.
   struct Line {
     bool IsAscii = false;
     std::string_view Ascii;    // when IsAscii
@@ -94,10 +86,6 @@ class ReportLines {
   bool all_ascii_ = true;
   std::u16string line_;  // the UTF-8 line given last, as text
 };
-
-// Every line of "data.metar" in file order. Raises like ReportLines.
-LineList ReportFile(Platform& platform,
-                    size_t piece_size = ReportLines::kPieceSize);
 
 }  // namespace tevo
 

@@ -96,7 +96,7 @@ class AfterLastMeasure {
 // the one visited, which the check of a gap needs before that line's turn.
 class Walk {
  public:
-  explicit Walk(ReportLines& lines) : lines_(lines) {}
+  explicit Walk(ReportFile& lines) : lines_(lines) {}
 
   // Moves to the line above; false when none is left.
   bool Next() {
@@ -123,7 +123,7 @@ class Walk {
   // The line above the one visited, or null at the top of the file. The
   // visited line is copied first, since reading the next line may reuse
   // its memory; Current gives the copy from then on.
-  const ReportLines::Line* Above() {
+  const ReportFile::Line* Above() {
     if (!looked_above_) {
       kept_ascii_.assign(current_.Ascii);
       kept_text_.assign(current_.Text);
@@ -136,9 +136,9 @@ class Walk {
   }
 
  private:
-  ReportLines& lines_;
-  ReportLines::Line current_;
-  ReportLines::Line above_;
+  ReportFile& lines_;
+  ReportFile::Line current_;
+  ReportFile::Line above_;
   bool looked_above_ = false;
   bool has_above_ = false;
   std::string kept_ascii_;
@@ -172,9 +172,9 @@ class Scan {
     std::basic_string_view<Char> body = ReportBody(line);
     size_t rest = 0;
     const TimeGroup time = ReadTimeGroup(body, &rest);
-    std::optional<int64_t> slot = search_.WithinDay(cursor_ms_, time);
+    std::optional<int64_t> slot = search_.SeekSlot(cursor_ms_, time);
     if (!slot) {
-      slot = search_.AfterGap(cursor_ms_, time);
+      slot = search_.SeekSlotAfterGap(cursor_ms_, time);
       if (slot && !GapConfirmed(walk, *slot)) slot.reset();
       // Perhaps a copy now, the body at the same place in it.
       const size_t body_start = static_cast<size_t>(body.data() - line.data());
@@ -248,13 +248,13 @@ class Scan {
   // the day before that slot, or there is none. A line above whose time
   // group cannot be read confirms nothing; its own visit says why.
   bool GapConfirmed(Walk& walk, int64_t slot) {
-    const ReportLines::Line* above = walk.Above();
+    const ReportFile::Line* above = walk.Above();
     if (above == nullptr) return true;
     TimeGroup time;
     const bool read = above->IsAscii
                           ? TryReadTimeGroup(ReportBody(above->Ascii), &time)
                           : TryReadTimeGroup(ReportBody(above->Text), &time);
-    return read && search_.WithinDay(slot, time).has_value();
+    return read && search_.SeekSlot(slot, time).has_value();
   }
 
   void PrintLine(std::u16string_view text) { listener_.PrintLine(text); }
@@ -373,7 +373,7 @@ class Scan {
 
 }  // namespace
 
-ScanResult ScanReports(ReportLines& lines, const ScanSettings& settings,
+ScanResult ScanReports(ReportFile& lines, const ScanSettings& settings,
                        ScanListener& listener) {
   Scan scan(settings, listener);
   Walk walk(lines);

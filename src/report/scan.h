@@ -51,7 +51,7 @@ struct ScanResult {
 // of the file) confirms the gap; or else passed over, yielding nothing and
 // leaving the cursor where it is. A line that cannot be read raises its
 // error; what the listener got until then is the caller's to drop.
-ScanResult ScanReports(ReportLines& lines, const ScanSettings& settings,
+ScanResult ScanReports(ReportFile& lines, const ScanSettings& settings,
                        ScanListener& listener);
 
 }  // namespace tevo

@@ -58,8 +58,8 @@ bool SlotSearch::HasDayOfMonth(int64_t slot_ms, int32_t day_of_month) const {
   return last_day_of_month_ == day_of_month;
 }
 
-std::optional<int64_t> SlotSearch::WithinDay(int64_t cursor_ms,
-                                             const TimeGroup& group) const {
+std::optional<int64_t> SlotSearch::SeekSlot(int64_t cursor_ms,
+                                            const TimeGroup& group) const {
   const std::optional<int64_t> back = BackToTimeOfDay(cursor_ms, group);
   if (!back) return std::nullopt;
   const int64_t slot = cursor_ms - *back;
@@ -67,8 +67,8 @@ std::optional<int64_t> SlotSearch::WithinDay(int64_t cursor_ms,
   return slot;
 }
 
-std::optional<int64_t> SlotSearch::AfterGap(int64_t cursor_ms,
-                                            const TimeGroup& group) const {
+std::optional<int64_t> SlotSearch::SeekSlotAfterGap(
+    int64_t cursor_ms, const TimeGroup& group) const {
   const std::optional<int64_t> back = BackToTimeOfDay(cursor_ms, group);
   if (!back) return std::nullopt;
   // The report's time of day one day and more back, the latest first, up
@@ -78,13 +78,6 @@ std::optional<int64_t> SlotSearch::AfterGap(int64_t cursor_ms,
     if (HasDayOfMonth(slot, group.Day)) return slot;
   }
   return std::nullopt;
-}
-
-SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group, int slot_minutes) {
-  const std::optional<int64_t> slot =
-      SlotSearch(slot_minutes).WithinDay(ToMsCount(cursor), group);
-  if (!slot) return {cursor, false};
-  return {FromMsCount(*slot), true};
 }
 
 }  // namespace tevo

@@ -37,14 +37,14 @@ class SlotSearch {
 
   // The latest of the slots of one day from `cursor_ms` back, the cursor
   // itself first, that is the report's: where the report is placed.
-  std::optional<int64_t> WithinDay(int64_t cursor_ms,
-                                   const TimeGroup& group) const;
+  std::optional<int64_t> SeekSlot(int64_t cursor_ms,
+                                  const TimeGroup& group) const;
 
   // The latest of the report's slots that lies from one day to kGapDays
   // days before `cursor_ms`: where the report is placed after a gap, once
   // the report above it confirms the gap.
-  std::optional<int64_t> AfterGap(int64_t cursor_ms,
-                                  const TimeGroup& group) const;
+  std::optional<int64_t> SeekSlotAfterGap(int64_t cursor_ms,
+                                          const TimeGroup& group) const;
 
   int64_t slot_ms() const { return slot_ms_; }
 
@@ -61,16 +61,6 @@ class SlotSearch {
   mutable int64_t last_day_ = 0;
   mutable int last_day_of_month_;
 };
-
-// The slot search as a run applies it to one report: the cursor moves to
-// the report's slot within the day from `cursor` back and Matched is set;
-// without one the cursor stays where it is.
-struct SlotMatch {
-  DateTime Cursor = 0;
-  bool Matched = false;
-};
-SlotMatch SeekSlot(DateTime cursor, const TimeGroup& group,
-                   int slot_minutes = kDefaultSlotMinutes);
 
 }  // namespace tevo
 

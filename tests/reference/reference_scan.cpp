@@ -7,8 +7,8 @@
 #include "common/text.h"
 #include "output/timestamp_text.h"
 #include "reference/reference_fields.h"
+#include "reference/reference_file.h"
 #include "reference/reference_text.h"
-#include "report/report_file.h"
 
 namespace tevo::reference {
 namespace {

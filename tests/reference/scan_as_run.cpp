@@ -49,7 +49,7 @@ ScanOutcome ScanAsRun(const ScanInput& input, size_t piece_size) {
   ScanOutcome outcome;
   Recorder recorder(line_template, &outcome);
   try {
-    ReportLines lines(platform, piece_size);
+    ReportFile lines(platform, piece_size);
     const ScanResult result = ScanReports(lines, settings, recorder);
     outcome.found_any = result.FoundAny;
     outcome.newest_measure_time = result.NewestMeasureTime;

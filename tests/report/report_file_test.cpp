@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "fake_platform.h"
 #include "line_list_items.h"
+#include "reference/reference_file.h"
 #include "utf16_bytes.h"
 #include "utf8_validators.h"
 
@@ -30,11 +31,11 @@ const std::string kBeMark = "\xFE\xFF";
 // Loads `bytes` as the data.metar of the fake's current folder, its UTF-8
 // judged by `validator`, or by tevo's own when that is null.
 Lines Load(const std::string& bytes, Utf8Validator validator = nullptr,
-           size_t piece_size = ReportLines::kPieceSize) {
+           size_t piece_size = ReportFile::kPieceSize) {
   testing::FakePlatform platform;
   if (validator) platform.validator = validator;
   platform.files[platform.current_folder + u"data.metar"] = bytes;
-  return testing::Items(ReportFile(platform, piece_size));
+  return testing::Items(reference::ReportFileLines(platform, piece_size));
 }
 
 // Real reports of one station, the last given a remark that needs more than
@@ -177,7 +178,7 @@ TEST(ReportFile, SameLinesWhereverThePiecesEnd) {
   };
   for (const std::string& bytes : kBytes) {
     const Lines whole =
-        testing::Items(LineList::FromText(DecodeReportBytes(bytes)));
+        testing::Items(LineList::FromText(reference::DecodeReportBytes(bytes)));
     for (const size_t piece_size : {4, 5, 6, 7, 11}) {
       EXPECT_EQ(whole, Load(bytes, nullptr, piece_size))
           << ::testing::PrintToString(bytes) << " in pieces of " << piece_size;
@@ -189,29 +190,29 @@ TEST(ReportFile, SameLinesWhereverThePiecesEnd) {
 // must change nothing either, whatever sequence it falls into.
 TEST(ReportFile, SameLinesPastTheFirstPartOfALargeFile) {
   std::string text;
-  while (text.size() <= ReportLines::kSmallPartSize + 64 * 1024) {
+  while (text.size() <= ReportFile::kSmallPartSize + 64 * 1024) {
     text += kReportUtf8;
   }
   // ASCII, but for two four-byte sequences across the ends of pieces, the
   // second across the end of the last small piece, so that its first bytes
   // move into the first larger piece.
-  std::string straddling(ReportLines::kSmallPartSize + 128 * 1024, 'x');
+  std::string straddling(ReportFile::kSmallPartSize + 128 * 1024, 'x');
   for (size_t i = 50; i < straddling.size(); i += 51) straddling[i] = '\n';
   const std::string thermometer = "\xF0\x9F\x8C\xA1";
-  const size_t first_end = ReportLines::kSmallPartSize;
+  const size_t first_end = ReportFile::kSmallPartSize;
   straddling.replace(first_end - 2, 4, thermometer);
-  straddling.replace(first_end - 2 + ReportLines::kSmallPieceSize - 2, 4,
+  straddling.replace(first_end - 2 + ReportFile::kSmallPieceSize - 2, 4,
                      thermometer);
   const std::string kBytes[] = {
       straddling,
       text,
       kUtf8Mark + text,
       text + "\xC2"s,  // ill-formed at the very end
-      text.substr(0, ReportLines::kSmallPartSize + 5) + "\0"s + text,
+      text.substr(0, ReportFile::kSmallPartSize + 5) + "\0"s + text,
   };
   for (const std::string& bytes : kBytes) {
     const Lines whole =
-        testing::Items(LineList::FromText(DecodeReportBytes(bytes)));
+        testing::Items(LineList::FromText(reference::DecodeReportBytes(bytes)));
     const Lines loaded = Load(bytes);
     // Compared whole, but not printed whole: a megabyte of lines.
     EXPECT_TRUE(whole == loaded)
@@ -229,9 +230,10 @@ TEST(ReportFile, NewestLinesAreReadFromTheTailAlone) {
     reports += "RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\r\n";
   }
   platform.files[u"/work/data.metar"] = reports;
-  ReportLines lines(platform);
-  std::u16string_view line;
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(lines.Previous(&line));
+  ReportFile lines(platform);
+  std::u16string line;
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(reference::PreviousText(lines, &line));
   EXPECT_EQ(u"RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG", line);
   EXPECT_LE(platform.bytes_read_at, 8u * 1024);
   EXPECT_GT(reports.size(), 1000 * platform.bytes_read_at);
@@ -241,8 +243,8 @@ TEST(ReportFile, FileThatCannotBeReadBackIsOpenError) {
   testing::FakePlatform platform;
   platform.files[u"/work/data.metar"] = "RKSI 250000Z\nRKSI 250030Z\n";
   platform.fail_read_at = EIO;
-  ReportLines lines(platform);
-  std::u16string_view line;
+  ReportFile lines(platform);
+  ReportFile::Line line;
   try {
     lines.Previous(&line);
     ADD_FAILURE() << "no error";
@@ -258,7 +260,8 @@ TEST(ReportFile, ReadsDataMetarOfTheCurrentFolder) {
   platform.current_folder = u"/srv/metar/";
   platform.files[u"/srv/metar/data.metar"] = "RKSI 250000Z\n";
   platform.files[u"/opt/tevo/data.metar"] = "beside the executable\n";
-  EXPECT_EQ(Lines{u"RKSI 250000Z"}, testing::Items(ReportFile(platform)));
+  EXPECT_EQ(Lines{u"RKSI 250000Z"},
+            testing::Items(reference::ReportFileLines(platform)));
 }
 
 TEST(ReportFile, FailedReadIsOpenError) {
@@ -274,7 +277,7 @@ TEST(ReportFile, FailedReadIsOpenError) {
     platform.fail_read = c.fail_read;
     if (c.fail_read) platform.files[u"/work/data.metar"] = "RKSI 250000Z\n";
     try {
-      ReportFile(platform);
+      reference::ReportFileLines(platform);
       ADD_FAILURE() << "no error for " << c.fail_read;
     } catch (const Error& error) {
       EXPECT_EQ(ErrorClass::kEFOpenError, error.error_class());
@@ -286,7 +289,7 @@ TEST(ReportFile, FailedReadIsOpenError) {
 // A writer that rewrites data.metar while it is read: between the forward
 // pass and the reading back, or after it. Whatever it does, the lines read
 // are either of one version of the file, or Changed says they may not be.
-TEST(ReportLines, ChangedWhileReadIsTold) {
+TEST(ReportFile, ChangedWhileReadIsTold) {
   constexpr char16_t kPath[] = u"/work/data.metar";
   const std::string kOld = "X 051000Z 1/0\nX 051030Z 2/0\nX 051100Z 3/0\n";
   const struct {
@@ -316,15 +319,15 @@ TEST(ReportLines, ChangedWhileReadIsTold) {
     testing::FakePlatform platform;
     platform.files[kPath] = kOld;
     platform.write_times_unix_ms[kPath] = 1709635500000;
-    ReportLines lines(platform);
+    ReportFile lines(platform);
     bool written = false;
     platform.before_read_at = [&] {
       if (!written) c.write(platform);
       written = true;
     };
-    std::u16string_view line;
+    std::u16string line;
     Lines read;
-    while (lines.Previous(&line)) read.emplace_back(line);  // no error
+    while (reference::PreviousText(lines, &line)) read.push_back(line);
     EXPECT_EQ(c.changed, lines.Changed());
     EXPECT_EQ(c.changed, lines.Changed(1709635500000));
     if (!c.changed) {
@@ -338,7 +341,7 @@ TEST(ReportLines, ChangedWhileReadIsTold) {
   testing::FakePlatform platform;
   platform.files[kPath] = kOld;
   platform.write_times_unix_ms[kPath] = 1709635500000;
-  ReportLines lines(platform);
+  ReportFile lines(platform);
   EXPECT_FALSE(lines.Changed(1709635500000));
   EXPECT_TRUE(lines.Changed(1709635499999));
 }

@@ -38,7 +38,7 @@ std::vector<std::string> Scan(const std::string& reports, DateTime cursor,
                               DateTime last_measure_time) {
   testing::FakePlatform platform;
   platform.files[platform.current_folder + u"data.metar"] = reports;
-  ReportLines lines(platform);
+  ReportFile lines(platform);
   ScanSettings settings;
   settings.ShowInfo = false;
   settings.ShowData = false;
@@ -322,7 +322,7 @@ TEST(ScanReports, PlacesEachReportInItsOwnSlotOrPassesItOver) {
     SCOPED_TRACE(c.name);
     testing::FakePlatform platform;
     platform.files[platform.current_folder + u"data.metar"] = c.reports;
-    ReportLines lines(platform);
+    ReportFile lines(platform);
     ScanSettings settings;
     settings.Template = &line_template;
     settings.ShowData = false;

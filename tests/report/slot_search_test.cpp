@@ -16,15 +16,18 @@ using reference::MoveMs;
 // The cursor carried from search to search, as the scan carries it.
 class SlotSearchTest : public ::testing::Test {
  protected:
-  void StartAt(const CalendarFields& cursor) { cursor_ = FromFields(cursor); }
-  bool Seek(const TimeGroup& group) {
-    const SlotMatch match = SeekSlot(cursor_, group);
-    cursor_ = match.Cursor;
-    return match.Matched;
+  void StartAt(const CalendarFields& cursor) {
+    cursor_ = ToMsCount(FromFields(cursor));
   }
-  CalendarFields Cursor() const { return ToFields(cursor_); }
+  // Moves the cursor to the report's slot, if it has one.
+  bool Seek(const TimeGroup& group) {
+    const std::optional<int64_t> slot = SlotSearch().SeekSlot(cursor_, group);
+    if (slot) cursor_ = *slot;
+    return slot.has_value();
+  }
+  CalendarFields Cursor() const { return ToFields(FromMsCount(cursor_)); }
 
-  DateTime cursor_ = 0;
+  int64_t cursor_ = 0;
 };
 
 TEST_F(SlotSearchTest, MatchesTheLatestSlotWithTheReportsDayHourAndMinute) {
@@ -136,9 +139,9 @@ TEST(SlotSearch, FindsWhatWalkingBackFinds) {
                          << start.hour << ":" << start.minute << " for " << day
                          << " " << hour << ":" << minute);
             ASSERT_EQ(Find(within_day, group),
-                      InDateTime(search.WithinDay(cursor_ms, group)));
+                      InDateTime(search.SeekSlot(cursor_ms, group)));
             ASSERT_EQ(Find(after_gap, group),
-                      InDateTime(search.AfterGap(cursor_ms, group)));
+                      InDateTime(search.SeekSlotAfterGap(cursor_ms, group)));
           }
         }
       }
@@ -150,7 +153,7 @@ TEST(SlotSearch, AfterAGapReachesTwentySevenDaysBack) {
   const SlotSearch search;
   const int64_t cursor = ToMsCount(FromFields({2024, 3, 5, 10, 30}));
   const auto after_gap = [&](const TimeGroup& group) {
-    const std::optional<int64_t> slot = search.AfterGap(cursor, group);
+    const std::optional<int64_t> slot = search.SeekSlotAfterGap(cursor, group);
     return slot ? std::optional(ToFields(FromMsCount(*slot))) : std::nullopt;
   };
   // A day back is the first slot after a gap, the one the day's search

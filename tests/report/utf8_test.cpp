@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/report_file.h"
+#include "reference/reference_file.h"
 #include "utf8_validators.h"
 
 namespace tevo {
@@ -106,7 +106,7 @@ TEST(WellFormedUtf8, EveryOffsetOfLongText) {
     EXPECT_TRUE(IsWellFormedUtf8(bytes)) << "at " << i;
     std::u16string expected = text;
     expected.insert(i, u"\u00B0");
-    EXPECT_EQ(expected, DecodeReportBytes(bytes)) << "at " << i;
+    EXPECT_EQ(expected, reference::DecodeReportBytes(bytes)) << "at " << i;
   }
 }
 
@@ -116,7 +116,7 @@ TEST(WellFormedUtf8, EndsWhereTheBytesEnd) {
   const std::string_view euro_sign = "\xE2\x82\xAC";
   EXPECT_TRUE(IsWellFormedUtf8(euro_sign));
   EXPECT_FALSE(IsWellFormedUtf8(euro_sign.substr(0, 2)));
-  EXPECT_EQ(u"", DecodeReportBytes(euro_sign.substr(0, 2)));
+  EXPECT_EQ(u"", reference::DecodeReportBytes(euro_sign.substr(0, 2)));
 }
 
 TEST(WellFormedUtf8, DecodesEachSequenceLength) {
@@ -139,7 +139,8 @@ TEST(WellFormedUtf8, DecodesEachSequenceLength) {
   };
   for (const auto& validator : testing::Utf8Validators()) {
     for (const auto& c : kCases) {
-      EXPECT_EQ(c.text, DecodeReportBytes(c.bytes, validator.is_well_formed))
+      EXPECT_EQ(c.text,
+                reference::DecodeReportBytes(c.bytes, validator.is_well_formed))
           << ::testing::PrintToString(c.bytes) << ", " << validator.name
           << " validator";
     }
