@@ -3,37 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/fast_bytes.h"
 #include "common/text.h"
 
 namespace tevo {
 
 namespace {
-
-// Copies the `size` bytes at `from` to `to` and returns their end. The
-// texts put in a line are a few bytes each: fixed-size moves, which the
-// compiler does inline, beat a call for each. Two that overlap in the
-// middle cover each size up to twice theirs.
-inline char* CopyBytes(char* to, const char* from, size_t size) {
-  if (size < 4) {
-    if (size > 0) {
-      to[0] = from[0];
-      to[size / 2] = from[size / 2];
-      to[size - 1] = from[size - 1];
-    }
-  } else if (size <= 8) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size <= 32) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else {
-    std::memcpy(to, from, size);
-  }
-  return to + size;
-}
 
 int PutIn(LineTemplate::Slot slot) {
   switch (slot) {
@@ -100,9 +75,8 @@ void OutputFile::AddLine(std::string_view measure_time_text,
     started_ = true;
     Allocate(kFirstBlockSize + kSlack);
     if (platform_.encoding().NarrowIsUtf8()) {
-      const std::string_view mark = "\xEF\xBB\xBF";
-      std::memcpy(Room(mark.size()), mark.data(), mark.size());
-      used_ += mark.size();
+      std::memcpy(Room(kUtf8Mark.size()), kUtf8Mark.data(), kUtf8Mark.size());
+      used_ += kUtf8Mark.size();
     }
   }
   const Steps& steps = measure_time_text.empty() ? without_time_ : with_time_;
@@ -120,14 +94,11 @@ void OutputFile::AddLine(std::string_view measure_time_text,
     for (const Step& step : steps) {
       if (step.put_in >= 0) {
         const std::string_view text = put_in[step.put_in];
-        out = CopyBytes(out, text.data(), text.size());
+        out = CopyShort(out, text.data(), text.size());
       }
-      if (step.size <= kSlack) {
-        std::memcpy(out, own + step.offset, kSlack);
-      } else {
-        std::memcpy(out, own + step.offset, step.size);
-      }
-      out += step.size;
+      // The template's own texts and the block both have kSlack bytes of
+      // room past what is copied.
+      out = CopyOverlong<kSlack>(out, own + step.offset, step.size);
     }
     used_ += length;
   } else {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/fast_bytes.h"
+
 namespace tevo {
 
 std::u16string Ascii(std::string_view ascii) {

@@ -38,37 +38,11 @@ size_t Utf8SequenceLength(std::string_view bytes);
 // asking a file system about links; ".." above the root stays at the root.
 std::u16string FoldDots(std::u16string_view path);
 
+// The UTF-8 byte-order mark, which files of UTF-8 text may start with.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // Whether `bytes` is well-formed UTF-8 as the Unicode Standard defines it.
 bool IsWellFormedUtf8(std::string_view bytes);
-
-// Whether the eight bytes at `p` are all ASCII. Report files are nearly all
-// ASCII, so eight bytes are tested at once where they can be.
-inline bool AllAscii8(const unsigned char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return (word & 0x8080808080808080ull) == 0;
-}
-
-// The eight bytes at `p` as a word whose byte k, counted from the least
-// significant, is byte k of memory, whatever the machine's byte order: so
-// that the lowest marked byte of a test on the word is the first in
-// memory.
-inline uint64_t LittleEndianWord(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
-  return word;
-}
-
-// Whether every byte of `bytes` is ASCII; a loop that the compiler turns
-// into wide tests.
-inline bool AllAscii(std::string_view bytes) {
-  unsigned char any = 0;
-  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
-  return any < 0x80;
-}
 
 // The code point at `*i`, moving `*i` past it: a surrogate pair is one code
 // point, a lone surrogate becomes U+FFFD.

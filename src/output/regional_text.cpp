@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/fast_bytes.h"
 #include "common/text.h"
 #include "common/unicode_tables.h"
 
@@ -171,8 +172,6 @@ void WritePattern(std::u16string_view pattern, bool time_pattern,
 }
 
 // ---------------------------------------------------------------- reading
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 class Reader {
  public:

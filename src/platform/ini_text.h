@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
 #include "platform/text_encoding.h"
 
 namespace tevo {
@@ -25,8 +26,8 @@ namespace tevo {
 // ASCII case, and only the first section `section` and the first matching
 // key in it count.
 
-// The UTF-8 byte-order mark, which makes a settings file UTF-8 text.
-inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// Whether `content` starts with the UTF-8 byte-order mark, which makes a
+// settings file UTF-8 text.
 bool StartsWithUtf8Mark(std::string_view content);
 
 // Longest value a read gives, in UTF-16 code units.

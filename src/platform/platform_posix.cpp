@@ -80,9 +80,11 @@ OsError WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   return {};
 }
 
+// The folder part of `path`, its "/" included; empty for a bare name, as
+// replace_file.h and the Windows platform have it.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Whether a symbolic link may be followed, by the kernel's rule for links
@@ -91,8 +93,11 @@ std::string FolderOf(const std::string& path) {
 // Without the rule, anyone who can write to /tmp could make tevo, run by
 // another user, replace a file of that user's through a link.
 bool MayFollow(const std::string& link, const struct stat& link_st) {
+  const std::string folder_path = FolderOf(link);
   struct stat folder;
-  if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  if (stat(folder_path.empty() ? "." : folder_path.c_str(), &folder) != 0) {
+    return false;
+  }
   const bool shared =
       (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
   return !shared || link_st.st_uid == geteuid() ||

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fast_bytes.h"
 #include "common/integer_text.h"
 #include "common/unicode_tables.h"
 #include "platform/posix_encoding.h"
@@ -51,7 +52,7 @@ void SplitFormat(std::u16string_view format, std::u16string_view t_fmt_ampm,
       if (format[j] == u'-') no_padding = true;
       ++j;
     }
-    while (j < format.size() && format[j] >= u'0' && format[j] <= u'9') ++j;
+    while (j < format.size() && IsDigit(format[j])) ++j;
     if (j < format.size() && (format[j] == u'E' || format[j] == u'O')) ++j;
     if (j >= format.size()) {  // a "%" at the end stays as it is
       AppendLiteral(format.substr(percent), out);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/fast_bytes.h"
+
 namespace tevo {
 namespace {
 
@@ -73,8 +75,6 @@ OsError SyncFile(Platform& platform, std::u16string_view path) {
 bool AllOf(std::u16string_view text, bool (*pred)(char16_t)) {
   return !text.empty() && std::all_of(text.begin(), text.end(), pred);
 }
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f'); }
 

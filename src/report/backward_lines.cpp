@@ -5,20 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/text.h"
+#include "common/fast_bytes.h"
 
 namespace tevo {
 namespace {
 
-// The bytes at [data, data + 8) that are below 14, as CR and LF are: bit 7
-// of byte k is set when byte k of the little-endian word is. Exact, unlike
-// the usual test for a zero byte, whose borrows can mark bytes above a hit:
-// no sum carries out of its byte. One test skips eight printable bytes.
+// The bytes at [data, data + 8) that are below 14, as CR and LF are, as
+// BytesBelow marks them: one test skips eight printable bytes.
 inline uint64_t LowBytes(const char* data) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kLow7 = 0x7F * kOnes;
-  const uint64_t word = LittleEndianWord(data);
-  return ~(((word & kLow7) + (0x80 - 14) * kOnes) | word) & (0x80 * kOnes);
+  return BytesBelow(LittleEndianWord(data), 14);
 }
 
 // The position just after the last CR or LF in data[low, end), or `low`

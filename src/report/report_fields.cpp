@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "common/error.h"
+#include "common/fast_bytes.h"
 #include "common/integer_text.h"
 #include "common/line_list.h"
 #include "common/text.h"
@@ -29,13 +30,6 @@ template <typename Char>
                   u"'' is not a valid integer value");
 }
 
-// The digit `c` stands for, or 10 and more when it is none.
-template <typename Char>
-inline uint32_t DigitOf(Char c) {
-  return static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(c)) -
-         uint32_t{'0'};
-}
-
 // Day, hour and minute from field 1; false, with `*bad` the first piece
 // that is no integer text, when one is none. The pieces are tried in that
 // order, so the first bad piece is the one named.
@@ -43,16 +37,13 @@ template <typename Char>
 bool ParseTimeGroup(std::basic_string_view<Char> field, TimeGroup* group,
                     std::basic_string_view<Char>* bad) {
   // Nearly always six digits, which need none of the integer text's rules.
-  if (field.size() >= 6) {
-    uint32_t digits[6];
-    uint32_t worst = 0;
-    for (size_t i = 0; i < 6; ++i) worst |= digits[i] = DigitOf(field[i]);
-    if (worst < 10) {
-      *group = {static_cast<int32_t>(digits[0] * 10 + digits[1]),
-                static_cast<int32_t>(digits[2] * 10 + digits[3]),
-                static_cast<int32_t>(digits[4] * 10 + digits[5])};
-      return true;
-    }
+  if (field.size() >= 6 && AllDigits(field.substr(0, 6))) {
+    const auto pair = [&](size_t i) {
+      return static_cast<int32_t>(DigitValue(field[i]) * 10 +
+                                  DigitValue(field[i + 1]));
+    };
+    *group = {pair(0), pair(2), pair(4)};
+    return true;
   }
   int32_t* const values[] = {&group->Day, &group->Hour, &group->Minute};
   for (size_t i = 0; i < 3; ++i) {
@@ -80,14 +71,8 @@ TimeGroup ConvertTimeGroup(std::basic_string_view<Char> field) {
 // once before a search call.
 inline size_t FindNear(std::string_view line, char c, size_t from) {
   if (from + 8 <= line.size()) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kLow7 = 0x7F * kOnes;
-    // Bit 7 of each byte that equals `c`, exactly: no sum carries out of
-    // its byte.
-    const uint64_t other = LittleEndianWord(line.data() + from) ^
-                           (static_cast<unsigned char>(c) * kOnes);
-    const uint64_t equal =
-        ~(((other & kLow7) + kLow7) | other) & (0x80 * kOnes);
+    const uint64_t equal = BytesEqual(LittleEndianWord(line.data() + from),
+                                      static_cast<unsigned char>(c));
     if (equal != 0) {
       return from + static_cast<size_t>(std::countr_zero(equal) / 8);
     }
@@ -151,10 +136,9 @@ bool ReadIntegerPart(std::basic_string_view<Char> part,
   // as it stands, once its "M" is "-".
   const size_t sign =
       !part.empty() && (part[0] == Char('M') || part[0] == Char('-'));
+  // Nine digits at most: every such number lies within the 32-bit range.
   if (part.size() > sign && part.size() <= 9) {
-    uint32_t worst = 0;
-    for (size_t i = sign; i < part.size(); ++i) worst |= DigitOf(part[i]);
-    if (worst < 10) {
+    if (AllDigits(part.substr(sign))) {
       if constexpr (std::is_same_v<Char, char>) {
         if (part[0] != 'M') {
           *text = part;

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/fast_bytes.h"
 #include "common/text.h"
 
 namespace tevo {
 namespace {
 
 constexpr std::u16string_view kReportFileName = u"data.metar";
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Where a piece that ends at `end` is cut so that the validator gets no
 // sequence in part: before a lead byte among its last three bytes, whose

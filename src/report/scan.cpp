@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/fast_bytes.h"
 #include "common/text.h"
 #include "output/timestamp_text.h"
 #include "report/report_fields.h"
@@ -17,16 +18,6 @@
 
 namespace tevo {
 namespace {
-
-// "00", "01", ... "99": two digits written at once.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
 
 // The timestamp text of the slot matched last, as its ASCII bytes.
 // Consecutive reports are mostly half an hour apart, so the text is
@@ -46,9 +37,9 @@ class MeasureTimeText {
       text_.assign(text.begin(), text.end());
     } else if (minute != minute_) {
       // Only the hour and minute differ.
-      const auto minute_of_day = static_cast<size_t>(minute);
-      std::memcpy(&text_[11], &kDigitPairs[2 * (minute_of_day / 60)], 2);
-      std::memcpy(&text_[14], &kDigitPairs[2 * (minute_of_day % 60)], 2);
+      const auto minute_of_day = static_cast<unsigned>(minute);
+      PutTwoDigits(minute_of_day / 60, &text_[TimestampLayout::kHour]);
+      PutTwoDigits(minute_of_day % 60, &text_[TimestampLayout::kMinute]);
     }
     day_ = day;
     minute_ = minute;
