@@ -122,7 +122,8 @@ double ChildrenCpuSeconds() {
 // Reads every line of data.metar of the current folder back from the end;
 // gives how many there were.
 long ReadEveryLine() {
-  ReportFile lines(DefaultPlatform());
+  PlatformFileOpener data(DefaultPlatform(), u"data.metar");
+  ReportFile lines(data);
   ReportFile::Line line;
   long count = 0;
   while (lines.Previous(&line)) ++count;

@@ -7,14 +7,14 @@ namespace tevo {
 
 void Console::Start() {
   // Whether standard output is a terminal is settled by the first line.
-  is_console_ = platform_.StdoutIsConsole();
+  is_console_ = sink_.IsTerminal();
   started_ = true;
-  ascii_as_is_ = platform_.encoding().ConsoleKeepsAscii();
+  ascii_as_is_ = encoding_.ConsoleKeepsAscii();
 }
 
 void Console::PrintLine(std::u16string_view text) {
   if (!started_) Start();
-  platform_.encoding().AppendConsole(text, &pending_);
+  encoding_.AppendConsole(text, &pending_);
   EndLine();
 }
 
@@ -23,7 +23,7 @@ void Console::PrintAsciiLine(std::string_view ascii) {
   if (ascii_as_is_) {
     pending_ += ascii;
   } else {
-    platform_.encoding().AppendConsole(Ascii(ascii), &pending_);
+    encoding_.AppendConsole(Ascii(ascii), &pending_);
   }
   EndLine();
 }
@@ -35,12 +35,11 @@ void Console::EndLine() {
 
 void Console::Flush() {
   if (pending_.empty()) return;
-  const OsError error = platform_.WriteStdout(pending_);
+  const OsError error = sink_.Write(pending_);
   pending_.clear();
   if (!error.ok()) {
     throw Error(ErrorClass::kEInOutError,
-                u"Cannot write to standard output. " +
-                    ErrorTextInLine(platform_, error));
+                u"Cannot write to standard output. " + sink_.ErrorText(error));
   }
 }
 

@@ -13,7 +13,8 @@ namespace tevo {
 // as it is complete; a file or pipe gets them in blocks.
 class Console {
  public:
-  explicit Console(Platform& platform) : platform_(platform) {}
+  Console(OutputSink& sink, TextEncoding& encoding)
+      : sink_(sink), encoding_(encoding) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -32,7 +33,8 @@ class Console {
   // Ends the line gathered last and writes out what is due.
   void EndLine();
 
-  Platform& platform_;
+  OutputSink& sink_;
+  TextEncoding& encoding_;
   bool started_ = false;
   bool is_console_ = false;
   // TextEncoding::ConsoleKeepsAscii, asked once.

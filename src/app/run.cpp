@@ -64,7 +64,7 @@ void Run(RunContext& context, RunState& state) {
 
   state.FoundAny = false;
   const std::optional<int64_t> unix_ms =
-      context.platform.FileWriteTimeUnixMs(u"data.metar");
+      context.platform.FileWriteTimeUnixMs(kReportFileName);
   if (!unix_ms) {
     Finish(context, state);
     return;
@@ -88,7 +88,9 @@ void Run(RunContext& context, RunState& state) {
 
   bool changed = false;
   {
-    ReportFile lines(context.platform);
+    PlatformFileOpener report_file(context.platform,
+                                   std::u16string(kReportFileName));
+    ReportFile lines(report_file);
     const LineTemplate line_template(state.TemplateText);
     // A dry run tries no file, so not even a stand-in is made.
     state.Output = std::make_unique<OutputFile>(
@@ -98,11 +100,13 @@ void Run(RunContext& context, RunState& state) {
     ScanSink sink(console, *state.Output);
     ScanResult result;
     try {
-      result = ScanReports(
-          lines,
-          {state.ShowInfo, state.ShowData, &line_template,
-           state.LastMeasureTime, state.SlotCursor, state.SlotMinutes},
-          sink);
+      ScanSettings settings(line_template);
+      settings.ShowInfo = state.ShowInfo;
+      settings.ShowData = state.ShowData;
+      settings.LastMeasureTime = state.LastMeasureTime;
+      settings.SlotCursor = state.SlotCursor;
+      settings.SlotMinutes = state.SlotMinutes;
+      result = ScanReports(lines, settings, sink);
       changed = lines.Changed(*unix_ms);
     } catch (const Error& error) {
       // A line that a writer cut or mixed while it was read is no fault of
@@ -185,7 +189,8 @@ std::u16string ExeFolderOf(Platform& platform) {
 }  // namespace
 
 int RunTevo(Platform& platform, const RunOptions& options) {
-  Console console(platform);
+  StandardOutput standard_output(platform);
+  Console console(standard_output, platform.encoding());
   try {
     RunContext context{platform, console, platform.LoadRegionalFormats(),
                        platform.CurrentLocalYear(), ExeFolderOf(platform)};

@@ -21,6 +21,32 @@ OsError ReadableBytes::ReadAt(uint64_t offset, char* buffer, size_t size) {
   return {};
 }
 
+OsError PlatformFileOpener::Open(std::unique_ptr<ReadableFile>* file) {
+  return platform_.OpenForReading(path_, file);
+}
+
+OsError PlatformFileOpener::VersionOfName(FileVersion* version) {
+  return platform_.FileVersionOf(path_, version);
+}
+
+Utf8Validator PlatformFileOpener::utf8_validator() {
+  return platform_.utf8_validator();
+}
+
+std::u16string PlatformFileOpener::OpenErrorMessage(OsError error) {
+  return FileErrorMessage(platform_, u"Cannot open file", path_, error);
+}
+
+bool StandardOutput::IsTerminal() { return platform_.StdoutIsConsole(); }
+
+OsError StandardOutput::Write(std::string_view bytes) {
+  return platform_.WriteStdout(bytes);
+}
+
+std::u16string StandardOutput::ErrorText(OsError error) {
+  return ErrorTextInLine(platform_, error);
+}
+
 Platform& DefaultPlatform() {
   static const std::unique_ptr<Platform> platform = NewSystemPlatform();
   return *platform;

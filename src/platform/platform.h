@@ -245,6 +245,58 @@ class Platform {
   virtual int CurrentLocalYear() = 0;
 };
 
+// One file to be read, as a reader needs it of the system and no more: the
+// file opened, its version as its name leads to it now (see FileVersion),
+// the judge of its UTF-8, and the message of a failure to read it.
+class FileOpener {
+ public:
+  virtual ~FileOpener() = default;
+  virtual OsError Open(std::unique_ptr<ReadableFile>* file) = 0;
+  virtual OsError VersionOfName(FileVersion* version) = 0;
+  virtual Utf8Validator utf8_validator() = 0;
+  // As FileErrorMessage makes it: Cannot open file "<full path>". <why>
+  virtual std::u16string OpenErrorMessage(OsError error) = 0;
+};
+
+// The file at `path` (a relative one in the current folder), through the
+// platform's calls.
+class PlatformFileOpener : public FileOpener {
+ public:
+  PlatformFileOpener(Platform& platform, std::u16string path)
+      : platform_(platform), path_(std::move(path)) {}
+  OsError Open(std::unique_ptr<ReadableFile>* file) override;
+  OsError VersionOfName(FileVersion* version) override;
+  Utf8Validator utf8_validator() override;
+  std::u16string OpenErrorMessage(OsError error) override;
+
+ private:
+  Platform& platform_;
+  const std::u16string path_;
+};
+
+// Where console lines go, as a console needs it of the system and no more:
+// whether it is a terminal, a write, and the system's text for a failed
+// one (as ErrorTextInLine gives it).
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual bool IsTerminal() = 0;
+  virtual OsError Write(std::string_view bytes) = 0;
+  virtual std::u16string ErrorText(OsError error) = 0;
+};
+
+// Standard output, through the platform's calls.
+class StandardOutput : public OutputSink {
+ public:
+  explicit StandardOutput(Platform& platform) : platform_(platform) {}
+  bool IsTerminal() override;
+  OsError Write(std::string_view bytes) override;
+  std::u16string ErrorText(OsError error) override;
+
+ private:
+  Platform& platform_;
+};
+
 // The system's text for `error` as it goes inside a line: without its
 // trailing blanks, control characters and full stops (Windows ends its
 // texts in "." and CR LF).

@@ -16,8 +16,6 @@
 namespace tevo {
 namespace {
 
-constexpr std::u16string_view kReportFileName = u"data.metar";
-
 // Where a piece that ends at `end` is cut so that the validator gets no
 // sequence in part: before a lead byte among its last three bytes, whose
 // sequence may go on in the next piece. Never before `begin`.
@@ -50,9 +48,9 @@ std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
 
 }  // namespace
 
-ReportFile::ReportFile(Platform& platform, size_t piece_size)
-    : platform_(platform), piece_size_(piece_size) {
-  const OsError opened = platform.OpenForReading(kReportFileName, &file_);
+ReportFile::ReportFile(FileOpener& opener, size_t piece_size)
+    : opener_(opener), piece_size_(piece_size) {
+  const OsError opened = opener.Open(&file_);
   if (!opened.ok()) RaiseReadError(opened);
   if (FileVersion version; file_->Version(&version)) opened_ = version;
   // Not cleared: only what the file fills is touched, so that a small file
@@ -100,7 +98,7 @@ void ReportFile::ReadUtf16(std::string_view head) {
 
 void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
                            size_t filled, uint64_t text_begin) {
-  const Utf8Validator is_well_formed = platform_.utf8_validator();
+  const Utf8Validator is_well_formed = opener_.utf8_validator();
   char* piece = piece_buffer->get();
   // piece[0, filled) holds the file's bytes from `offset` on; of those,
   // [judged, filled) are still to be judged and [searched, filled) to be
@@ -183,14 +181,11 @@ bool ReportFile::Changed(std::optional<int64_t> write_time_unix_ms) {
   FileVersion now;
   if (!file_->Version(&now) || now != *opened_) return true;
   FileVersion named;
-  return !platform_.FileVersionOf(kReportFileName, &named).ok() ||
-         named != *opened_;
+  return !opener_.VersionOfName(&named).ok() || named != *opened_;
 }
 
 void ReportFile::RaiseReadError(OsError error) {
-  throw Error(
-      ErrorClass::kEFOpenError,
-      FileErrorMessage(platform_, u"Cannot open file", kReportFileName, error));
+  throw Error(ErrorClass::kEFOpenError, opener_.OpenErrorMessage(error));
 }
 
 }  // namespace tevo

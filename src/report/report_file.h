@@ -23,6 +23,9 @@ namespace tevo {
 // to judge its UTF-8 and to find its first zero byte; then the lines are
 // read back from the end in pieces, only as far as they are asked for.
 // UTF-16 files are decoded whole.
+// The name of the report file, in the current folder.
+inline constexpr std::u16string_view kReportFileName = u"data.metar";
+
 class ReportFile {
  public:
   // The whole file is read forward in pieces of this size, but for its
@@ -37,7 +40,7 @@ class ReportFile {
   // Raises "EFOpenError" when the file cannot be opened or read. A test
   // may give smaller pieces (at least 4 bytes), which the lines are also
   // read back in.
-  explicit ReportFile(Platform& platform, size_t piece_size = kPieceSize);
+  explicit ReportFile(FileOpener& file, size_t piece_size = kPieceSize);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
@@ -74,7 +77,7 @@ class ReportFile {
                  uint64_t text_begin);
   [[noreturn]] void RaiseReadError(OsError error);
 
-  Platform& platform_;
+  FileOpener& opener_;
   const size_t piece_size_;
   std::unique_ptr<ReadableFile> file_;
   std::optional<FileVersion> opened_;  // as it was when opened

@@ -303,8 +303,8 @@ class Scan {
     wide_dew_point_.assign(group_.DewPointText.begin(),
                            group_.DewPointText.end());
     console_line_.clear();
-    settings_.Template->RenderLine(wide_time_, wide_temperature_,
-                                   wide_dew_point_, &console_line_);
+    settings_.Template.RenderLine(wide_time_, wide_temperature_,
+                                  wide_dew_point_, &console_line_);
     listener_.PrintLine(console_line_);
   }
 
@@ -315,11 +315,10 @@ class Scan {
   };
   class AsciiTemplate {
    public:
-    static std::optional<AsciiTemplate> Of(const LineTemplate* line_template) {
-      if (line_template == nullptr) return std::nullopt;
+    static std::optional<AsciiTemplate> Of(const LineTemplate& line_template) {
       AsciiTemplate ascii;
-      if (!Narrow(line_template->Pieces(false), &ascii.with_time_) ||
-          !Narrow(line_template->Pieces(true), &ascii.without_time_)) {
+      if (!Narrow(line_template.Pieces(false), &ascii.with_time_) ||
+          !Narrow(line_template.Pieces(true), &ascii.without_time_)) {
         return std::nullopt;
       }
       return ascii;

@@ -10,11 +10,15 @@
 
 namespace tevo {
 
-// What the scan needs to know of the run.
+// What the scan needs to know of the run; made with the template, which the
+// console's output line and the output file are rendered by.
 struct ScanSettings {
+  explicit ScanSettings(const LineTemplate& line_template)
+      : Template(line_template) {}
+
+  const LineTemplate& Template;
   bool ShowInfo = true;
   bool ShowData = true;
-  const LineTemplate* Template = nullptr;  // for the console's output line
   DateTime LastMeasureTime = 0;
   DateTime SlotCursor = 0;                // where the first slot search starts
   int SlotMinutes = kDefaultSlotMinutes;  // see SlotMinutesOrDefault

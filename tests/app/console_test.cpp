@@ -19,7 +19,8 @@ TEST(Console, ATerminalGetsEachLineAtOnceAFileInBlocks) {
     SCOPED_TRACE(terminal ? "terminal" : "file");
     testing::FakePlatform platform;
     platform.stdout_is_console = terminal;
-    Console console(platform);
+    StandardOutput standard_output(platform);
+    Console console(standard_output, platform.encoding());
     console.PrintLine(u"Template: \u00B0 ");
     EXPECT_EQ(terminal ? "Template: \xC2\xB0 \r\n" : "", platform.stdout_bytes);
     console.PrintAsciiLine("RKSI 022300Z 00/M02");
@@ -35,7 +36,8 @@ TEST(Console, AFailedWriteIsTheInOutError) {
   testing::FakePlatform platform;
   platform.stdout_is_console = true;
   platform.fail_stdout = EPIPE;
-  Console console(platform);
+  StandardOutput standard_output(platform);
+  Console console(standard_output, platform.encoding());
   try {
     console.PrintAsciiLine("line");
     ADD_FAILURE() << "no error";

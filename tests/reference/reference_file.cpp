@@ -47,7 +47,8 @@ bool PreviousText(ReportFile& file, std::u16string* line) {
 }
 
 LineList ReportFileLines(Platform& platform, size_t piece_size) {
-  ReportFile file(platform, piece_size);
+  PlatformFileOpener data(platform, std::u16string(kReportFileName));
+  ReportFile file(data, piece_size);
   std::vector<std::u16string> upward;
   std::u16string line;
   while (PreviousText(file, &line)) upward.push_back(line);

@@ -39,17 +39,17 @@ ScanOutcome ScanAsRun(const ScanInput& input, size_t piece_size) {
   testing::FakePlatform platform;
   platform.files[platform.current_folder + u"data.metar"] = input.report_bytes;
   const LineTemplate line_template(input.template_text);
-  ScanSettings settings;
+  ScanSettings settings(line_template);
   settings.ShowInfo = input.show_info;
   settings.ShowData = input.show_data;
-  settings.Template = &line_template;
   settings.LastMeasureTime = input.last_measure_time;
   settings.SlotCursor = input.slot_cursor;
   settings.SlotMinutes = input.slot_minutes;
   ScanOutcome outcome;
   Recorder recorder(line_template, &outcome);
   try {
-    ReportFile lines(platform, piece_size);
+    PlatformFileOpener data(platform, u"data.metar");
+    ReportFile lines(data, piece_size);
     const ScanResult result = ScanReports(lines, settings, recorder);
     outcome.found_any = result.FoundAny;
     outcome.newest_measure_time = result.NewestMeasureTime;

@@ -230,7 +230,8 @@ TEST(ReportFile, NewestLinesAreReadFromTheTailAlone) {
     reports += "RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\r\n";
   }
   platform.files[u"/work/data.metar"] = reports;
-  ReportFile lines(platform);
+  PlatformFileOpener data(platform, u"data.metar");
+  ReportFile lines(data);
   std::u16string line;
   for (int i = 0; i < 8; ++i)
     ASSERT_TRUE(reference::PreviousText(lines, &line));
@@ -243,7 +244,8 @@ TEST(ReportFile, FileThatCannotBeReadBackIsOpenError) {
   testing::FakePlatform platform;
   platform.files[u"/work/data.metar"] = "RKSI 250000Z\nRKSI 250030Z\n";
   platform.fail_read_at = EIO;
-  ReportFile lines(platform);
+  PlatformFileOpener data(platform, u"data.metar");
+  ReportFile lines(data);
   ReportFile::Line line;
   try {
     lines.Previous(&line);
@@ -319,7 +321,8 @@ TEST(ReportFile, ChangedWhileReadIsTold) {
     testing::FakePlatform platform;
     platform.files[kPath] = kOld;
     platform.write_times_unix_ms[kPath] = 1709635500000;
-    ReportFile lines(platform);
+    PlatformFileOpener data(platform, u"data.metar");
+    ReportFile lines(data);
     bool written = false;
     platform.before_read_at = [&] {
       if (!written) c.write(platform);
@@ -341,7 +344,8 @@ TEST(ReportFile, ChangedWhileReadIsTold) {
   testing::FakePlatform platform;
   platform.files[kPath] = kOld;
   platform.write_times_unix_ms[kPath] = 1709635500000;
-  ReportFile lines(platform);
+  PlatformFileOpener data(platform, u"data.metar");
+  ReportFile lines(data);
   EXPECT_FALSE(lines.Changed(1709635500000));
   EXPECT_TRUE(lines.Changed(1709635499999));
 }

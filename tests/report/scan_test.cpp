@@ -38,8 +38,10 @@ std::vector<std::string> Scan(const std::string& reports, DateTime cursor,
                               DateTime last_measure_time) {
   testing::FakePlatform platform;
   platform.files[platform.current_folder + u"data.metar"] = reports;
-  ReportFile lines(platform);
-  ScanSettings settings;
+  PlatformFileOpener data(platform, u"data.metar");
+  ReportFile lines(data);
+  const LineTemplate line_template(u" ");
+  ScanSettings settings(line_template);
   settings.ShowInfo = false;
   settings.ShowData = false;
   settings.SlotCursor = cursor;
@@ -322,9 +324,9 @@ TEST(ScanReports, PlacesEachReportInItsOwnSlotOrPassesItOver) {
     SCOPED_TRACE(c.name);
     testing::FakePlatform platform;
     platform.files[platform.current_folder + u"data.metar"] = c.reports;
-    ReportFile lines(platform);
-    ScanSettings settings;
-    settings.Template = &line_template;
+    PlatformFileOpener data(platform, u"data.metar");
+    ReportFile lines(data);
+    ScanSettings settings(line_template);
     settings.ShowData = false;
     settings.SlotCursor = FromFields(c.cursor);
     settings.LastMeasureTime = FromFields(c.last_measure);
