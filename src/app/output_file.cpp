@@ -10,15 +10,15 @@ namespace tevo {
 
 namespace {
 
-int PutIn(LineTemplate::Slot slot) {
-  switch (slot) {
-    case LineTemplate::Slot::kTime:
+int MeasurementText(LineTemplate::Content content) {
+  switch (content) {
+    case LineTemplate::Content::kTime:
       return 0;
-    case LineTemplate::Slot::kTemperature:
+    case LineTemplate::Content::kTemperature:
       return 1;
-    case LineTemplate::Slot::kDewPoint:
+    case LineTemplate::Content::kDewPoint:
       return 2;
-    case LineTemplate::Slot::kText:
+    case LineTemplate::Content::kOwnText:
       break;
   }
   return -1;
@@ -30,36 +30,36 @@ OutputFile::OutputFile(Platform& platform, std::u16string path,
                        const LineTemplate& line_template)
     : platform_(platform), path_(std::move(path)) {
   if (path_.empty()) return;
-  // A line is the same whether encoded whole or piece by piece: the narrow
+  // A line is the same whether encoded whole or part by part: the narrow
   // encodings have no state, and where a text of the template ends in half
   // a surrogate pair, what follows it never completes the pair either way.
-  with_time_ = Encode(line_template.Pieces(false));
-  without_time_ = Encode(line_template.Pieces(true));
+  with_time_ = Encode(line_template.Parts(false));
+  without_time_ = Encode(line_template.Parts(true));
   own_texts_.append(kSlack, '\0');
   ascii_as_is_ = platform.encoding().NarrowKeepsAscii();
 }
 
-OutputFile::Steps OutputFile::Encode(
-    const std::vector<LineTemplate::Piece>& pieces) {
-  Steps steps;
-  for (const LineTemplate::Piece& piece : pieces) {
-    if (piece.slot != LineTemplate::Slot::kText || steps.empty()) {
-      steps.push_back({PutIn(piece.slot), own_texts_.size(), 0});
+OutputFile::Segments OutputFile::Encode(
+    const std::vector<LineTemplate::Part>& parts) {
+  Segments segments;
+  for (const LineTemplate::Part& part : parts) {
+    if (part.content != LineTemplate::Content::kOwnText || segments.empty()) {
+      segments.push_back({MeasurementText(part.content), own_texts_.size(), 0});
     }
-    if (piece.slot == LineTemplate::Slot::kText) {
-      const std::string bytes = platform_.encoding().EncodeNarrow(piece.text);
+    if (part.content == LineTemplate::Content::kOwnText) {
+      const std::string bytes = platform_.encoding().EncodeNarrow(part.text);
       own_texts_ += bytes;
-      steps.back().size += bytes.size();
+      segments.back().size += bytes.size();
     }
   }
-  // The line break ends the last step.
-  if (steps.empty()) steps.push_back({-1, own_texts_.size(), 0});
+  // The line break ends the last segment.
+  if (segments.empty()) segments.push_back({-1, own_texts_.size(), 0});
   own_texts_ += "\r\n";
-  steps.back().size += 2;
-  return steps;
+  segments.back().size += 2;
+  return segments;
 }
 
-inline char* OutputFile::Room(size_t size) {
+inline char* OutputFile::SpaceFor(size_t size) {
   if (block_size_ - used_ < size + kSlack) {
     WriteFullBlock();
     if (block_size_ < size + kSlack) Allocate(size + kSlack);
@@ -75,41 +75,46 @@ void OutputFile::AddLine(std::string_view measure_time_text,
     started_ = true;
     Allocate(kFirstBlockSize + kSlack);
     if (platform_.encoding().NarrowIsUtf8()) {
-      std::memcpy(Room(kUtf8Mark.size()), kUtf8Mark.data(), kUtf8Mark.size());
+      std::memcpy(SpaceFor(kUtf8Mark.size()), kUtf8Mark.data(),
+                  kUtf8Mark.size());
       used_ += kUtf8Mark.size();
     }
   }
-  const Steps& steps = measure_time_text.empty() ? without_time_ : with_time_;
-  const std::string_view put_in[] = {measure_time_text, temperature_text,
-                                     dew_point_text};
+  const Segments& segments =
+      measure_time_text.empty() ? without_time_ : with_time_;
+  const std::string_view texts[] = {measure_time_text, temperature_text,
+                                    dew_point_text};
   const char* const own = own_texts_.data();
   if (ascii_as_is_) {
     // The line's length first, then its bytes copied in: one test for room
-    // per line rather than one per piece.
+    // per line rather than one per part.
     size_t length = 0;
-    for (const Step& step : steps) {
-      length += step.size + (step.put_in < 0 ? 0 : put_in[step.put_in].size());
+    for (const Segment& segment : segments) {
+      length += segment.size + (segment.measurement_text < 0
+                                    ? 0
+                                    : texts[segment.measurement_text].size());
     }
-    char* out = Room(length);
-    for (const Step& step : steps) {
-      if (step.put_in >= 0) {
-        const std::string_view text = put_in[step.put_in];
+    char* out = SpaceFor(length);
+    for (const Segment& segment : segments) {
+      if (segment.measurement_text >= 0) {
+        const std::string_view text = texts[segment.measurement_text];
         out = CopyShort(out, text.data(), text.size());
       }
       // The template's own texts and the block both have kSlack bytes of
       // room past what is copied.
-      out = CopyOverlong<kSlack>(out, own + step.offset, step.size);
+      out = CopyOverlong<kSlack>(out, own + segment.offset, segment.size);
     }
     used_ += length;
   } else {
     narrow_.clear();
-    for (const Step& step : steps) {
-      if (step.put_in >= 0) {
-        platform_.encoding().AppendNarrow(Ascii(put_in[step.put_in]), &narrow_);
+    for (const Segment& segment : segments) {
+      if (segment.measurement_text >= 0) {
+        platform_.encoding().AppendNarrow(
+            Ascii(texts[segment.measurement_text]), &narrow_);
       }
-      narrow_.append(own + step.offset, step.size);
+      narrow_.append(own + segment.offset, segment.size);
     }
-    std::memcpy(Room(narrow_.size()), narrow_.data(), narrow_.size());
+    std::memcpy(SpaceFor(narrow_.size()), narrow_.data(), narrow_.size());
     used_ += narrow_.size();
   }
   if (used_ >= block_size_ - kSlack) WriteFullBlock();

@@ -15,7 +15,7 @@ namespace tevo {
 
 // The output file's new content: each line followed by CR LF, in the narrow
 // encoding, with the UTF-8 mark first when that is the encoding. Lines are
-// rendered straight into their bytes, from the template's pieces encoded
+// rendered straight into their bytes, from the template's parts encoded
 // once, and written into the file's staged stand-in a block at a time, so
 // that a run holds one block, never the whole output. A
 // failure to create or write the stand-in is kept, not raised, until Seal:
@@ -51,23 +51,23 @@ class OutputFile {
   static constexpr size_t kFirstBlockSize = 4 * 1024;
   static constexpr size_t kBlockSize = 64 * 1024;
 
-  // Room left past the bytes of a line, so that a short text is copied in
+  // Space left past the bytes of a line, so that a short text is copied in
   // one fixed-size move that may write beyond its end.
   static constexpr size_t kSlack = 16;
 
-  // A line is made of steps, each a text put in (or none) and then one of
-  // the template's own texts, encoded, at [offset, offset + size) of
-  // `own_texts_`.
-  struct Step {
-    int put_in;  // 0 time, 1 temperature, 2 dew point, -1 none
+  // A line is made of segments, each a text of the measurement (or none)
+  // and then one of the template's own texts, encoded, at
+  // [offset, offset + size) of `own_texts_`.
+  struct Segment {
+    int measurement_text;  // 0 time, 1 temperature, 2 dew point, -1 none
     size_t offset;
     size_t size;
   };
-  using Steps = std::vector<Step>;
-  Steps Encode(const std::vector<LineTemplate::Piece>& pieces);
-  // Room for `size` more bytes and kSlack beyond them at the end of the
+  using Segments = std::vector<Segment>;
+  Segments Encode(const std::vector<LineTemplate::Part>& parts);
+  // Space for `size` more bytes and kSlack beyond them at the end of the
   // block, which is written out first when they would not fit.
-  char* Room(size_t size);
+  char* SpaceFor(size_t size);
   // A new, empty block of `size` bytes.
   void Allocate(size_t size);
   // Writes out a block that is full; the next one is twice as large.
@@ -79,8 +79,8 @@ class OutputFile {
   // The template's own texts, one after another, and kSlack bytes more,
   // so that a fixed-size move from any of them stays inside.
   std::string own_texts_;
-  Steps with_time_;
-  Steps without_time_;
+  Segments with_time_;
+  Segments without_time_;
   // TextEncoding::NarrowKeepsAscii, asked once.
   bool ascii_as_is_ = false;
   bool started_ = false;

@@ -22,9 +22,9 @@ namespace {
 constexpr int64_t kUnixEpochDay = 25569;
 
 // Console lines go to the console, output lines into the output file.
-class ScanSink : public ScanListener {
+class ConsoleAndOutputFile : public ScanListener {
  public:
-  ScanSink(Console& console, OutputFile& output)
+  ConsoleAndOutputFile(Console& console, OutputFile& output)
       : console_(console), output_(output) {}
   void PrintLine(std::u16string_view line) override {
     console_.PrintLine(line);
@@ -97,7 +97,7 @@ void Run(RunContext& context, RunState& state) {
         context.platform,
         context.dry_run ? std::u16string() : OutputPathOf(context, state),
         line_template);
-    ScanSink sink(console, *state.Output);
+    ConsoleAndOutputFile sink(console, *state.Output);
     ScanResult result;
     try {
       ScanSettings settings(line_template);
@@ -198,8 +198,8 @@ int RunTevo(Platform& platform, const RunOptions& options) {
     // Held until the run ends, so that a run overlapping another one sees
     // all of its result and never its middle.
     const std::unique_ptr<FolderLock> lock =
-        LockSetup(platform, context.ExeFolder, options.lock_wait_seconds);
-    RunState state(SettingsFile(platform, context.ExeFolder + u"tevo.ini"));
+        LockSetup(platform, context.exe_folder, options.lock_wait_seconds);
+    RunState state(SettingsFile(platform, context.exe_folder + u"tevo.ini"));
     Run(context, state);
     console.Flush();
     return state.ExitCode;

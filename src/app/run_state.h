@@ -49,7 +49,7 @@ struct RunContext {
   Console& console;
   RegionalFormats formats;
   int current_year;
-  std::u16string ExeFolder;
+  std::u16string exe_folder;  // ends in its separator
   // Prints and exits as a run whose files can be written, but Finish tries
   // neither file: a template or a new tevo.ini can be tried safely.
   bool dry_run = false;

@@ -40,20 +40,20 @@ Tokens ReplaceToken(const Tokens& tokens, std::u16string_view pattern,
 LineTemplate::LineTemplate(std::u16string_view template_text) {
   Tokens tokens(template_text.begin(), template_text.end());
   tokens = ReplaceToken(tokens, u"%dt%", kTimeToken);
-  const auto finish = [](Tokens tokens, std::vector<Piece>* pieces) {
+  const auto finish = [](Tokens tokens, std::vector<Part>* parts) {
     tokens = ReplaceToken(tokens, u"%te%", kTemperatureToken);
     tokens = ReplaceToken(tokens, u"%dp%", kDewPointToken);
     for (const int32_t token : tokens) {
       if (token >= 0) {
-        if (pieces->empty() || pieces->back().slot != Slot::kText) {
-          pieces->push_back({Slot::kText, {}});
+        if (parts->empty() || parts->back().content != Content::kOwnText) {
+          parts->push_back({Content::kOwnText, {}});
         }
-        pieces->back().text.push_back(static_cast<char16_t>(token));
+        parts->back().text.push_back(static_cast<char16_t>(token));
       } else {
-        pieces->push_back({token == kTimeToken          ? Slot::kTime
-                           : token == kTemperatureToken ? Slot::kTemperature
-                                                        : Slot::kDewPoint,
-                           {}});
+        parts->push_back({token == kTimeToken          ? Content::kTime
+                          : token == kTemperatureToken ? Content::kTemperature
+                                                       : Content::kDewPoint,
+                          {}});
       }
     }
   };
@@ -66,18 +66,18 @@ void LineTemplate::RenderLine(std::u16string_view measure_time_text,
                               std::u16string_view temperature_text,
                               std::u16string_view dew_point_text,
                               std::u16string* line) const {
-  for (const Piece& piece : Pieces(measure_time_text.empty())) {
-    switch (piece.slot) {
-      case Slot::kText:
-        line->append(piece.text);
+  for (const Part& part : Parts(measure_time_text.empty())) {
+    switch (part.content) {
+      case Content::kOwnText:
+        line->append(part.text);
         break;
-      case Slot::kTime:
+      case Content::kTime:
         line->append(measure_time_text);
         break;
-      case Slot::kTemperature:
+      case Content::kTemperature:
         line->append(temperature_text);
         break;
-      case Slot::kDewPoint:
+      case Content::kDewPoint:
         line->append(dew_point_text);
         break;
     }

@@ -14,7 +14,7 @@ namespace tevo {
 // and a fuzzer hold LineTemplate to that reading (reference::RenderLine).
 //
 // A template taken apart once, so that a run renders each of its lines by
-// joining pieces instead of searching the template three times.
+// joining parts instead of searching the template three times.
 //
 // Where a placeholder stands is settled by the template alone as long as
 // the texts put in cannot form or break a later placeholder, and the texts
@@ -36,20 +36,20 @@ class LineTemplate {
                   std::u16string_view dew_point_text,
                   std::u16string* line) const;
 
-  enum class Slot { kText, kTime, kTemperature, kDewPoint };
-  struct Piece {
-    Slot slot;
-    std::u16string text;  // for kText
+  enum class Content { kOwnText, kTime, kTemperature, kDewPoint };
+  struct Part {
+    Content content;
+    std::u16string text;  // for kOwnText
   };
-  // What a line is joined from, for a caller that keeps the pieces in
+  // What a line is joined from, for a caller that keeps the parts in
   // another form: in order, texts of the template and the texts put in.
-  const std::vector<Piece>& Pieces(bool empty_time_text) const {
+  const std::vector<Part>& Parts(bool empty_time_text) const {
     return empty_time_text ? without_time_ : with_time_;
   }
 
  private:
-  std::vector<Piece> with_time_;     // for a time text that is not empty
-  std::vector<Piece> without_time_;  // for an empty one
+  std::vector<Part> with_time_;     // for a time text that is not empty
+  std::vector<Part> without_time_;  // for an empty one
 };
 
 }  // namespace tevo

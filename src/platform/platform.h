@@ -117,7 +117,7 @@ class ReadableBytes : public ReadableFile {
 };
 
 // Whether `bytes` is well-formed UTF-8. The caller cuts a long text into
-// pieces before lead bytes, so that no sequence is split between two.
+// blocks before lead bytes, so that no sequence is split between two.
 using Utf8Validator = bool (*)(std::string_view bytes);
 
 // A system's functions for initialization files: Windows' private-profile

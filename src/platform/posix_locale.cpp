@@ -15,27 +15,27 @@ namespace tevo {
 
 namespace {
 
-// One piece of a strftime format: a conversion (with its "-" flag) or
+// One token of a strftime format: a conversion (with its "-" flag) or
 // literal text.
-struct FormatPiece {
+struct FormatToken {
   bool is_conversion = false;
   char16_t conversion = 0;
   bool no_padding = false;  // the "-" flag
   std::u16string literal;
 };
 
-void AppendLiteral(std::u16string_view text, std::vector<FormatPiece>* out) {
+void AppendLiteral(std::u16string_view text, std::vector<FormatToken>* out) {
   if (text.empty()) return;
   if (out->empty() || out->back().is_conversion) out->push_back({});
   out->back().literal.append(text);
 }
 
-// Splits a strftime format into pieces, expanding %D, %F, %T, %R and %r
+// Splits a strftime format into tokens, expanding %D, %F, %T, %R and %r
 // (into `t_fmt_ampm`, or "%I:%M:%S %p" when that is empty). The flags "_",
 // "0", "^", "#", a field width and the E and O modifiers are ignored; "-"
 // means no leading zero. %%, %n and %t are literal text.
 void SplitFormat(std::u16string_view format, std::u16string_view t_fmt_ampm,
-                 int depth, std::vector<FormatPiece>* out) {
+                 int depth, std::vector<FormatToken>* out) {
   size_t i = 0;
   while (i < format.size()) {
     const size_t percent = format.find(u'%', i);
@@ -97,22 +97,22 @@ void SplitFormat(std::u16string_view format, std::u16string_view t_fmt_ampm,
   }
 }
 
-std::vector<FormatPiece> SplitFormat(std::u16string_view format,
+std::vector<FormatToken> SplitFormat(std::u16string_view format,
                                      std::u16string_view t_fmt_ampm) {
-  std::vector<FormatPiece> pieces;
-  SplitFormat(format, t_fmt_ampm, 0, &pieces);
-  return pieces;
+  std::vector<FormatToken> tokens;
+  SplitFormat(format, t_fmt_ampm, 0, &tokens);
+  return tokens;
 }
 
-// The separator between pieces `from` and `to` (exclusive): their literal
+// The separator between tokens `from` and `to` (exclusive): their literal
 // text without blanks, when that is one code unit that is neither a letter
 // nor a digit. Conversions in between add nothing.
-std::optional<char16_t> SeparatorBetween(const std::vector<FormatPiece>& pieces,
+std::optional<char16_t> SeparatorBetween(const std::vector<FormatToken>& tokens,
                                          size_t from, size_t to) {
   std::u16string text;
   for (size_t k = from + 1; k < to; ++k) {
-    if (pieces[k].is_conversion) continue;
-    for (char16_t c : pieces[k].literal) {
+    if (tokens[k].is_conversion) continue;
+    for (char16_t c : tokens[k].literal) {
       if (c != u' ') text.push_back(c);
     }
   }
@@ -125,20 +125,20 @@ enum class DateField { kDay, kMonth, kYear };
 struct DateElement {
   DateField field;
   std::u16string element;  // as in a short date pattern
-  size_t piece;            // index in the pieces of D_FMT
+  size_t token;            // index in the tokens of D_FMT
 };
 
-std::optional<DateElement> DateElementOf(const FormatPiece& piece,
+std::optional<DateElement> DateElementOf(const FormatToken& token,
                                          size_t index) {
-  if (!piece.is_conversion) return std::nullopt;
-  switch (piece.conversion) {
+  if (!token.is_conversion) return std::nullopt;
+  switch (token.conversion) {
     case u'd':
-      return DateElement{DateField::kDay, piece.no_padding ? u"d" : u"dd",
+      return DateElement{DateField::kDay, token.no_padding ? u"d" : u"dd",
                          index};
     case u'e':
       return DateElement{DateField::kDay, u"d", index};
     case u'm':
-      return DateElement{DateField::kMonth, piece.no_padding ? u"M" : u"MM",
+      return DateElement{DateField::kMonth, token.no_padding ? u"M" : u"MM",
                          index};
     case u'b':
     case u'h':
@@ -156,11 +156,11 @@ std::optional<DateElement> DateElementOf(const FormatPiece& piece,
 
 // ShortDatePattern and DateSeparatorChar from D_FMT.
 void MapDate(const PosixLocaleItems& items, RegionalFormats* formats) {
-  const std::vector<FormatPiece> pieces =
+  const std::vector<FormatToken> tokens =
       SplitFormat(items.d_fmt, items.t_fmt_ampm);
   std::vector<DateElement> elements;
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    if (auto element = DateElementOf(pieces[k], k))
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    if (auto element = DateElementOf(tokens[k], k))
       elements.push_back(*element);
   }
   int counts[3] = {0, 0, 0};
@@ -184,18 +184,18 @@ void MapDate(const PosixLocaleItems& items, RegionalFormats* formats) {
   formats->ShortDatePattern = ordered[0].element + u"/" + ordered[1].element +
                               u"/" + ordered[2].element;
   formats->DateSeparatorChar =
-      SeparatorBetween(pieces, elements[0].piece, elements[1].piece)
+      SeparatorBetween(tokens, elements[0].token, elements[1].token)
           .value_or(u'/');
 }
 
 // TimeSeparatorChar and LongTimePattern from T_FMT.
 void MapTime(const PosixLocaleItems& items, RegionalFormats* formats) {
-  const std::vector<FormatPiece> pieces =
+  const std::vector<FormatToken> tokens =
       SplitFormat(items.t_fmt, items.t_fmt_ampm);
   std::optional<size_t> hour, minute, designator;
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    if (!pieces[k].is_conversion) continue;
-    const char16_t c = pieces[k].conversion;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    if (!tokens[k].is_conversion) continue;
+    const char16_t c = tokens[k].conversion;
     if (!hour && (c == u'H' || c == u'I' || c == u'k' || c == u'l')) hour = k;
     if (!minute && c == u'M') minute = k;
     if (!designator && (c == u'p' || c == u'P')) designator = k;
@@ -207,9 +207,9 @@ void MapTime(const PosixLocaleItems& items, RegionalFormats* formats) {
   }
   formats->TimeSeparatorChar =
       minute && *minute > *hour
-          ? SeparatorBetween(pieces, *hour, *minute).value_or(u':')
+          ? SeparatorBetween(tokens, *hour, *minute).value_or(u':')
           : u':';
-  const FormatPiece& h = pieces[*hour];
+  const FormatToken& h = tokens[*hour];
   const bool leading_zero =
       (h.conversion == u'H' || h.conversion == u'I') && !h.no_padding;
   // Without both designators a 12-hour text could not be read back.

@@ -39,7 +39,7 @@ struct StageError {
   bool ok() const { return step == kNone; }
 };
 
-// New content for a file, written piece by piece and put in place whole.
+// New content for a file, written block by block and put in place whole.
 // Destroying one that is not committed discards it: the file stays as it
 // was, and nothing is left beside it.
 class StagedFile {

@@ -12,35 +12,35 @@ namespace tevo::windows {
 
 std::string EncodeWith(UINT code_page, std::u16string_view text) {
   std::string bytes;
-  // The calls take int lengths; pieces never split a surrogate pair.
-  constexpr size_t kPiece = 1u << 28;
+  // The calls take int lengths; blocks never split a surrogate pair.
+  constexpr size_t kBlock = 1u << 28;
   while (!text.empty()) {
-    size_t length = std::min(text.size(), kPiece);
+    size_t length = std::min(text.size(), kBlock);
     if (length < text.size() && text[length] >= 0xDC00 &&
         text[length] <= 0xDFFF) {
       --length;
     }
-    const std::wstring piece = Wide(text.substr(0, length));
+    const std::wstring block = Wide(text.substr(0, length));
     text.remove_prefix(length);
-    const int size = WideCharToMultiByte(code_page, 0, piece.data(),
+    const int size = WideCharToMultiByte(code_page, 0, block.data(),
                                          static_cast<int>(length), nullptr, 0,
                                          nullptr, nullptr);
     if (size <= 0) continue;
     const size_t start = bytes.size();
     bytes.resize(start + static_cast<size_t>(size));
-    WideCharToMultiByte(code_page, 0, piece.data(), static_cast<int>(length),
+    WideCharToMultiByte(code_page, 0, block.data(), static_cast<int>(length),
                         bytes.data() + start, size, nullptr, nullptr);
   }
   return bytes;
 }
 
 bool IsWellFormedUtf8BySystem(std::string_view bytes) {
-  // The call takes int lengths. A piece ends before a lead byte, so that no
+  // The call takes int lengths. A block ends before a lead byte, so that no
   // well-formed sequence is split and no ill-formed one made whole.
-  constexpr size_t kPiece = 1u << 30;
+  constexpr size_t kBlock = 1u << 30;
   while (!bytes.empty()) {
-    size_t length = std::min(bytes.size(), kPiece);
-    while (length < bytes.size() && length > kPiece - 4 &&
+    size_t length = std::min(bytes.size(), kBlock);
+    while (length < bytes.size() && length > kBlock - 4 &&
            (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
       --length;
     }

@@ -77,7 +77,7 @@ class WindowsReadableFile : public ReadableFile {
 
   OsError Read(char* buffer, size_t size, size_t* got) override {
     *got = 0;
-    const OsError error = ReadPiece(position_, buffer, size, got);
+    const OsError error = ReadBlock(position_, buffer, size, got);
     position_ += *got;
     return error;
   }
@@ -85,7 +85,7 @@ class WindowsReadableFile : public ReadableFile {
   OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
     while (size > 0) {
       size_t got = 0;
-      const OsError error = ReadPiece(offset, buffer, size, &got);
+      const OsError error = ReadBlock(offset, buffer, size, &got);
       if (!error.ok()) return error;
       if (got == 0) return {ERROR_HANDLE_EOF, OsError::kCutShort};
       buffer += got;
@@ -100,7 +100,7 @@ class WindowsReadableFile : public ReadableFile {
   }
 
  private:
-  OsError ReadPiece(uint64_t offset, char* buffer, size_t size, size_t* got) {
+  OsError ReadBlock(uint64_t offset, char* buffer, size_t size, size_t* got) {
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);

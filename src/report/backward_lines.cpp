@@ -89,8 +89,8 @@ bool BackwardLines::Extend() {
   const size_t keep = static_cast<size_t>(pos_ - start_);
   const size_t room = static_cast<size_t>(start_ - begin_);
   const size_t want =
-      std::min(room, std::max({piece_size_, keep, static_cast<size_t>(2)}));
-  piece_size_ = std::min(2 * piece_size_, max_piece_size_);
+      std::min(room, std::max({block_size_, keep, static_cast<size_t>(2)}));
+  block_size_ = std::min(2 * block_size_, max_block_size_);
   spare_.resize(want + keep);
   const uint64_t new_start = start_ - want;
   error_ = file_.ReadAt(new_start, spare_.data(), want);

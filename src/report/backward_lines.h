@@ -12,7 +12,7 @@
 namespace tevo {
 
 // The lines of bytes [begin, end) of a file, given from the last one upward
-// and read from the end in pieces, so that memory holds a piece and the
+// and read from the end in blocks, so that memory holds a block and the
 // line at hand, never the file. The lines are those that splitting the text
 // forward gives: a line ends at CR LF, LF or CR (so LF CR is two breaks), a
 // break at the very end makes no empty last line, and an empty text has no
@@ -20,19 +20,19 @@ namespace tevo {
 // UTF-8 text can be found on its bytes.
 class BackwardLines {
  public:
-  // The first piece read is small, as a run mostly wants a few lines from
-  // the end; each next one is twice as large, up to kPieceSize.
-  static constexpr size_t kFirstPieceSize = 4 * 1024;
-  static constexpr size_t kPieceSize = 64 * 1024;
+  // The first block read is small, as a run mostly wants a few lines from
+  // the end; each next one is twice as large, up to kBlockSize.
+  static constexpr size_t kFirstBlockSize = 4 * 1024;
+  static constexpr size_t kBlockSize = 64 * 1024;
 
   // `file` must outlive this and hold at least `end` bytes.
   BackwardLines(ReadableFile& file, uint64_t begin, uint64_t end,
-                size_t piece_size = kPieceSize)
+                size_t block_size = kBlockSize)
       : file_(file),
         begin_(begin),
         end_(end),
-        max_piece_size_(piece_size),
-        piece_size_(std::min(kFirstPieceSize, piece_size)) {}
+        max_block_size_(block_size),
+        block_size_(std::min(kFirstBlockSize, block_size)) {}
 
   // The line above the one given last, the last line first; its bytes stay
   // valid until the next call. False when the first line has been given, or
@@ -44,15 +44,15 @@ class BackwardLines {
 
  private:
   bool Start();
-  // Brings the piece before the bytes held into the buffer; false when it
+  // Brings the block before the bytes held into the buffer; false when it
   // cannot be read.
   bool Extend();
 
   ReadableFile& file_;
   const uint64_t begin_;
   const uint64_t end_;
-  const size_t max_piece_size_;
-  size_t piece_size_;
+  const size_t max_block_size_;
+  size_t block_size_;
   bool started_ = false;
   bool done_ = false;
   OsError error_;

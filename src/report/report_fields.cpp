@@ -130,7 +130,7 @@ void AssignMinusForM(std::basic_string_view<Char> part, std::string* out) {
 // becomes `*text`, kept in `*kept` unless it is `part` as it stands.
 template <typename Char>
 bool ReadIntegerPart(std::basic_string_view<Char> part,
-                     AsciiTemperatureGroup::Kept* kept,
+                     AsciiTemperatureGroup::Storage* kept,
                      std::string_view* text) {
   // Nearly always a few digits, perhaps after "M" or "-": an integer text
   // as it stands, once its "M" is "-".
@@ -146,16 +146,16 @@ bool ReadIntegerPart(std::basic_string_view<Char> part,
         }
       }
       for (size_t i = 0; i < part.size(); ++i) {
-        kept->Short[i] = static_cast<char>(part[i]);
+        kept->small[i] = static_cast<char>(part[i]);
       }
-      if (sign) kept->Short[0] = '-';
-      *text = std::string_view(kept->Short, part.size());
+      if (sign) kept->small[0] = '-';
+      *text = std::string_view(kept->small, part.size());
       return true;
     }
   }
-  AssignMinusForM(part, &kept->Long);
-  *text = kept->Long;
-  return ParseIntegerText(kept->Long).has_value();
+  AssignMinusForM(part, &kept->large);
+  *text = kept->large;
+  return ParseIntegerText(kept->large).has_value();
 }
 
 // Whether `field`, whose first "/" is at `slash`, is a temperature group,
@@ -163,9 +163,9 @@ bool ReadIntegerPart(std::basic_string_view<Char> part,
 template <typename Char>
 bool ReadTemperatureField(std::basic_string_view<Char> field, size_t slash,
                           AsciiTemperatureGroup* group) {
-  if (!ReadIntegerPart(field.substr(0, slash), &group->KeptTexts[0],
+  if (!ReadIntegerPart(field.substr(0, slash), &group->storage[0],
                        &group->TemperatureText) ||
-      !ReadIntegerPart(field.substr(slash + 1), &group->KeptTexts[1],
+      !ReadIntegerPart(field.substr(slash + 1), &group->storage[1],
                        &group->DewPointText)) {
     return false;
   }

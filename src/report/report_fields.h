@@ -62,11 +62,11 @@ struct AsciiTemperatureGroup {
 
   // Where the texts not taken from the line are kept: a short one in
   // place, any other in a string.
-  struct Kept {
-    char Short[16];
-    std::string Long;
+  struct Storage {
+    char small[16];
+    std::string large;
   };
-  Kept KeptTexts[2];
+  Storage storage[2];
 };
 
 // FindTemperatureGroup over the fields of `line` from position `rest` on,

@@ -16,12 +16,12 @@
 namespace tevo {
 namespace {
 
-// Where a piece that ends at `end` is cut so that the validator gets no
+// Where a block that ends at `end` is cut so that the validator gets no
 // sequence in part: before a lead byte among its last three bytes, whose
-// sequence may go on in the next piece. Never before `begin`.
-size_t CutBeforeLead(std::string_view piece, size_t begin, size_t end) {
+// sequence may go on in the next block. Never before `begin`.
+size_t CutBeforeLead(std::string_view block, size_t begin, size_t end) {
   for (size_t back = 1; back <= 3 && back <= end - begin; ++back) {
-    const auto byte = static_cast<unsigned char>(piece[end - back]);
+    const auto byte = static_cast<unsigned char>(block[end - back]);
     if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
     return byte >= 0xC0 ? end - back : end;
   }
@@ -48,21 +48,21 @@ std::u16string DecodeUtf16Text(std::string_view bytes, bool big_endian) {
 
 }  // namespace
 
-ReportFile::ReportFile(FileOpener& opener, size_t piece_size)
-    : opener_(opener), piece_size_(piece_size) {
+ReportFile::ReportFile(FileOpener& opener, size_t block_size)
+    : opener_(opener), block_size_(block_size) {
   const OsError opened = opener.Open(&file_);
   if (!opened.ok()) RaiseReadError(opened);
   if (FileVersion version; file_->Version(&version)) opened_ = version;
   // Not cleared: only what the file fills is touched, so that a small file
   // costs a small run.
-  const size_t size = std::min(kSmallPieceSize, piece_size_);
-  std::unique_ptr<char[]> piece(new char[size]);
-  const size_t filled = Fill(piece.get(), size);
-  const std::string_view head(piece.get(), filled);
+  const size_t size = std::min(kSmallBlockSize, block_size_);
+  std::unique_ptr<char[]> block(new char[size]);
+  const size_t filled = Fill(block.get(), size);
+  const std::string_view head(block.get(), filled);
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
     ReadUtf16(head);
   } else {
-    JudgeUtf8(&piece, size, filled, head.starts_with(kUtf8Mark) ? 3 : 0);
+    JudgeUtf8(&block, size, filled, head.starts_with(kUtf8Mark) ? 3 : 0);
   }
 }
 
@@ -83,10 +83,10 @@ void ReportFile::ReadUtf16(std::string_view head) {
   std::string bytes(head);
   for (;;) {
     const size_t old_size = bytes.size();
-    bytes.resize(old_size + piece_size_);
-    const size_t got = Fill(bytes.data() + old_size, piece_size_);
+    bytes.resize(old_size + block_size_);
+    const size_t got = Fill(bytes.data() + old_size, block_size_);
     bytes.resize(old_size + got);
-    if (got < piece_size_) break;
+    if (got < block_size_) break;
   }
   // The mark chose the byte order; it is no part of the text.
   std::u16string text = DecodeUtf16Text(std::string_view(bytes).substr(2),
@@ -96,11 +96,11 @@ void ReportFile::ReadUtf16(std::string_view head) {
   next_utf16_line_ = utf16_lines_.Count() - 1;
 }
 
-void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
+void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* block_buffer, size_t size,
                            size_t filled, uint64_t text_begin) {
   const Utf8Validator is_well_formed = opener_.utf8_validator();
-  char* piece = piece_buffer->get();
-  // piece[0, filled) holds the file's bytes from `offset` on; of those,
+  char* block = block_buffer->get();
+  // block[0, filled) holds the file's bytes from `offset` on; of those,
   // [judged, filled) are still to be judged and [searched, filled) to be
   // searched for a zero byte.
   uint64_t offset = 0;
@@ -111,15 +111,15 @@ void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
     const bool at_end = filled < size;
     if (!zero) {
       const void* found =
-          std::memchr(piece + searched, '\0', filled - searched);
+          std::memchr(block + searched, '\0', filled - searched);
       if (found) {
         zero = offset +
-               static_cast<size_t>(static_cast<const char*>(found) - piece);
+               static_cast<size_t>(static_cast<const char*>(found) - block);
       }
       searched = filled;
     }
-    // A sequence that the piece cuts off is judged with the next piece.
-    const std::string_view bytes(piece, filled);
+    // A sequence that the block cuts off is judged with the next block.
+    const std::string_view bytes(block, filled);
     const size_t cut = at_end ? filled : CutBeforeLead(bytes, judged, filled);
     const std::string_view judging = bytes.substr(judged, cut - judged);
     // ASCII is well-formed: the validator, slower, judges only the rest.
@@ -127,24 +127,24 @@ void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* piece_buffer, size_t size,
     if (!ascii && !is_well_formed(judging)) return;  // no lines at all
     all_ascii_ = all_ascii_ && ascii;
     if (at_end) break;
-    std::memmove(piece, piece + cut, filled - cut);
+    std::memmove(block, block + cut, filled - cut);
     offset += cut;
     filled -= cut;
     searched -= cut;
     judged = 0;
-    if (size < piece_size_ && offset >= kSmallPartSize) {
-      // A large file: the rest goes in larger pieces.
-      std::unique_ptr<char[]> larger(new char[piece_size_]);
-      std::memcpy(larger.get(), piece, filled);
-      *piece_buffer = std::move(larger);
-      piece = piece_buffer->get();
-      size = piece_size_;
+    if (size < block_size_ && offset >= kSmallBlocksUpTo) {
+      // A large file: the rest goes in larger blocks.
+      std::unique_ptr<char[]> larger(new char[block_size_]);
+      std::memcpy(larger.get(), block, filled);
+      *block_buffer = std::move(larger);
+      block = block_buffer->get();
+      size = block_size_;
     }
-    filled += Fill(piece + filled, size - filled);
+    filled += Fill(block + filled, size - filled);
   }
   const uint64_t text_end = zero ? *zero : offset + filled;
   utf8_lines_.emplace(*file_, text_begin, text_end,
-                      std::min(piece_size_, BackwardLines::kPieceSize));
+                      std::min(block_size_, BackwardLines::kBlockSize));
 }
 
 bool ReportFile::Previous(Line* line) {

@@ -21,26 +21,26 @@ namespace tevo {
 // in byte pairs without checks, and the text cut at its first U+0000; its
 // lines end at CR LF, LF or CR. The whole file is read once from its start,
 // to judge its UTF-8 and to find its first zero byte; then the lines are
-// read back from the end in pieces, only as far as they are asked for.
+// read back from the end in blocks, only as far as they are asked for.
 // UTF-16 files are decoded whole.
 // The name of the report file, in the current folder.
 inline constexpr std::u16string_view kReportFileName = u"data.metar";
 
 class ReportFile {
  public:
-  // The whole file is read forward in pieces of this size, but for its
-  // first kSmallPartSize bytes, which are read in pieces of kSmallPieceSize.
+  // The whole file is read forward in blocks of this size, but for its
+  // first kSmallBlocksUpTo bytes, which are read in blocks of kSmallBlockSize.
   // A small file so costs few pages of fresh memory, whose first touch
   // costs more than copying the bytes, and is judged in the processor's
   // cache; a large one takes few reads.
-  static constexpr size_t kPieceSize = 256 * 1024;
-  static constexpr size_t kSmallPieceSize = 8 * 1024;
-  static constexpr uint64_t kSmallPartSize = 256 * 1024;
+  static constexpr size_t kBlockSize = 256 * 1024;
+  static constexpr size_t kSmallBlockSize = 8 * 1024;
+  static constexpr uint64_t kSmallBlocksUpTo = 256 * 1024;
 
   // Raises "EFOpenError" when the file cannot be opened or read. A test
-  // may give smaller pieces (at least 4 bytes), which the lines are also
+  // may give smaller blocks (at least 4 bytes), which the lines are also
   // read back in.
-  explicit ReportFile(FileOpener& file, size_t piece_size = kPieceSize);
+  explicit ReportFile(FileOpener& file, size_t block_size = kBlockSize);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
@@ -50,9 +50,9 @@ class ReportFile {
   // as UTF-16 text: reports are nearly always ASCII, and their bytes can be
   // used as they are. Raises "EFOpenError" when the file cannot be read.
   struct Line {
-    bool IsAscii = false;
-    std::string_view Ascii;    // when IsAscii
-    std::u16string_view Text;  // otherwise
+    bool is_ascii = false;
+    std::string_view ascii;    // when is_ascii
+    std::u16string_view text;  // otherwise
   };
   bool Previous(Line* line);
 
@@ -69,16 +69,16 @@ class ReportFile {
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.
   size_t Fill(char* buffer, size_t size);
-  // The forward pass, from the first piece of the file on: `head`, or
-  // `(*piece)[0, filled)` of `size` bytes, which may be replaced by a larger
-  // piece.
+  // The forward pass, from the first block of the file on: `head`, or
+  // `(*block)[0, filled)` of `size` bytes, which may be replaced by a larger
+  // block.
   void ReadUtf16(std::string_view head);
-  void JudgeUtf8(std::unique_ptr<char[]>* piece, size_t size, size_t filled,
+  void JudgeUtf8(std::unique_ptr<char[]>* block, size_t size, size_t filled,
                  uint64_t text_begin);
   [[noreturn]] void RaiseReadError(OsError error);
 
   FileOpener& opener_;
-  const size_t piece_size_;
+  const size_t block_size_;
   std::unique_ptr<ReadableFile> file_;
   std::optional<FileVersion> opened_;  // as it was when opened
   bool cut_short_ = false;

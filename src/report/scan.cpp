@@ -104,22 +104,22 @@ class Walk {
   template <typename Char>
   std::basic_string_view<Char> Current() const {
     if constexpr (std::is_same_v<Char, char>) {
-      return current_.Ascii;
+      return current_.ascii;
     } else {
-      return current_.Text;
+      return current_.text;
     }
   }
-  bool CurrentIsAscii() const { return current_.IsAscii; }
+  bool CurrentIsAscii() const { return current_.is_ascii; }
 
   // The line above the one visited, or null at the top of the file. The
   // visited line is copied first, since reading the next line may reuse
   // its memory; Current gives the copy from then on.
   const ReportFile::Line* Above() {
     if (!looked_above_) {
-      kept_ascii_.assign(current_.Ascii);
-      kept_text_.assign(current_.Text);
-      current_.Ascii = kept_ascii_;
-      current_.Text = kept_text_;
+      kept_ascii_.assign(current_.ascii);
+      kept_text_.assign(current_.text);
+      current_.ascii = kept_ascii_;
+      current_.text = kept_text_;
       has_above_ = lines_.Previous(&above_);
       looked_above_ = true;
     }
@@ -242,9 +242,9 @@ class Scan {
     const ReportFile::Line* above = walk.Above();
     if (above == nullptr) return true;
     TimeGroup time;
-    const bool read = above->IsAscii
-                          ? TryReadTimeGroup(ReportBody(above->Ascii), &time)
-                          : TryReadTimeGroup(ReportBody(above->Text), &time);
+    const bool read = above->is_ascii
+                          ? TryReadTimeGroup(ReportBody(above->ascii), &time)
+                          : TryReadTimeGroup(ReportBody(above->text), &time);
     return read && search_.SeekSlot(slot, time).has_value();
   }
 
@@ -286,13 +286,13 @@ class Scan {
   void PrintOutputLine() {
     const std::string& time = time_text_.text();
     if (ascii_template_) {
-      const std::string_view put_in[] = {
+      const std::string_view texts[] = {
           {}, time, group_.TemperatureText, group_.DewPointText};
       ascii_line_.clear();
-      for (const AsciiPiece& piece : ascii_template_->pieces(time.empty())) {
-        ascii_line_.append(piece.slot == LineTemplate::Slot::kText
-                               ? std::string_view(piece.text)
-                               : put_in[static_cast<int>(piece.slot)]);
+      for (const AsciiPart& part : ascii_template_->parts(time.empty())) {
+        ascii_line_.append(part.content == LineTemplate::Content::kOwnText
+                               ? std::string_view(part.text)
+                               : texts[static_cast<int>(part.content)]);
       }
       listener_.PrintAsciiLine(ascii_line_);
       return;
@@ -308,40 +308,40 @@ class Scan {
     listener_.PrintLine(console_line_);
   }
 
-  // A template's pieces with their texts as bytes, when all are ASCII.
-  struct AsciiPiece {
-    LineTemplate::Slot slot;
+  // A template's parts with their texts as bytes, when all are ASCII.
+  struct AsciiPart {
+    LineTemplate::Content content;
     std::string text;
   };
   class AsciiTemplate {
    public:
     static std::optional<AsciiTemplate> Of(const LineTemplate& line_template) {
       AsciiTemplate ascii;
-      if (!Narrow(line_template.Pieces(false), &ascii.with_time_) ||
-          !Narrow(line_template.Pieces(true), &ascii.without_time_)) {
+      if (!Narrow(line_template.Parts(false), &ascii.with_time_) ||
+          !Narrow(line_template.Parts(true), &ascii.without_time_)) {
         return std::nullopt;
       }
       return ascii;
     }
-    const std::vector<AsciiPiece>& pieces(bool empty_time_text) const {
+    const std::vector<AsciiPart>& parts(bool empty_time_text) const {
       return empty_time_text ? without_time_ : with_time_;
     }
 
    private:
-    static bool Narrow(const std::vector<LineTemplate::Piece>& pieces,
-                       std::vector<AsciiPiece>* ascii) {
-      for (const LineTemplate::Piece& piece : pieces) {
-        for (const char16_t c : piece.text) {
+    static bool Narrow(const std::vector<LineTemplate::Part>& parts,
+                       std::vector<AsciiPart>* ascii) {
+      for (const LineTemplate::Part& part : parts) {
+        for (const char16_t c : part.text) {
           if (c >= 0x80) return false;
         }
         ascii->push_back(
-            {piece.slot, std::string(piece.text.begin(), piece.text.end())});
+            {part.content, std::string(part.text.begin(), part.text.end())});
       }
       return true;
     }
 
-    std::vector<AsciiPiece> with_time_;
-    std::vector<AsciiPiece> without_time_;
+    std::vector<AsciiPart> with_time_;
+    std::vector<AsciiPart> without_time_;
   };
 
   const ScanSettings& settings_;

@@ -38,17 +38,17 @@ std::u16string DecodeReportBytes(std::string_view bytes,
 bool PreviousText(ReportFile& file, std::u16string* line) {
   ReportFile::Line raw;
   if (!file.Previous(&raw)) return false;
-  if (raw.IsAscii) {
-    line->assign(raw.Ascii.begin(), raw.Ascii.end());
+  if (raw.is_ascii) {
+    line->assign(raw.ascii.begin(), raw.ascii.end());
   } else {
-    line->assign(raw.Text);
+    line->assign(raw.text);
   }
   return true;
 }
 
-LineList ReportFileLines(Platform& platform, size_t piece_size) {
+LineList ReportFileLines(Platform& platform, size_t block_size) {
   PlatformFileOpener data(platform, std::u16string(kReportFileName));
-  ReportFile file(data, piece_size);
+  ReportFile file(data, block_size);
   std::vector<std::u16string> upward;
   std::u16string line;
   while (PreviousText(file, &line)) upward.push_back(line);

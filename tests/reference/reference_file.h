@@ -23,9 +23,9 @@ std::u16string DecodeReportBytes(
 bool PreviousText(ReportFile& file, std::u16string* line);
 
 // Every line of "data.metar" in file order, as ReportFile reads them back
-// from the end in pieces of `piece_size` bytes. Raises like ReportFile.
+// from the end in pieces of `block_size` bytes. Raises like ReportFile.
 LineList ReportFileLines(Platform& platform,
-                         size_t piece_size = ReportFile::kPieceSize);
+                         size_t block_size = ReportFile::kBlockSize);
 
 }  // namespace tevo::reference
 

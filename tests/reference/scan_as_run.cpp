@@ -35,7 +35,7 @@ class Recorder : public ScanListener {
 
 }  // namespace
 
-ScanOutcome ScanAsRun(const ScanInput& input, size_t piece_size) {
+ScanOutcome ScanAsRun(const ScanInput& input, size_t block_size) {
   testing::FakePlatform platform;
   platform.files[platform.current_folder + u"data.metar"] = input.report_bytes;
   const LineTemplate line_template(input.template_text);
@@ -49,7 +49,7 @@ ScanOutcome ScanAsRun(const ScanInput& input, size_t piece_size) {
   Recorder recorder(line_template, &outcome);
   try {
     PlatformFileOpener data(platform, u"data.metar");
-    ReportFile lines(data, piece_size);
+    ReportFile lines(data, block_size);
     const ScanResult result = ScanReports(lines, settings, recorder);
     outcome.found_any = result.FoundAny;
     outcome.newest_measure_time = result.NewestMeasureTime;

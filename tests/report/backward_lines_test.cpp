@@ -16,11 +16,11 @@ namespace {
 using Lines = std::vector<std::u16string>;
 
 // Every line of bytes [begin, end) of `bytes`, read backwards in pieces of
-// `piece_size`, put back in file order; each byte widened to a code unit.
-Lines Backward(std::string_view bytes, size_t piece_size, size_t begin = 0,
+// `block_size`, put back in file order; each byte widened to a code unit.
+Lines Backward(std::string_view bytes, size_t block_size, size_t begin = 0,
                size_t end = std::string_view::npos) {
   ReadableBytes file{std::string(bytes)};
-  BackwardLines lines(file, begin, std::min(end, bytes.size()), piece_size);
+  BackwardLines lines(file, begin, std::min(end, bytes.size()), block_size);
   Lines upward;
   std::string_view line;
   while (lines.Previous(&line)) upward.emplace_back(line.begin(), line.end());
@@ -36,7 +36,7 @@ Lines Forward(std::string_view bytes) {
 
 // Pieces so small that every break, a CR LF above all, falls across two of
 // them somewhere, and the size a run reads in.
-constexpr size_t kPieceSizes[] = {1, 2, 3, 5, 7, BackwardLines::kPieceSize};
+constexpr size_t kPieceSizes[] = {1, 2, 3, 5, 7, BackwardLines::kBlockSize};
 
 TEST(BackwardLines, SameLinesAsSplittingForward) {
   const std::string_view kTexts[] = {
@@ -69,10 +69,10 @@ TEST(BackwardLines, SameLinesAsSplittingForward) {
       "\tA \r\n  \r\nB",
   };
   for (const std::string_view text : kTexts) {
-    for (const size_t piece_size : kPieceSizes) {
-      EXPECT_EQ(Forward(text), Backward(text, piece_size))
+    for (const size_t block_size : kPieceSizes) {
+      EXPECT_EQ(Forward(text), Backward(text, block_size))
           << ::testing::PrintToString(std::string(text)) << " in pieces of "
-          << piece_size;
+          << block_size;
     }
   }
 }
@@ -83,10 +83,10 @@ TEST(BackwardLines, OnlyTheBytesBetweenBeginAndEnd) {
       "\xEF\xBB\xBF"
       "A\r\nB\n\0C\nD",
       12);
-  for (const size_t piece_size : kPieceSizes) {
-    EXPECT_EQ((Lines{u"A", u"B"}), Backward(bytes, piece_size, 3, 8));
+  for (const size_t block_size : kPieceSizes) {
+    EXPECT_EQ((Lines{u"A", u"B"}), Backward(bytes, block_size, 3, 8));
     // A CR LF whose CR lies before `begin` is a LF alone.
-    EXPECT_EQ((Lines{u"", u"B"}), Backward("A\r\nB", piece_size, 2));
+    EXPECT_EQ((Lines{u"", u"B"}), Backward("A\r\nB", block_size, 2));
   }
 }
 

@@ -31,11 +31,11 @@ const std::string kBeMark = "\xFE\xFF";
 // Loads `bytes` as the data.metar of the fake's current folder, its UTF-8
 // judged by `validator`, or by tevo's own when that is null.
 Lines Load(const std::string& bytes, Utf8Validator validator = nullptr,
-           size_t piece_size = ReportFile::kPieceSize) {
+           size_t block_size = ReportFile::kBlockSize) {
   testing::FakePlatform platform;
   if (validator) platform.validator = validator;
   platform.files[platform.current_folder + u"data.metar"] = bytes;
-  return testing::Items(reference::ReportFileLines(platform, piece_size));
+  return testing::Items(reference::ReportFileLines(platform, block_size));
 }
 
 // Real reports of one station, the last given a remark that needs more than
@@ -179,9 +179,9 @@ TEST(ReportFile, SameLinesWhereverThePiecesEnd) {
   for (const std::string& bytes : kBytes) {
     const Lines whole =
         testing::Items(LineList::FromText(reference::DecodeReportBytes(bytes)));
-    for (const size_t piece_size : {4, 5, 6, 7, 11}) {
-      EXPECT_EQ(whole, Load(bytes, nullptr, piece_size))
-          << ::testing::PrintToString(bytes) << " in pieces of " << piece_size;
+    for (const size_t block_size : {4, 5, 6, 7, 11}) {
+      EXPECT_EQ(whole, Load(bytes, nullptr, block_size))
+          << ::testing::PrintToString(bytes) << " in pieces of " << block_size;
     }
   }
 }
@@ -190,25 +190,25 @@ TEST(ReportFile, SameLinesWhereverThePiecesEnd) {
 // must change nothing either, whatever sequence it falls into.
 TEST(ReportFile, SameLinesPastTheFirstPartOfALargeFile) {
   std::string text;
-  while (text.size() <= ReportFile::kSmallPartSize + 64 * 1024) {
+  while (text.size() <= ReportFile::kSmallBlocksUpTo + 64 * 1024) {
     text += kReportUtf8;
   }
   // ASCII, but for two four-byte sequences across the ends of pieces, the
   // second across the end of the last small piece, so that its first bytes
   // move into the first larger piece.
-  std::string straddling(ReportFile::kSmallPartSize + 128 * 1024, 'x');
+  std::string straddling(ReportFile::kSmallBlocksUpTo + 128 * 1024, 'x');
   for (size_t i = 50; i < straddling.size(); i += 51) straddling[i] = '\n';
   const std::string thermometer = "\xF0\x9F\x8C\xA1";
-  const size_t first_end = ReportFile::kSmallPartSize;
+  const size_t first_end = ReportFile::kSmallBlocksUpTo;
   straddling.replace(first_end - 2, 4, thermometer);
-  straddling.replace(first_end - 2 + ReportFile::kSmallPieceSize - 2, 4,
+  straddling.replace(first_end - 2 + ReportFile::kSmallBlockSize - 2, 4,
                      thermometer);
   const std::string kBytes[] = {
       straddling,
       text,
       kUtf8Mark + text,
       text + "\xC2"s,  // ill-formed at the very end
-      text.substr(0, ReportFile::kSmallPartSize + 5) + "\0"s + text,
+      text.substr(0, ReportFile::kSmallBlocksUpTo + 5) + "\0"s + text,
   };
   for (const std::string& bytes : kBytes) {
     const Lines whole =

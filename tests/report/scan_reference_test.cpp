@@ -35,8 +35,8 @@ std::string Described(const ScanInput& input) {
 void ExpectSameAsReference(const ScanInput& input) {
   const ScanOutcome expected = ReferenceScan(input);
   // Small pieces, so that lines fall across them.
-  for (const size_t piece_size : {size_t{256} * 1024, size_t{7}}) {
-    const ScanOutcome outcome = ScanAsRun(input, piece_size);
+  for (const size_t block_size : {size_t{256} * 1024, size_t{7}}) {
+    const ScanOutcome outcome = ScanAsRun(input, block_size);
     ASSERT_EQ(expected.console, outcome.console) << Described(input);
     ASSERT_EQ(expected.output, outcome.output) << Described(input);
     ASSERT_EQ(expected.error, outcome.error) << Described(input);
