@@ -91,7 +91,7 @@ void CheckTimeGroup(const LineList& fields) {
     // The first piece that is no integer text is named, the earlier ones
     // converted.
     const std::u16string_view field = fields.At(1);
-    for (size_t start : {0, 2, 4}) {
+    for (const size_t start : {size_t{0}, size_t{2}, size_t{4}}) {
       const std::u16string_view piece = Piece(field, start);
       if (ParseIntegerText(piece)) continue;
       FUZZ_CHECK(error.message() == u"''" + std::u16string(piece) +

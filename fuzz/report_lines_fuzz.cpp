@@ -24,11 +24,11 @@
 
 namespace {
 
-void CheckBackwardLines(std::string_view bytes, size_t piece_size) {
+void CheckBackwardLines(std::string_view bytes, size_t block_size) {
   const tevo::LineList forward =
       tevo::LineList::FromText(std::u16string(bytes.begin(), bytes.end()));
   tevo::ReadableBytes file{std::string(bytes)};
-  tevo::BackwardLines lines(file, 0, bytes.size(), piece_size);
+  tevo::BackwardLines lines(file, 0, bytes.size(), block_size);
   int index = forward.Count();
   std::string_view line;
   while (lines.Previous(&line)) {
@@ -39,13 +39,13 @@ void CheckBackwardLines(std::string_view bytes, size_t piece_size) {
   FUZZ_CHECK(index == 0);
 }
 
-void CheckReportFile(std::string_view bytes, size_t piece_size) {
+void CheckReportFile(std::string_view bytes, size_t block_size) {
   const tevo::LineList whole =
       tevo::LineList::FromText(tevo::reference::DecodeReportBytes(bytes));
   tevo::testing::FakePlatform platform;
   platform.files[platform.current_folder + u"data.metar"] = std::string(bytes);
   const tevo::LineList lines =
-      tevo::reference::ReportFileLines(platform, piece_size);
+      tevo::reference::ReportFileLines(platform, block_size);
   FUZZ_CHECK(lines.Count() == whole.Count());
   for (int i = 0; i < lines.Count(); ++i) {
     FUZZ_CHECK(lines.At(i) == whole.At(i));
@@ -56,10 +56,10 @@ void CheckReportFile(std::string_view bytes, size_t piece_size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const size_t piece_size = 4 + data[0] % 64;
+  const size_t block_size = 4 + data[0] % 64;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1),
                                size - 1);
-  CheckBackwardLines(bytes, piece_size);
-  CheckReportFile(bytes, piece_size);
+  CheckBackwardLines(bytes, block_size);
+  CheckReportFile(bytes, block_size);
   return 0;
 }

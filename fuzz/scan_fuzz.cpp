@@ -55,12 +55,12 @@ void CheckTimes(const tevo::reference::ScanInput& input,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const size_t piece_size = 4 + data[0] % 64;
+  const size_t block_size = 4 + data[0] % 64;
   tevo::reference::ByteChoices choices(data + 1, size - 1);
   const tevo::reference::ScanInput input =
       tevo::reference::GenerateScanInput(choices);
   const ScanOutcome expected = tevo::reference::ReferenceScan(input);
-  const ScanOutcome outcome = tevo::reference::ScanAsRun(input, piece_size);
+  const ScanOutcome outcome = tevo::reference::ScanAsRun(input, block_size);
   FUZZ_CHECK(outcome.console == expected.console);
   FUZZ_CHECK(outcome.output == expected.output);
   FUZZ_CHECK(outcome.error == expected.error);

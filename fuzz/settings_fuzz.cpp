@@ -177,10 +177,12 @@ void CheckLineChanges(std::basic_string_view<Unit> old_units,
              new_lines[new_lines.size() - 1 - suffix]) {
     ++suffix;
   }
-  std::vector<Line<Unit>> removed(old_lines.begin() + prefix,
-                                  old_lines.end() - suffix);
-  std::vector<Line<Unit>> added(new_lines.begin() + prefix,
-                                new_lines.end() - suffix);
+  const auto kept_before = static_cast<std::ptrdiff_t>(prefix);
+  const auto kept_after = static_cast<std::ptrdiff_t>(suffix);
+  std::vector<Line<Unit>> removed(old_lines.begin() + kept_before,
+                                  old_lines.end() - kept_after);
+  std::vector<Line<Unit>> added(new_lines.begin() + kept_before,
+                                new_lines.end() - kept_after);
   // A last line without a line break gets one before anything that is added
   // after it.
   if (removed.size() == 1 && suffix == 0 && removed[0].line_break.empty() &&

@@ -100,13 +100,13 @@ void Run(RunContext& context, RunState& state) {
     ConsoleAndOutputFile sink(console, *state.Output);
     ScanResult result;
     try {
-      ScanSettings settings(line_template);
-      settings.ShowInfo = state.ShowInfo;
-      settings.ShowData = state.ShowData;
-      settings.LastMeasureTime = state.LastMeasureTime;
-      settings.SlotCursor = state.SlotCursor;
-      settings.SlotMinutes = state.SlotMinutes;
-      result = ScanReports(lines, settings, sink);
+      ScanSettings scan_settings(line_template);
+      scan_settings.ShowInfo = state.ShowInfo;
+      scan_settings.ShowData = state.ShowData;
+      scan_settings.LastMeasureTime = state.LastMeasureTime;
+      scan_settings.SlotCursor = state.SlotCursor;
+      scan_settings.SlotMinutes = state.SlotMinutes;
+      result = ScanReports(lines, scan_settings, sink);
       changed = lines.Changed(*unix_ms);
     } catch (const Error& error) {
       // A line that a writer cut or mixed while it was read is no fault of

@@ -81,9 +81,10 @@ int DayOfMonth(int64_t day) {
 }
 
 int64_t DayNumber(int year, int month, int day) {
-  const std::chrono::sys_days date = std::chrono::year{year} /
-                                     static_cast<unsigned>(month) /
-                                     static_cast<unsigned>(day);
+  const std::chrono::sys_days date =
+      std::chrono::year{year} /
+      std::chrono::month{static_cast<unsigned>(month)} /
+      std::chrono::day{static_cast<unsigned>(day)};
   return (date - kEpoch).count();
 }
 

@@ -74,7 +74,7 @@ bool HoldsAmPm(std::u16string_view pattern) {
 void AppendNumber(int value, int min_digits, std::u16string* out) {
   std::u16string digits = DecimalText(value);
   if (digits.size() < static_cast<size_t>(min_digits)) {
-    out->append(min_digits - digits.size(), u'0');
+    out->append(static_cast<size_t>(min_digits) - digits.size(), u'0');
   }
   out->append(digits);
 }
@@ -118,9 +118,10 @@ void WritePattern(std::u16string_view pattern, bool time_pattern,
       if (n <= 2) {
         AppendNumber(f.day, static_cast<int>(n), out);
       } else if (n == 3) {
-        out->append(formats.DayAbbreviations[DayOfWeek(f)]);
+        out->append(
+            formats.DayAbbreviations[static_cast<size_t>(DayOfWeek(f))]);
       } else {
-        out->append(formats.DayNames[DayOfWeek(f)]);
+        out->append(formats.DayNames[static_cast<size_t>(DayOfWeek(f))]);
       }
       after_hour = false;
       i += n;
@@ -131,9 +132,10 @@ void WritePattern(std::u16string_view pattern, bool time_pattern,
       } else if (n <= 2) {
         AppendNumber(f.month, static_cast<int>(n), out);
       } else if (n == 3) {
-        out->append(formats.MonthAbbreviations[f.month - 1]);
+        out->append(
+            formats.MonthAbbreviations[static_cast<size_t>(f.month - 1)]);
       } else {
-        out->append(formats.MonthNames[f.month - 1]);
+        out->append(formats.MonthNames[static_cast<size_t>(f.month - 1)]);
       }
       after_hour = false;
       i += n;

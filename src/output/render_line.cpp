@@ -40,10 +40,10 @@ Tokens ReplaceToken(const Tokens& tokens, std::u16string_view pattern,
 LineTemplate::LineTemplate(std::u16string_view template_text) {
   Tokens tokens(template_text.begin(), template_text.end());
   tokens = ReplaceToken(tokens, u"%dt%", kTimeToken);
-  const auto finish = [](Tokens tokens, std::vector<Part>* parts) {
-    tokens = ReplaceToken(tokens, u"%te%", kTemperatureToken);
-    tokens = ReplaceToken(tokens, u"%dp%", kDewPointToken);
-    for (const int32_t token : tokens) {
+  const auto finish = [](Tokens rest, std::vector<Part>* parts) {
+    rest = ReplaceToken(rest, u"%te%", kTemperatureToken);
+    rest = ReplaceToken(rest, u"%dp%", kDewPointToken);
+    for (const int32_t token : rest) {
       if (token >= 0) {
         if (parts->empty() || parts->back().content != Content::kOwnText) {
           parts->push_back({Content::kOwnText, {}});

@@ -58,7 +58,7 @@ int Convert(iconv_t cd, char** in, size_t* in_left, std::string* out) {
     size_t out_left = sizeof buffer;
     const size_t result = iconv(cd, in, in_left, &out_ptr, &out_left);
     const int error = result == static_cast<size_t>(-1) ? errno : 0;
-    out->append(buffer, out_ptr - buffer);
+    out->append(buffer, static_cast<size_t>(out_ptr - buffer));
     if (error == E2BIG) continue;
     return error;
   }
@@ -70,7 +70,7 @@ void Reset(iconv_t cd, std::string* out) {
   char* out_ptr = buffer;
   size_t out_left = sizeof buffer;
   iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
-  out->append(buffer, out_ptr - buffer);
+  out->append(buffer, static_cast<size_t>(out_ptr - buffer));
 }
 
 }  // namespace

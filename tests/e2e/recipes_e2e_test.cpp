@@ -153,8 +153,9 @@ std::vector<Report> Dated(const std::string& fixture, int year,
       ++year;
     }
     last_day = day;
-    const Time observed = At(year, month, day, std::stoi(group.substr(2, 2)),
-                             std::stoi(group.substr(4, 2)));
+    const Time observed =
+        At(year, month, static_cast<unsigned>(day),
+           std::stoi(group.substr(2, 2)), std::stoi(group.substr(4, 2)));
     const Time stored =
         reports.empty()
             ? observed

@@ -114,7 +114,9 @@ TEST(FindIniValue, TrimsThenDropsOnePairOfQuotes) {
 TEST(FindIniValue, CutsTheValueAfterItsQuotesAreGone) {
   FakePlatform::Utf8Encoding platform;
   std::string long_value;
-  for (int i = 0; i < 3000; ++i) long_value.push_back('0' + i % 10);
+  for (int i = 0; i < 3000; ++i) {
+    long_value.push_back(static_cast<char>('0' + i % 10));
+  }
   const std::u16string first(long_value.begin(), long_value.begin() + 2047);
 
   EXPECT_EQ(FindIniValue("[main]\nTemplate=" + long_value + "\n", u"main",

@@ -161,8 +161,8 @@ class PlatformContract : public ::testing::TestWithParam<bool> {
 
 INSTANTIATE_TEST_SUITE_P(SystemAndFake, PlatformContract,
                          ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "System" : "Fake";
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "System" : "Fake";
                          });
 
 TEST_P(PlatformContract, FullPathFoldsDotsOfAnAbsolutePath) {

@@ -119,7 +119,8 @@ ScanInput GenerateScanInput(Choices& choices) {
   input.last_measure_time =
       choices.Below(3) == 0
           ? 0
-          : FromMsCount(start + choices.Below(count) * 30 * kMinuteMs);
+          : FromMsCount(start + choices.Below(static_cast<uint32_t>(count)) *
+                                    30 * kMinuteMs);
   return input;
 }
 

@@ -21,7 +21,9 @@ class Choices {
 class SeededChoices : public Choices {
  public:
   explicit SeededChoices(uint32_t seed) : engine_(seed) {}
-  uint32_t Below(uint32_t bound) override { return engine_() % bound; }
+  uint32_t Below(uint32_t bound) override {
+    return static_cast<uint32_t>(engine_() % bound);
+  }
 
  private:
   std::mt19937 engine_;

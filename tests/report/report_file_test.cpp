@@ -179,7 +179,8 @@ TEST(ReportFile, SameLinesWhereverThePiecesEnd) {
   for (const std::string& bytes : kBytes) {
     const Lines whole =
         testing::Items(LineList::FromText(reference::DecodeReportBytes(bytes)));
-    for (const size_t block_size : {4, 5, 6, 7, 11}) {
+    for (const size_t block_size :
+         {size_t{4}, size_t{5}, size_t{6}, size_t{7}, size_t{11}}) {
       EXPECT_EQ(whole, Load(bytes, nullptr, block_size))
           << ::testing::PrintToString(bytes) << " in pieces of " << block_size;
     }
