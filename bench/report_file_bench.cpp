@@ -115,7 +115,9 @@ long PeakResidentKib() {
 double ChildrenCpuSeconds() {
   struct rusage usage;
   getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -132,9 +134,9 @@ long ReadEveryLine() {
 
 int LoadAndPrintMemory() {
   const auto file_size = std::filesystem::file_size("data.metar");
-  const long before_kib = PeakResidentKib();
+  const auto before_kib = static_cast<double>(PeakResidentKib());
   const long count = ReadEveryLine();
-  const long peak_kib = PeakResidentKib();
+  const auto peak_kib = static_cast<double>(PeakResidentKib());
   const double size_kib = static_cast<double>(file_size) / 1024;
   std::printf(
       "lines %ld\nfile size %.1f MiB\npeak resident %.1f MiB before reading, "

@@ -348,7 +348,11 @@ class FakePlatform : public Platform {
       files_at_kill = files;
     }
     std::string text = name + " " + ToUtf8(path);
-    if (!other.empty()) text += " " + ToUtf8(other);
+    if (!other.empty()) {
+      // Appended in two steps: GCC 12 warns of " " + text, wrongly.
+      text += ' ';
+      text += ToUtf8(other);
+    }
     if (name != "write" || calls.empty() || calls.back() != text) {
       calls.push_back(text);
     }
