@@ -177,13 +177,8 @@ class Scan {
       // correction, a report off the slots, or one from ahead of the file
       // time. Dated by another report's slot it would be wrong, so it is
       // passed over and the cursor stays for the next.
-      if (settings_.ShowInfo) {
-        std::basic_string<Char>& out = LineOf<Char>();
-        out.clear();
-        AppendAscii("No observation slot found for ", &out);
-        out.append(line);
-        PrintLine(std::basic_string_view<Char>(out));
-      }
+      if (settings_.ShowInfo)
+        PrintAbout("No observation slot found for ", line);
       return true;
     }
     cursor_ms_ = *slot;
@@ -199,11 +194,7 @@ class Scan {
 
     if (!FindTemperatureGroup(body, rest, &group_)) {
       if (settings_.ShowInfo) {
-        std::basic_string<Char>& out = LineOf<Char>();
-        out.clear();
-        AppendAscii("No temperature / dew point data found for ", &out);
-        out.append(line);
-        PrintLine(std::basic_string_view<Char>(out));
+        PrintAbout("No temperature / dew point data found for ", line);
       }
       return true;
     }
@@ -250,6 +241,17 @@ class Scan {
 
   void PrintLine(std::u16string_view text) { listener_.PrintLine(text); }
   void PrintLine(std::string_view ascii) { listener_.PrintAsciiLine(ascii); }
+
+  // A console line that says what became of a report: `what`, then the
+  // report line as it stands.
+  template <typename Char>
+  void PrintAbout(std::string_view what, std::basic_string_view<Char> line) {
+    std::basic_string<Char>& out = LineOf<Char>();
+    out.clear();
+    AppendAscii(what, &out);
+    out.append(line);
+    PrintLine(std::basic_string_view<Char>(out));
+  }
 
   // The console line to build, of the kind of the report line.
   template <typename Char>
