@@ -177,8 +177,9 @@ class Scan {
       // correction, a report off the slots, or one from ahead of the file
       // time. Dated by another report's slot it would be wrong, so it is
       // passed over and the cursor stays for the next.
-      if (settings_.ShowInfo)
+      if (settings_.ShowInfo) {
         PrintAbout("No observation slot found for ", line);
+      }
       return true;
     }
     cursor_ms_ = *slot;
