@@ -178,8 +178,8 @@ bool ReportFile::Changed(std::optional<int64_t> write_time_unix_ms) {
       opened_->write_time_unix_ms != *write_time_unix_ms) {
     return true;
   }
-  FileVersion now;
-  if (!file_->Version(&now) || now != *opened_) return true;
+  // What the name leads to now: the file opened, in its state now, unless
+  // another was put in its place or it is gone; either way a change.
   FileVersion named;
   return !opener_.VersionOfName(&named).ok() || named != *opened_;
 }

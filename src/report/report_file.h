@@ -58,11 +58,11 @@ class ReportFile {
 
   // Whether the file changed while it was read, so that the lines given may
   // be of no one version of it: a read came back short (the lines then end
-  // early, without an error), or the file or the one its name leads to now
-  // is not the version that was opened. With `write_time_unix_ms`, the
-  // last-write time that the caller read before the file was opened, a
-  // version of another time counts as a change too. A file read whole when
-  // opened (a pipe) cannot change.
+  // early, without an error), or the file its name leads to now is not the
+  // version that was opened (rewritten, grown, cut, touched, or replaced). With
+  // `write_time_unix_ms`, the last-write time that the caller read before the
+  // file was opened, a version of another time counts as a change too. A file
+  // read whole when opened (a pipe) cannot change.
   bool Changed(std::optional<int64_t> write_time_unix_ms = std::nullopt);
 
  private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/error.h"
 #include "common/text.h"
 #include "fake_platform.h"
 #include "output/render_line.h"
@@ -340,6 +341,32 @@ TEST(ScanReports, PlacesEachReportInItsOwnSlotOrPassesItOver) {
       EXPECT_EQ(*c.newest, ToFields(result.NewestMeasureTime));
     }
   }
+}
+
+// A line above whose time group cannot be read confirms no gap, even
+// where the pieces it reads before the bad one would: the report below it
+// is passed over, and the line fails on its own visit.
+TEST(ScanReports, AnUnreadableLineAboveConfirmsNoGap) {
+  testing::FakePlatform platform;
+  platform.files[platform.current_folder + u"data.metar"] =
+      "X 051100Z 0/0\nX 0512ZZ 1/1\nX 051230Z 2/0\nX 071200Z 3/0\nX 0713";
+  PlatformFileOpener data(platform, u"data.metar");
+  ReportFile lines(data);
+  const LineTemplate line_template(u"%dt% %te%/%dp% ");
+  ScanSettings settings(line_template);
+  settings.ShowData = false;
+  settings.SlotCursor = FromFields({2024, 3, 7, 12, 30});
+  settings.LastMeasureTime = FromFields({2024, 3, 1});
+  Log log;
+  try {
+    ScanReports(lines, settings, log);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(u"''ZZ'' is not a valid integer value", error.message());
+  }
+  EXPECT_EQ((std::vector<std::string>{"2024-03-07T12:00:00.000Z 3/0"}),
+            log.taken);
+  EXPECT_EQ("||No observation slot found for X 051230Z 2/0||", log.console);
 }
 
 }  // namespace
