@@ -256,6 +256,7 @@ TEST_F(RunTest, FailuresThatAreNotTheFilesEndInAnErrorLine) {
     int CurrentLocalYear() override {
       if (kind_ == 1) throw std::length_error("basic_string::_M_create");
       if (kind_ == 2) throw 7;
+      if (kind_ == 3) throw std::runtime_error("random_device::random_device");
       return FakePlatform::CurrentLocalYear();
     }
 
@@ -264,7 +265,7 @@ TEST_F(RunTest, FailuresThatAreNotTheFilesEndInAnErrorLine) {
   };
   const struct {
     const char* name;
-    int throws;  // 0: nothing, 1: a std::exception, 2: anything else
+    int throws;  // 0: nothing, 1 or 3: a std::exception, 2: anything else
     int fail_exe_folder;
     const char* line;
   } kCases[] = {
@@ -275,6 +276,8 @@ TEST_F(RunTest, FailuresThatAreNotTheFilesEndInAnErrorLine) {
        "EUnexpectedError: basic_string::_M_create\r\n"},
       {"something else thrown", 2, 0,
        "EUnexpectedError: a failure of an unknown kind\r\n"},
+      {"another library's exception", 3, 0,
+       "EUnexpectedError: random_device::random_device\r\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
