@@ -240,8 +240,15 @@ bool VersionOfHandle(HANDLE handle, FileVersion* version) {
   version->write_time_unix_ms =
       static_cast<int64_t>(ticks / 10'000) - 11'644'473'600'000;
   version->write_time_rest = static_cast<int64_t>(ticks % 10'000);
-  // Writers are shut out while tevo reads: the other fields tell enough.
-  version->change_time = 0;
+  // Writers are shut out while tevo reads, but a file can change between
+  // two looks at it; its change time tells a rewrite that kept the size and
+  // set the last-write time back.
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic,
+                                    sizeof basic)) {
+    return false;
+  }
+  version->change_time = basic.ChangeTime.QuadPart;
   return true;
 }
 

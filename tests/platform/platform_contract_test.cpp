@@ -235,12 +235,17 @@ TEST_P(PlatformContract, VersionsOfAFileTellChangesApart) {
   EXPECT_TRUE(
       platform().FileVersionOf(world().path(u"missing"), &named).not_found());
 
-  // Another file of other content under the name.
+  // Rewritten to the same length, its last-write time set back: its
+  // change time tells. File systems keep that time in steps of a few
+  // milliseconds, so the rewrite comes a step later.
   file.reset();
-  world().Write(u"data.metar", "two two\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  world().Write(u"data.metar", "two\n");
   world().SetWriteTime(u"data.metar", 1709635500123);
   ASSERT_TRUE(
       platform().FileVersionOf(world().path(u"data.metar"), &named).ok());
+  EXPECT_EQ(4u, named.size);
+  EXPECT_EQ(1709635500123, named.write_time_unix_ms);
   EXPECT_NE(opened, named);
 }
 
