@@ -98,8 +98,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // Two runs started together, over and over, as reports keep coming; in
 // every third round data.metar is replaced between the two starts. Every
-// measurement is taken by exactly one run, and LastMeasureTime ends each
-// round at the newest report.
+// measurement is taken by exactly one run that exits with 0, and
+// LastMeasureTime ends each round at the newest report.
 TEST(ConcurrencyE2E, TwoRunsAtOnceTakeEveryMeasurementOnce) {
   constexpr int kRounds = 30;
   TevoSandbox box;
@@ -130,6 +130,10 @@ TEST(ConcurrencyE2E, TwoRunsAtOnceTakeEveryMeasurementOnce) {
           << result.exit_code << "\n"
           << result.out;
       EXPECT_EQ("", result.err);
+      // Only a run that exits with 0 has taken what its data lines show: a
+      // run that met data.metar replaced under it (exit 1) has shown what
+      // it read and taken nothing, which a later run takes.
+      if (result.exit_code != 0) continue;
       for (const std::string& line : LinesOf(result.out)) {
         taken.push_back(line);
       }
