@@ -336,6 +336,19 @@ TEST(PosixPlatform, FullPathWithoutACurrentFolderSaysSo) {
   EXPECT_EQ(u"<current folder unknown: No such file or directory>/data.metar",
             full);
 }
+
+// A file system that keeps no folder to sync (fsync gives EINVAL, as /proc
+// does) lets a run go on; a folder that is not there fails.
+TEST(PosixPlatform, FolderSyncFailsOnlyWhereItCouldBeDone) {
+  const std::unique_ptr<Platform> platform = NewSystemPlatform();
+  EXPECT_TRUE(platform->SyncFolder(u"/proc").ok());
+  EXPECT_TRUE(
+      platform->SyncFolder(FromUtf8(fs::temp_directory_path().string())).ok());
+  std::string gone = (fs::temp_directory_path() / "tevo-gone-XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(gone.data()));
+  fs::remove(gone);
+  EXPECT_TRUE(platform->SyncFolder(FromUtf8(gone)).not_found());
+}
 #endif
 
 }  // namespace

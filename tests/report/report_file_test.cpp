@@ -299,6 +299,8 @@ TEST(ReportFile, ChangedWhileReadIsTold) {
     const char* name;
     std::function<void(testing::FakePlatform&)> write;  // between the passes
     bool changed;
+    // After the lines are read, before Changed is asked.
+    std::function<void(testing::FakePlatform&)> after = nullptr;
   } kCases[] = {
       {"left alone", [](testing::FakePlatform&) {}, false},
       {"rewritten in place, same length",
@@ -311,6 +313,10 @@ TEST(ReportFile, ChangedWhileReadIsTold) {
        true},
       {"cut short", [&](testing::FakePlatform& p) { p.files[kPath].resize(5); },
        true},
+      // Its version then tells nothing: only the short read does.
+      {"cut short while read, then put back",
+       [&](testing::FakePlatform& p) { p.files[kPath].resize(5); }, true,
+       [&](testing::FakePlatform& p) { p.files[kPath] = kOld; }},
       {"replaced by another file, same bytes",
        [&](testing::FakePlatform& p) { p.file_numbers[kPath] = 2; }, true},
       {"touched",
@@ -332,6 +338,7 @@ TEST(ReportFile, ChangedWhileReadIsTold) {
     std::u16string line;
     Lines read;
     while (reference::PreviousText(lines, &line)) read.push_back(line);
+    if (c.after) c.after(platform);
     EXPECT_EQ(c.changed, lines.Changed());
     EXPECT_EQ(c.changed, lines.Changed(1709635500000));
     if (!c.changed) {
