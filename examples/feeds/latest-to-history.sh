@@ -27,7 +27,11 @@ if [ $# -ne 2 ] || [ -z "$1" ] || [ -z "$2" ]; then
   echo "usage: $me LATEST HISTORY" >&2
   exit 2
 fi
-latest=$1
+# A name that awk cannot take for an assignment (as it would a=b.txt).
+case $1 in
+/*) latest=$1 ;;
+*) latest=./$1 ;;
+esac
 # A path with a folder part, for the temporary file beside it, and one
 # that find cannot take for an option.
 case $2 in
@@ -35,7 +39,7 @@ case $2 in
 *) history=./$2 ;;
 esac
 if [ ! -f "$latest" ] || [ ! -r "$latest" ]; then
-  echo "$me: cannot read $latest" >&2
+  echo "$me: cannot read $1" >&2
   exit 1
 fi
 if [ -e "$history" ] && [ ! -f "$history" ]; then

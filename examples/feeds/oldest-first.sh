@@ -23,14 +23,18 @@ if [ $# -ne 2 ] || [ -z "$1" ] || [ -z "$2" ]; then
   echo "usage: $me LIST DATA" >&2
   exit 2
 fi
-list=$1
+# A name that awk cannot take for an assignment (as it would a=b.txt).
+case $1 in
+/*) list=$1 ;;
+*) list=./$1 ;;
+esac
 # A path with a folder part, for the temporary file beside it.
 case $2 in
 /*) data=$2 ;;
 *) data=./$2 ;;
 esac
 if [ ! -f "$list" ] || [ ! -r "$list" ]; then
-  echo "$me: cannot read $list" >&2
+  echo "$me: cannot read $1" >&2
   exit 1
 fi
 if [ -e "$data" ] && [ ! -f "$data" ]; then
@@ -58,7 +62,7 @@ awk '
 case $status in
 0) ;;
 3)
-  echo "$me: $list holds no report; $2 left as it was" >&2
+  echo "$me: $1 holds no report; $2 left as it was" >&2
   exit 1
   ;;
 *)

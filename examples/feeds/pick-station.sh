@@ -37,7 +37,11 @@ case $1 in
 '' | *[!A-Za-z0-9]*) usage ;;
 esac
 station=$1
-cycle=$2
+# A name that awk cannot take for an assignment (as it would a=b.txt).
+case $2 in
+/*) cycle=$2 ;;
+*) cycle=./$2 ;;
+esac
 # A path with a folder part, for the temporary file beside it, and one
 # that find cannot take for an option.
 case $3 in
@@ -45,7 +49,7 @@ case $3 in
 *) history=./$3 ;;
 esac
 if [ ! -f "$cycle" ] || [ ! -r "$cycle" ]; then
-  echo "$me: cannot read $cycle" >&2
+  echo "$me: cannot read $2" >&2
   exit 1
 fi
 if [ -e "$history" ] && [ ! -f "$history" ]; then

@@ -26,14 +26,18 @@ if [ $# -ne 2 ] || [ -z "$1" ] || [ -z "$2" ]; then
   echo "usage: $me ARCHIVE DATA" >&2
   exit 2
 fi
-archive=$1
+# A name that awk cannot take for an assignment (as it would a=b.txt).
+case $1 in
+/*) archive=$1 ;;
+*) archive=./$1 ;;
+esac
 # A path with a folder part, for the temporary file beside it.
 case $2 in
 /*) data=$2 ;;
 *) data=./$2 ;;
 esac
 if [ ! -f "$archive" ] || [ ! -r "$archive" ]; then
-  echo "$me: cannot read $archive" >&2
+  echo "$me: cannot read $1" >&2
   exit 1
 fi
 if [ -e "$data" ] && [ ! -f "$data" ]; then
@@ -86,11 +90,11 @@ stamp=$(awk -v out="$tmp" '
 case $status in
 0) ;;
 3)
-  echo "$me: $archive holds no report; $2 left as it was" >&2
+  echo "$me: $1 holds no report; $2 left as it was" >&2
   exit 1
   ;;
 4)
-  echo "$me: line $stamp of $archive does not start with a YYYYMMDDhhmm timestamp and a report; $2 left as it was" >&2
+  echo "$me: line $stamp of $1 does not start with a YYYYMMDDhhmm timestamp and a report; $2 left as it was" >&2
   exit 1
   ;;
 *)

@@ -270,7 +270,8 @@ class Feed {
     for (const std::string& argument : arguments) {
       command += " " + Quoted(argument);
     }
-    command += " 2>" + Quoted(err_path);
+    // A cron line has no input: a recipe that read its own would get none.
+    command += " </dev/null 2>" + Quoted(err_path);
     ShellResult result;
     const int status = std::system(command.c_str());
 #ifdef _WIN32
@@ -867,6 +868,51 @@ TEST_F(RecipesE2E, BadArgumentsAndInputsAreRefused) {
               TimeOf(feed.InWork("data.metar")));
     EXPECT_EQ(folder, TevoSandbox::ListFolder(feed.box().work()));
     EXPECT_EQ("", TevoSandbox::ListFolder(feed.InWork("folder")));
+  }
+}
+
+// An input whose name has the shape of an awk assignment (a=b) is read as
+// the file it names, as any other.
+TEST_F(RecipesE2E, InputNamedLikeAnAssignmentIsReadAsAFile) {
+  const std::vector<Report> station = Incheon();
+  const std::string first = station[0].line;
+  const std::string second = station[1].line;
+  const struct {
+    const char* script;
+    std::vector<std::string> arguments;  // the input is the one with "="
+    std::string input;
+    std::vector<std::string> data;
+  } kCases[] = {
+      {"latest-to-history.sh",
+       {"latest=RKSI.TXT", "data.metar"},
+       DateLine(station[0].stored) + "\n" + first + "\n",
+       {first}},
+      {"pick-station.sh",
+       {"RKSI", "cycle=00Z.TXT", "data.metar"},
+       DateLine(station[0].stored) + "\n" + first + "\n\n",
+       {first}},
+      {"strip-timestamps.sh",
+       {"archive=RKSI.txt", "data.metar"},
+       Timestamp(station[0].stored) + " " + first + "\n" +
+           Timestamp(station[1].stored) + " " + second + "\n",
+       {first, second}},
+      {"oldest-first.sh",
+       {"list=RKSI.txt", "data.metar"},
+       second + "\n" + first + "\n",
+       {first, second}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    Feed feed;
+    for (const std::string& argument : c.arguments) {
+      if (argument.find('=') != argument.npos) {
+        TevoSandbox::WriteFile(feed.InWork(argument), c.input);
+      }
+    }
+    feed.Poll(c.script, c.arguments);
+    const auto data = TevoSandbox::ReadFile(feed.box().report_path());
+    ASSERT_TRUE(data.has_value()) << "no data.metar";
+    EXPECT_EQ(c.data, Lines(*data));
   }
 }
 
