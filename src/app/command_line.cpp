@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,19 +39,28 @@ CommandLine Refusal(CommandLine command_line, std::string_view argument,
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine command_line;
-  for (const std::string_view argument : arguments) {
+  const std::string wait_needs =
+      "--wait needs a whole number of seconds from 0 to " +
+      std::to_string(kLongestWait);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
     if (argument == "-n" || argument == "--dry-run") {
       command_line.run.dry_run = true;
     } else if (argument == "--wait" || argument.starts_with("--wait=")) {
-      // What follows "--wait=", empty for "--wait" alone.
-      const std::string_view value =
-          argument.substr(std::min(argument.size(), std::size_t{7}));
+      // "--wait=SECONDS", or "--wait SECONDS" as getopt takes an option's
+      // value.
+      std::string_view value;
+      if (argument.size() > 6) {
+        value = argument.substr(7);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        return Refusal(command_line, argument, wait_needs);
+      }
       const std::optional<int64_t> wait = WaitSeconds(value);
       if (!wait) {
         return Refusal(command_line, argument,
-                       "--wait needs a whole number of seconds from 0 to " +
-                           std::to_string(kLongestWait) + ", not '" +
-                           std::string(value) + "'");
+                       wait_needs + ", not '" + std::string(value) + "'");
       }
       command_line.run.lock_wait_seconds = *wait;
     } else if (argument == "-h" || argument == "--help") {
@@ -70,35 +78,58 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   return command_line;
 }
 
-std::u16string InstalledPrefix(Platform& platform,
-                               std::u16string_view exe_folder) {
-  const std::u16string configured = Ascii(TEVO_INSTALL_PREFIX);
+namespace {
+
+// `folder` of the installation at `prefix`: GNUInstallDirs gives folders
+// relative to the prefix unless set absolute.
+std::u16string UnderPrefix(std::u16string_view prefix,
+                           std::string_view folder) {
+  return folder.starts_with('/')
+             ? Ascii(folder)
+             : std::u16string(prefix) + u"/" + Ascii(folder);
+}
+
+bool HasManual(Platform& platform, std::u16string_view prefix) {
+  FileVersion version;
+  return platform
+      .FileVersionOf(UnderPrefix(prefix, TEVO_INSTALL_MANDIR) + u"/man1/tevo.1",
+                     &version)
+      .ok();
+}
+
+}  // namespace
+
+std::optional<std::u16string> InstalledPrefix(Platform& platform,
+                                              std::u16string_view exe_folder) {
   // A binary in <prefix>/<bindir>/, beside which the manual lies.
   const std::u16string bin = Ascii(TEVO_INSTALL_BINDIR);
-  if (exe_folder.size() < bin.size() + 2) return configured;
-  const char16_t separator = exe_folder.back();
-  const std::u16string_view folder =
-      exe_folder.substr(0, exe_folder.size() - 1);
-  if (!folder.ends_with(bin) ||
-      folder[folder.size() - bin.size() - 1] != separator) {
-    return configured;
+  if (exe_folder.size() >= bin.size() + 2) {
+    const std::u16string_view folder =
+        exe_folder.substr(0, exe_folder.size() - 1);
+    if (folder.ends_with(bin) &&
+        folder[folder.size() - bin.size() - 1] == exe_folder.back()) {
+      const std::u16string prefix(
+          folder.substr(0, folder.size() - bin.size() - 1));
+      if (HasManual(platform, prefix)) return prefix;
+    }
   }
-  const std::u16string prefix(folder.substr(0, folder.size() - bin.size() - 1));
-  FileVersion version;
-  const std::u16string page =
-      prefix + separator + Ascii(TEVO_INSTALL_MANDIR) + u"/man1/tevo.1";
-  return platform.FileVersionOf(page, &version).ok() ? prefix : configured;
+  const std::u16string configured = Ascii(TEVO_INSTALL_PREFIX);
+  if (HasManual(platform, configured)) return configured;
+  return std::nullopt;
 }
 
 std::u16string HelpText(std::u16string_view exe_folder,
-                        std::u16string_view prefix) {
-  const auto under_prefix = [&](std::string_view folder) {
-    // GNUInstallDirs gives folders relative to the prefix unless set
-    // absolute.
-    return folder.starts_with('/')
-               ? Ascii(folder)
-               : std::u16string(prefix) + u"/" + Ascii(folder);
-  };
+                        const std::optional<std::u16string>& prefix) {
+  // Named only where they are, so that a copy of a binary installed
+  // elsewhere sends nobody to an empty folder.
+  const std::u16string where =
+      prefix ? u"Manual:    man " + UnderPrefix(*prefix, TEVO_INSTALL_MANDIR) +
+                   u"/man1/tevo.1\n"
+                   u"Examples:  " +
+                   UnderPrefix(*prefix, TEVO_INSTALL_DOCDIR) + u"/examples/\n"
+             : u"Manual:    man tevo\n"
+               u"Examples:  share/doc/tevo/examples/ where tevo was "
+               u"installed\n";
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
          u"       tevo -h | -V\n"
          u"\n"
@@ -128,8 +159,12 @@ std::u16string HelpText(std::u16string_view exe_folder,
          u"  -V, --version  print the version\n"
          u"\n"
          u"Exit codes:\n"
-         u"  0  new measurements were taken and written\n"
-         u"  1  data.metar is not newer than the last measurement\n"
+         u"  0  new measurements were taken and written (or an interrupted "
+         u"run's put in\n"
+         u"     place)\n"
+         u"  1  data.metar is not newer than the last measurement, or it "
+         u"changed while it\n"
+         u"     was read\n"
          u"  2  no data.metar, or no new measurement in it\n"
          u"  3  the run failed (its error line says why), or an argument was "
          u"refused\n"
@@ -137,14 +172,8 @@ std::u16string HelpText(std::u16string_view exe_folder,
          u"Run every time under the same locale (LC_ALL): tevo.ini keeps the "
          u"time in its\n"
          u"format.\n"
-         u"\n"
-         u"Manual:    man " +
-         under_prefix(TEVO_INSTALL_MANDIR) +
-         u"/man1/tevo.1\n"
-         u"Examples:  " +
-         under_prefix(TEVO_INSTALL_DOCDIR) +
-         u"/examples/\n"
-         u"           (tevo.ini, feed recipes, systemd units)\n";
+         u"\n" +
+         where + u"           (tevo.ini, feed recipes, systemd units)\n";
 }
 
 namespace {
@@ -178,7 +207,7 @@ int RunCommandLine(Platform& platform,
         return Answer(
             platform,
             HelpText(u"<not found: " + ErrorTextInLine(platform, error) + u">/",
-                     Ascii(TEVO_INSTALL_PREFIX)));
+                     InstalledPrefix(platform, u"")));
       }
       return Answer(platform, HelpText(exe_folder,
                                        InstalledPrefix(platform, exe_folder)));

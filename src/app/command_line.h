@@ -1,6 +1,7 @@
 #ifndef TEVO_APP_COMMAND_LINE_H_
 #define TEVO_APP_COMMAND_LINE_H_
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,22 +25,25 @@ struct CommandLine {
 
 // Reads the arguments (without the program's name) from left to right:
 // the first that is not understood is refused, and help or version answer
-// at once, whatever follows them. Short options are not grouped ("-nV" is
-// refused), and no argument names a file: tevo takes none.
+// at once, whatever follows them, as GNU tools do. Short options are not
+// grouped ("-nV" is refused), the value of --wait follows "=" or is the
+// next argument, and no argument names a file: tevo takes none.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 // The usage text that -h and --help print; `exe_folder` is where tevo.ini
 // is looked for, `prefix` the installation whose manual and examples it
-// names.
+// names, none when it is not known.
 std::u16string HelpText(std::u16string_view exe_folder,
-                        std::u16string_view prefix);
+                        const std::optional<std::u16string>& prefix);
 
-// The installation that the running executable belongs to: the prefix of
-// an executable in <prefix>/bin/ beside which the manual is installed (the
-// prefix given to `cmake --install`), else the prefix configured when it
-// was built (a copy of the executable in a station's folder).
-std::u16string InstalledPrefix(Platform& platform,
-                               std::u16string_view exe_folder);
+// The installation that the running executable belongs to, where its manual
+// is: the prefix of an executable in <prefix>/bin/ beside which the manual
+// is installed (the prefix given to `cmake --install`), else the prefix
+// configured when it was built (a copy of the executable in a station's
+// folder), else none (a copy of a binary installed elsewhere, or one not
+// installed at all).
+std::optional<std::u16string> InstalledPrefix(Platform& platform,
+                                              std::u16string_view exe_folder);
 
 // What the process does for its arguments, ending in its exit code: a run
 // (dry or not), or an answer of help, version or refusal that touches no

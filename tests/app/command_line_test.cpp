@@ -62,43 +62,69 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
 
 TEST(ParseCommandLine, ReadsHowLongToWaitForAnotherRun) {
   const struct {
-    std::string_view argument;
+    std::vector<std::string_view> arguments;
     Action action;
     int64_t wait_seconds;
     const char* reason = "";  // of a refusal
   } kCases[] = {
-      {"--wait=0", Action::kRun, 0},
-      {"--wait=7", Action::kRun, 7},
-      {"--wait=86400", Action::kRun, 86400},
-      {"--wait=00300", Action::kRun, 300},
-      {"--wait=0000000000000000000000001", Action::kRun, 1},
-      // A day at most, in whole seconds, given with "=": a value that is
-      // none is refused as such.
-      {"--wait=86401", Action::kRefuse, 300,
+      {{"--wait=0"}, Action::kRun, 0},
+      {{"--wait=7"}, Action::kRun, 7},
+      {{"--wait=86400"}, Action::kRun, 86400},
+      {{"--wait=00300"}, Action::kRun, 300},
+      {{"--wait=0000000000000000000000001"}, Action::kRun, 1},
+      // A day at most, in whole seconds: a value that is none is refused as
+      // such.
+      {{"--wait=86401"},
+       Action::kRefuse,
+       300,
        "--wait needs a whole number of seconds from 0 to 86400, not '86401'"},
-      {"--wait=99999999999999999999999", Action::kRefuse, 300,
+      {{"--wait=99999999999999999999999"},
+       Action::kRefuse,
+       300,
        "--wait needs a whole number of seconds from 0 to 86400, not "
        "'99999999999999999999999'"},
-      {"--wait=", Action::kRefuse, 300,
+      {{"--wait="},
+       Action::kRefuse,
+       300,
        "--wait needs a whole number of seconds from 0 to 86400, not ''"},
-      {"--wait=abc", Action::kRefuse, 300,
+      {{"--wait=abc"},
+       Action::kRefuse,
+       300,
        "--wait needs a whole number of seconds from 0 to 86400, not 'abc'"},
-      {"--wait=-1", Action::kRefuse, 300,
+      {{"--wait=-1"},
+       Action::kRefuse,
+       300,
        "--wait needs a whole number of seconds from 0 to 86400, not '-1'"},
-      {"--wait=1.5", Action::kRefuse, 300,
+      {{"--wait=1.5"},
+       Action::kRefuse,
+       300,
        "--wait needs a whole number of seconds from 0 to 86400, not '1.5'"},
-      {"--wait=5s", Action::kRefuse, 300,
+      {{"--wait=5s"},
+       Action::kRefuse,
+       300,
        "--wait needs a whole number of seconds from 0 to 86400, not '5s'"},
-      {"--wait", Action::kRefuse, 300,
-       "--wait needs a whole number of seconds from 0 to 86400, not ''"},
-      {"--waits=5", Action::kRefuse, 300,
+      // Or as the next argument, as getopt takes an option's value.
+      {{"--wait", "5"}, Action::kRun, 5},
+      {{"--wait", "-n"},
+       Action::kRefuse,
+       300,
+       "--wait needs a whole number of seconds from 0 to 86400, not '-n'"},
+      {{"--wait"},
+       Action::kRefuse,
+       300,
+       "--wait needs a whole number of seconds from 0 to 86400"},
+      {{"--waits=5"},
+       Action::kRefuse,
+       300,
        "unknown argument '--waits=5'; see tevo --help"},
-      {"-w5", Action::kRefuse, 300, "unknown argument '-w5'; see tevo --help"},
+      {{"-w5"},
+       Action::kRefuse,
+       300,
+       "unknown argument '-w5'; see tevo --help"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.argument);
-    const std::string_view arguments[] = {c.argument};
-    const CommandLine command_line = ParseCommandLine(arguments);
+    SCOPED_TRACE(c.arguments[0]);
+    const CommandLine command_line = ParseCommandLine(c.arguments);
     EXPECT_EQ(command_line.action, c.action);
     EXPECT_EQ(command_line.run.lock_wait_seconds, c.wait_seconds);
     EXPECT_EQ(command_line.reason, c.reason);
@@ -175,24 +201,40 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
     EXPECT_EQ(begin, help.size());
   }
   EXPECT_EQ(platform_.stderr_bytes, "");
-  EXPECT_EQ(platform_.file_calls, 0);
+  // Each help looks only whether the manual is where it would name it.
+  EXPECT_LE(platform_.file_calls, 2);
+  EXPECT_TRUE(platform_.calls.empty());
 }
 
 // The help names the manual and the examples where they were installed:
 // beside an executable in <prefix>/bin/ when the manual is there (the
 // prefix given at install), else where the build was meant to install them
-// (a copy of the executable in a station's folder).
+// (a copy of the executable in a station's folder), when the manual is
+// there; else no folder, rather than an empty one.
 TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
   const std::string configured = TEVO_INSTALL_PREFIX;
+  const std::string kNowhere =
+      "Manual:    man tevo\n"
+      "Examples:  share/doc/tevo/examples/ where tevo was installed\n";
+  const auto at = [](const std::string& prefix) {
+    return "Manual:    man " + prefix +
+           "/share/man/man1/tevo.1\n"
+           "Examples:  " +
+           prefix + "/share/doc/tevo/examples/\n";
+  };
   const struct {
     const char16_t* exe_folder;
-    bool manual_there;
-    std::string prefix;
+    bool manual_there;             // under /opt/tevo and /srv/metar
+    bool manual_where_configured;  // under the configured prefix
+    std::string names;
   } kCases[] = {
-      {u"/opt/tevo/bin/", true, "/opt/tevo"},
-      {u"/opt/tevo/bin/", false, configured},
-      {u"/srv/metar/LEBL/", true, configured},
-      {u"/opt/tevo/sbin/", true, configured},
+      {u"/opt/tevo/bin/", true, true, at("/opt/tevo")},
+      {u"/opt/tevo/bin/", true, false, at("/opt/tevo")},
+      {u"/opt/tevo/bin/", false, true, at(configured)},
+      {u"/srv/metar/LEBL/", true, true, at(configured)},
+      {u"/opt/tevo/sbin/", true, true, at(configured)},
+      {u"/opt/tevo/bin/", false, false, kNowhere},
+      {u"/srv/metar/LEBL/", true, false, kNowhere},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(ToUtf8(c.exe_folder));
@@ -202,15 +244,13 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
       platform.files[u"/opt/tevo/share/man/man1/tevo.1"] = ".TH TEVO 1";
       platform.files[u"/srv/metar/share/man/man1/tevo.1"] = ".TH TEVO 1";
     }
+    if (c.manual_where_configured) {
+      platform.files[FromUtf8(configured + "/share/man/man1/tevo.1")] =
+          ".TH TEVO 1";
+    }
     const auto files = platform.files;
     EXPECT_EQ(RunCommandLine(platform, std::vector<std::string_view>{"-h"}), 0);
-    EXPECT_NE(platform.stdout_bytes.find("Manual:    man " + c.prefix +
-                                         "/share/man/man1/tevo.1\n"),
-              std::string::npos)
-        << platform.stdout_bytes;
-    EXPECT_NE(platform.stdout_bytes.find("Examples:  " + c.prefix +
-                                         "/share/doc/tevo/examples/"),
-              std::string::npos)
+    EXPECT_NE(platform.stdout_bytes.find(c.names), std::string::npos)
         << platform.stdout_bytes;
     EXPECT_EQ(files, platform.files);
   }
