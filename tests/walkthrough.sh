@@ -42,6 +42,11 @@ esac
 [ -f "$STATION/tevo" ] || fail "no tevo in the station's folder"
 grep -q '^LastMeasureTime=03/02/23 23:00:00' "$STATION/tevo.ini" ||
   fail "LastMeasureTime not stored: $(cat "$STATION/tevo.ini")"
+# The example's lines end in CR LF, and so do the ones the steps edited.
+cr=$(printf '\r')
+if LC_ALL=C grep -q "[^$cr]\$" "$STATION/tevo.ini"; then
+  fail "tevo.ini has lines without their CR: $(od -c "$STATION/tevo.ini")"
+fi
 lines=$(wc -l <"$OUTPUT")
 [ "$lines" -eq 13 ] || fail "$lines measurements in $OUTPUT, not 13"
 
