@@ -13,6 +13,7 @@ namespace tevo {
 namespace {
 
 constexpr int64_t kLongestWait = 86400;  // a day, in seconds
+constexpr std::string_view kWait = "--wait";
 
 // The seconds of "--wait=SECONDS": digits only, up to a day.
 std::optional<int64_t> WaitSeconds(std::string_view digits) {
@@ -46,12 +47,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     const std::string_view argument = arguments[i];
     if (argument == "-n" || argument == "--dry-run") {
       command_line.run.dry_run = true;
-    } else if (argument == "--wait" || argument.starts_with("--wait=")) {
+    } else if (argument == kWait || argument.starts_with("--wait=")) {
       // "--wait=SECONDS", or "--wait SECONDS" as getopt takes an option's
       // value.
       std::string_view value;
-      if (argument.size() > 6) {
-        value = argument.substr(7);
+      if (argument.size() > kWait.size()) {
+        value = argument.substr(kWait.size() + 1);
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
