@@ -15,7 +15,7 @@ namespace tevo {
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kRefuse };
   Action action = Action::kRun;
-  // How the run goes: --dry-run and --wait.
+  // How the run goes: --dry-run, --wait, --config and --check.
   RunOptions run;
   // For kRefuse: the argument that is not understood, and why, as the line
   // on standard error says it (without "tevo: ").
@@ -23,12 +23,17 @@ struct CommandLine {
   std::string reason;
 };
 
-// Reads the arguments (without the program's name) from left to right:
-// the first that is not understood is refused, and help or version answer
-// at once, whatever follows them, as GNU tools do. Short options are not
-// grouped ("-nV" is refused), the value of --wait follows "=" or is the
-// next argument, and no argument names a file: tevo takes none.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+// Reads the arguments (without the program's name) from left to right,
+// as getopt_long does: the first that is not understood is refused, and
+// help or version answer at once, whatever follows them. Short options may
+// be grouped ("-nV"), one that takes a value takes the rest of its argument
+// or the next one ("-cFILE", "-c FILE"); a long option may be abbreviated
+// to any beginning that names it alone ("--dry", "--conf=FILE"), and takes
+// its value after "=" or as the next argument; "--" ends the options. No
+// argument is an operand: tevo takes none. A file name is decoded from
+// `encoding`, that of the system's narrow text.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             TextEncoding& encoding);
 
 // The usage text that -h and --help print; `exe_folder` is where tevo.ini
 // is looked for, `prefix` the installation whose manual and examples it
