@@ -215,18 +215,30 @@ std::u16string UnderPrefix(std::u16string_view prefix,
              : std::u16string(prefix) + u"/" + Ascii(folder);
 }
 
-bool HasManual(Platform& platform, std::u16string_view prefix) {
-  FileVersion version;
-  return platform
-      .FileVersionOf(UnderPrefix(prefix, TEVO_INSTALL_MANDIR) + u"/man1/tevo.1",
-                     &version)
-      .ok();
+// The manual's file under the installation at `prefix`: as `cmake
+// --install` puts it, or compressed as a package does.
+std::optional<std::u16string> ManualUnder(Platform& platform,
+                                          std::u16string_view prefix) {
+  for (const char16_t* name : {u"/man1/tevo.1", u"/man1/tevo.1.gz"}) {
+    const std::u16string manual =
+        UnderPrefix(prefix, TEVO_INSTALL_MANDIR) + name;
+    FileVersion version;
+    if (platform.FileVersionOf(manual, &version).ok()) return manual;
+  }
+  return std::nullopt;
+}
+
+std::optional<Installation> InstallationAt(Platform& platform,
+                                           std::u16string prefix) {
+  std::optional<std::u16string> manual = ManualUnder(platform, prefix);
+  if (!manual) return std::nullopt;
+  return Installation{std::move(prefix), std::move(*manual)};
 }
 
 }  // namespace
 
-std::optional<std::u16string> InstalledPrefix(Platform& platform,
-                                              std::u16string_view exe_folder) {
+std::optional<Installation> FindInstallation(Platform& platform,
+                                             std::u16string_view exe_folder) {
   // A binary in <prefix>/<bindir>/, beside which the manual lies.
   const std::u16string bin = Ascii(TEVO_INSTALL_BINDIR);
   if (exe_folder.size() >= bin.size() + 2) {
@@ -234,28 +246,29 @@ std::optional<std::u16string> InstalledPrefix(Platform& platform,
         exe_folder.substr(0, exe_folder.size() - 1);
     if (folder.ends_with(bin) &&
         folder[folder.size() - bin.size() - 1] == exe_folder.back()) {
-      const std::u16string prefix(
-          folder.substr(0, folder.size() - bin.size() - 1));
-      if (HasManual(platform, prefix)) return prefix;
+      std::optional<Installation> installation = InstallationAt(
+          platform,
+          std::u16string(folder.substr(0, folder.size() - bin.size() - 1)));
+      if (installation) return installation;
     }
   }
-  const std::u16string configured = Ascii(TEVO_INSTALL_PREFIX);
-  if (HasManual(platform, configured)) return configured;
-  return std::nullopt;
+  return InstallationAt(platform, Ascii(TEVO_INSTALL_PREFIX));
 }
 
 std::u16string HelpText(std::u16string_view exe_folder,
-                        const std::optional<std::u16string>& prefix) {
+                        const std::optional<Installation>& installation) {
   // Named only where they are, so that a copy of a binary installed
   // elsewhere sends nobody to an empty folder.
   const std::u16string where =
-      prefix ? u"Manual:    man " + UnderPrefix(*prefix, TEVO_INSTALL_MANDIR) +
-                   u"/man1/tevo.1\n"
-                   u"Examples:  " +
-                   UnderPrefix(*prefix, TEVO_INSTALL_DOCDIR) + u"/examples/\n"
-             : u"Manual:    man tevo\n"
-               u"Examples:  share/doc/tevo/examples/ where tevo was "
-               u"installed\n";
+      installation
+          ? u"Manual:    man " + installation->manual +
+                u"\n"
+                u"Examples:  " +
+                UnderPrefix(installation->prefix, TEVO_INSTALL_DOCDIR) +
+                u"/examples/\n"
+          : u"Manual:    man tevo\n"
+            u"Examples:  share/doc/tevo/examples/ where tevo was "
+            u"installed\n";
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
          u"       tevo -h | -V\n"
          u"\n"
@@ -334,10 +347,10 @@ int RunCommandLine(Platform& platform,
         return Answer(
             platform,
             HelpText(u"<not found: " + ErrorTextInLine(platform, error) + u">/",
-                     InstalledPrefix(platform, u"")));
+                     FindInstallation(platform, u"")));
       }
       return Answer(platform, HelpText(exe_folder,
-                                       InstalledPrefix(platform, exe_folder)));
+                                       FindInstallation(platform, exe_folder)));
     }
     case CommandLine::Action::kVersion:
       return Answer(platform, u"tevo " + Ascii(TEVO_VERSION) + u"\n");

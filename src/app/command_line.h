@@ -35,20 +35,27 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              TextEncoding& encoding);
 
+// Where the manual and the examples were installed.
+struct Installation {
+  std::u16string prefix;
+  // The manual's file: man1/tevo.1, or man1/tevo.1.gz as a package has it.
+  std::u16string manual;
+};
+
 // The usage text that -h and --help print; `exe_folder` is where tevo.ini
-// is looked for, `prefix` the installation whose manual and examples it
+// is looked for, `installation` the one whose manual and examples it
 // names, none when it is not known.
 std::u16string HelpText(std::u16string_view exe_folder,
-                        const std::optional<std::u16string>& prefix);
+                        const std::optional<Installation>& installation);
 
 // The installation that the running executable belongs to, where its manual
 // is: the prefix of an executable in <prefix>/bin/ beside which the manual
 // is installed (the prefix given to `cmake --install`), else the prefix
 // configured when it was built (a copy of the executable in a station's
-// folder), else none (a copy of a binary installed elsewhere, or one not
-// installed at all).
-std::optional<std::u16string> InstalledPrefix(Platform& platform,
-                                              std::u16string_view exe_folder);
+// folder, or a package's /usr), else none (a copy of a binary installed
+// elsewhere, or one not installed at all).
+std::optional<Installation> FindInstallation(Platform& platform,
+                                             std::u16string_view exe_folder);
 
 // What the process does for its arguments, ending in its exit code: a run
 // (dry or not), or an answer of help, version or refusal that touches no

@@ -337,8 +337,9 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
     EXPECT_EQ(begin, help.size());
   }
   EXPECT_EQ(platform_.stderr_bytes, "");
-  // Each help looks only whether the manual is where it would name it.
-  EXPECT_LE(platform_.file_calls, 2);
+  // Each help looks only whether the manual is where it would name it,
+  // as installed or compressed.
+  EXPECT_LE(platform_.file_calls, 4);
   EXPECT_TRUE(platform_.calls.empty());
 }
 
@@ -352,9 +353,9 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
   const std::string kNowhere =
       "Manual:    man tevo\n"
       "Examples:  share/doc/tevo/examples/ where tevo was installed\n";
-  const auto at = [](const std::string& prefix) {
-    return "Manual:    man " + prefix +
-           "/share/man/man1/tevo.1\n"
+  const auto at = [](const std::string& prefix, const char* suffix = "") {
+    return "Manual:    man " + prefix + "/share/man/man1/tevo.1" + suffix +
+           "\n"
            "Examples:  " +
            prefix + "/share/doc/tevo/examples/\n";
   };
@@ -363,7 +364,11 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
     bool manual_there;             // under /opt/tevo and /srv/metar
     bool manual_where_configured;  // under the configured prefix
     std::string names;
+    const char* manual = "tevo.1";  // its file name, where it is
   } kCases[] = {
+      // Compressed, as a package installs it.
+      {u"/opt/tevo/bin/", true, true, at("/opt/tevo", ".gz"), "tevo.1.gz"},
+      {u"/srv/metar/LEBL/", false, true, at(configured, ".gz"), "tevo.1.gz"},
       {u"/opt/tevo/bin/", true, true, at("/opt/tevo")},
       {u"/opt/tevo/bin/", true, false, at("/opt/tevo")},
       {u"/opt/tevo/bin/", false, true, at(configured)},
@@ -376,13 +381,13 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
     SCOPED_TRACE(ToUtf8(c.exe_folder));
     testing::FakePlatform platform;
     platform.exe_folder = c.exe_folder;
+    const std::string manual = std::string("/share/man/man1/") + c.manual;
     if (c.manual_there) {
-      platform.files[u"/opt/tevo/share/man/man1/tevo.1"] = ".TH TEVO 1";
-      platform.files[u"/srv/metar/share/man/man1/tevo.1"] = ".TH TEVO 1";
+      platform.files[FromUtf8("/opt/tevo" + manual)] = ".TH TEVO 1";
+      platform.files[FromUtf8("/srv/metar" + manual)] = ".TH TEVO 1";
     }
     if (c.manual_where_configured) {
-      platform.files[FromUtf8(configured + "/share/man/man1/tevo.1")] =
-          ".TH TEVO 1";
+      platform.files[FromUtf8(configured + manual)] = ".TH TEVO 1";
     }
     const auto files = platform.files;
     EXPECT_EQ(RunCommandLine(platform, std::vector<std::string_view>{"-h"}), 0);
