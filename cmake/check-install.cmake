@@ -1,7 +1,7 @@
 # CTest: installs the build into a fresh folder and checks that it holds
-# exactly the executable, the man page and the documentation, as they are in
-# the source tree but for the folders that the man page names, which are
-# those of this installation; and that the installed tevo's help names them
+# exactly the executable, the man page, the documentation and the bash
+# completion, as they are in the source tree but for the folders that the
+# man page names, which are those of this installation; and that the installed tevo's help names them
 # too (where it can run here). The folder is removed afterwards.
 #
 # cmake -D BUILD_DIR=<build folder> -D SOURCE_DIR=<source folder>
@@ -46,12 +46,12 @@ set(copies
     share/doc/tevo/docs/robustness.md=docs/robustness.md
     share/doc/tevo/examples/tevo.ini=examples/tevo.ini
     share/doc/tevo/examples/data.metar=examples/data.metar
-    share/doc/tevo/examples/systemd/tevo.service=examples/systemd/tevo.service
-    share/doc/tevo/examples/systemd/tevo.timer=examples/systemd/tevo.timer)
-file(GLOB recipes RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/feeds/*.sh)
-foreach(recipe IN LISTS recipes)
-  string(REPLACE "examples/" "" name ${recipe})
-  list(APPEND copies share/doc/tevo/examples/${name}=${recipe})
+    share/bash-completion/completions/tevo=completion/tevo.bash)
+file(GLOB examples RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/feeds/*.sh
+     ${SOURCE_DIR}/examples/systemd/*)
+foreach(example IN LISTS examples)
+  string(REPLACE "examples/" "" name ${example})
+  list(APPEND copies share/doc/tevo/examples/${name}=${example})
 endforeach()
 set(expected bin/${EXECUTABLE} share/man/man1/tevo.1)
 foreach(copy IN LISTS copies)

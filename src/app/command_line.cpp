@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/run.h"
 #include "app/run_state.h"
@@ -13,7 +14,6 @@ namespace tevo {
 namespace {
 
 constexpr int64_t kLongestWait = 86400;  // a day, in seconds
-constexpr std::string_view kWait = "--wait";
 
 // The seconds of "--wait=SECONDS": digits only, up to a day.
 std::optional<int64_t> WaitSeconds(std::string_view digits) {
@@ -27,6 +27,89 @@ std::optional<int64_t> WaitSeconds(std::string_view digits) {
   return seconds;
 }
 
+// What an option does to the command line, given its value (none when it
+// takes one and the arguments ended before it); the reason of a refusal
+// when the value is not one it takes.
+using ApplyOption = std::optional<std::string> (*)(
+    std::optional<std::string_view> value, TextEncoding& encoding,
+    CommandLine* command_line);
+
+// One option as getopt_long knows it: its letter (0 for none), its long
+// name without "--", and whether it takes a value.
+struct Option {
+  char letter;
+  std::string_view name;
+  bool takes_value;
+  ApplyOption apply;
+};
+
+const Option kOptions[] = {
+    {'n', "dry-run", false,
+     [](std::optional<std::string_view>, TextEncoding&,
+        CommandLine* command_line) -> std::optional<std::string> {
+       command_line->run.dry_run = true;
+       return std::nullopt;
+     }},
+    {0, "wait", true,
+     [](std::optional<std::string_view> value, TextEncoding&,
+        CommandLine* command_line) -> std::optional<std::string> {
+       std::string needs = "--wait needs a whole number of seconds from 0 to " +
+                           std::to_string(kLongestWait);
+       if (!value) return needs;
+       const std::optional<int64_t> wait = WaitSeconds(*value);
+       if (!wait) return needs + ", not '" + std::string(*value) + "'";
+       command_line->run.lock_wait_seconds = *wait;
+       return std::nullopt;
+     }},
+    {'c', "config", true,
+     [](std::optional<std::string_view> value, TextEncoding& encoding,
+        CommandLine* command_line) -> std::optional<std::string> {
+       // An empty name would stand for the default settings file.
+       if (!value || value->empty()) {
+         return "--config needs the name of a settings file";
+       }
+       command_line->run.config_file = encoding.DecodeNarrow(*value);
+       return std::nullopt;
+     }},
+    {0, "check", false,
+     [](std::optional<std::string_view>, TextEncoding&,
+        CommandLine* command_line) -> std::optional<std::string> {
+       command_line->run.check = true;
+       return std::nullopt;
+     }},
+    {'h', "help", false,
+     [](std::optional<std::string_view>, TextEncoding&,
+        CommandLine* command_line) -> std::optional<std::string> {
+       command_line->action = CommandLine::Action::kHelp;
+       return std::nullopt;
+     }},
+    {'V', "version", false,
+     [](std::optional<std::string_view>, TextEncoding&,
+        CommandLine* command_line) -> std::optional<std::string> {
+       command_line->action = CommandLine::Action::kVersion;
+       return std::nullopt;
+     }},
+};
+
+const Option* WithLetter(char letter) {
+  for (const Option& option : kOptions) {
+    if (option.letter != 0 && option.letter == letter) return &option;
+  }
+  return nullptr;
+}
+
+// The options whose long name `name` spells or begins: the one it spells
+// alone, else every one it abbreviates.
+std::vector<const Option*> Named(std::string_view name) {
+  std::vector<const Option*> found;
+  if (name.empty()) return found;
+  for (const Option& option : kOptions) {
+    if (option.name == name) return {&option};
+    if (option.name.starts_with(name)) found.push_back(&option);
+  }
+  return found;
+}
+
 // `command_line` as read so far, ending in the refusal of `argument`.
 CommandLine Refusal(CommandLine command_line, std::string_view argument,
                     std::string reason) {
@@ -36,44 +119,86 @@ CommandLine Refusal(CommandLine command_line, std::string_view argument,
   return command_line;
 }
 
+std::string Unknown(std::string_view argument) {
+  return "unknown argument '" + std::string(argument) + "'; see tevo --help";
+}
+
+std::string Ambiguous(std::string_view name,
+                      const std::vector<const Option*>& options) {
+  std::string could_be;
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (i > 0) could_be += i + 1 < options.size() ? ", " : " or ";
+    could_be += "--" + std::string(options[i]->name);
+  }
+  return "option '--" + std::string(name) + "' is ambiguous: it could be " +
+         could_be + "; see tevo --help";
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             TextEncoding& encoding) {
   CommandLine command_line;
-  const std::string wait_needs =
-      "--wait needs a whole number of seconds from 0 to " +
-      std::to_string(kLongestWait);
+  bool options_ended = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (argument == "-n" || argument == "--dry-run") {
-      command_line.run.dry_run = true;
-    } else if (argument == kWait || argument.starts_with("--wait=")) {
-      // "--wait=SECONDS", or "--wait SECONDS" as getopt takes an option's
-      // value.
-      std::string_view value;
-      if (argument.size() > kWait.size()) {
-        value = argument.substr(kWait.size() + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      } else {
-        return Refusal(command_line, argument, wait_needs);
+    // An option's value that is not in its argument is the next one, as
+    // getopt takes it, whatever it looks like.
+    const auto next = [&]() -> std::optional<std::string_view> {
+      if (i + 1 < arguments.size()) return arguments[++i];
+      return std::nullopt;
+    };
+    // Applies `option`; false when it refused or answers at once.
+    const auto apply = [&](const Option& option,
+                           std::optional<std::string_view> value) {
+      if (std::optional<std::string> reason =
+              option.apply(value, encoding, &command_line)) {
+        command_line = Refusal(command_line, argument, std::move(*reason));
+        return false;
       }
-      const std::optional<int64_t> wait = WaitSeconds(value);
-      if (!wait) {
-        return Refusal(command_line, argument,
-                       wait_needs + ", not '" + std::string(value) + "'");
+      return command_line.action == CommandLine::Action::kRun;
+    };
+    // tevo takes no operand: not before "--", not after it, and neither
+    // "-" nor "" (which getopt would take for operands).
+    if (options_ended || argument.size() < 2 || argument[0] != '-') {
+      return Refusal(command_line, argument, Unknown(argument));
+    }
+    if (argument == "--") {
+      options_ended = true;
+    } else if (argument.starts_with("--")) {
+      const std::string_view body = argument.substr(2);
+      const size_t equals = body.find('=');
+      const std::string_view name = body.substr(0, equals);
+      const std::vector<const Option*> named = Named(name);
+      if (named.size() > 1) {
+        return Refusal(command_line, argument, Ambiguous(name, named));
       }
-      command_line.run.lock_wait_seconds = *wait;
-    } else if (argument == "-h" || argument == "--help") {
-      command_line.action = CommandLine::Action::kHelp;
-      return command_line;
-    } else if (argument == "-V" || argument == "--version") {
-      command_line.action = CommandLine::Action::kVersion;
-      return command_line;
+      if (named.empty() || (equals != body.npos && !named[0]->takes_value)) {
+        return Refusal(command_line, argument, Unknown(argument));
+      }
+      const Option& option = *named[0];
+      std::optional<std::string_view> value;
+      if (equals != body.npos) {
+        value = body.substr(equals + 1);
+      } else if (option.takes_value) {
+        value = next();
+      }
+      if (!apply(option, value)) return command_line;
     } else {
-      return Refusal(
-          command_line, argument,
-          "unknown argument '" + std::string(argument) + "'; see tevo --help");
+      // Letters grouped in one argument; one that takes a value takes the
+      // rest of it, or the next argument when nothing is left.
+      for (size_t k = 1; k < argument.size(); ++k) {
+        const Option* option = WithLetter(argument[k]);
+        if (option == nullptr) {
+          return Refusal(command_line, argument, Unknown(argument));
+        }
+        std::optional<std::string_view> value;
+        if (option->takes_value) {
+          value = k + 1 < argument.size() ? argument.substr(k + 1) : next();
+          k = argument.size();
+        }
+        if (!apply(*option, value)) return command_line;
+      }
     }
   }
   return command_line;
@@ -90,18 +215,30 @@ std::u16string UnderPrefix(std::u16string_view prefix,
              : std::u16string(prefix) + u"/" + Ascii(folder);
 }
 
-bool HasManual(Platform& platform, std::u16string_view prefix) {
-  FileVersion version;
-  return platform
-      .FileVersionOf(UnderPrefix(prefix, TEVO_INSTALL_MANDIR) + u"/man1/tevo.1",
-                     &version)
-      .ok();
+// The manual's file under the installation at `prefix`: as `cmake
+// --install` puts it, or compressed as a package does.
+std::optional<std::u16string> ManualUnder(Platform& platform,
+                                          std::u16string_view prefix) {
+  for (const char16_t* name : {u"/man1/tevo.1", u"/man1/tevo.1.gz"}) {
+    const std::u16string manual =
+        UnderPrefix(prefix, TEVO_INSTALL_MANDIR) + name;
+    FileVersion version;
+    if (platform.FileVersionOf(manual, &version).ok()) return manual;
+  }
+  return std::nullopt;
+}
+
+std::optional<Installation> InstallationAt(Platform& platform,
+                                           std::u16string prefix) {
+  std::optional<std::u16string> manual = ManualUnder(platform, prefix);
+  if (!manual) return std::nullopt;
+  return Installation{std::move(prefix), std::move(*manual)};
 }
 
 }  // namespace
 
-std::optional<std::u16string> InstalledPrefix(Platform& platform,
-                                              std::u16string_view exe_folder) {
+std::optional<Installation> FindInstallation(Platform& platform,
+                                             std::u16string_view exe_folder) {
   // A binary in <prefix>/<bindir>/, beside which the manual lies.
   const std::u16string bin = Ascii(TEVO_INSTALL_BINDIR);
   if (exe_folder.size() >= bin.size() + 2) {
@@ -109,28 +246,29 @@ std::optional<std::u16string> InstalledPrefix(Platform& platform,
         exe_folder.substr(0, exe_folder.size() - 1);
     if (folder.ends_with(bin) &&
         folder[folder.size() - bin.size() - 1] == exe_folder.back()) {
-      const std::u16string prefix(
-          folder.substr(0, folder.size() - bin.size() - 1));
-      if (HasManual(platform, prefix)) return prefix;
+      std::optional<Installation> installation = InstallationAt(
+          platform,
+          std::u16string(folder.substr(0, folder.size() - bin.size() - 1)));
+      if (installation) return installation;
     }
   }
-  const std::u16string configured = Ascii(TEVO_INSTALL_PREFIX);
-  if (HasManual(platform, configured)) return configured;
-  return std::nullopt;
+  return InstallationAt(platform, Ascii(TEVO_INSTALL_PREFIX));
 }
 
 std::u16string HelpText(std::u16string_view exe_folder,
-                        const std::optional<std::u16string>& prefix) {
+                        const std::optional<Installation>& installation) {
   // Named only where they are, so that a copy of a binary installed
   // elsewhere sends nobody to an empty folder.
   const std::u16string where =
-      prefix ? u"Manual:    man " + UnderPrefix(*prefix, TEVO_INSTALL_MANDIR) +
-                   u"/man1/tevo.1\n"
-                   u"Examples:  " +
-                   UnderPrefix(*prefix, TEVO_INSTALL_DOCDIR) + u"/examples/\n"
-             : u"Manual:    man tevo\n"
-               u"Examples:  share/doc/tevo/examples/ where tevo was "
-               u"installed\n";
+      installation
+          ? u"Manual:    man " + installation->manual +
+                u"\n"
+                u"Examples:  " +
+                UnderPrefix(installation->prefix, TEVO_INSTALL_DOCDIR) +
+                u"/examples/\n"
+          : u"Manual:    man tevo\n"
+            u"Examples:  share/doc/tevo/examples/ where tevo was "
+            u"installed\n";
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
          u"       tevo -h | -V\n"
          u"\n"
@@ -197,7 +335,8 @@ int Answer(Platform& platform, std::u16string_view text) {
 
 int RunCommandLine(Platform& platform,
                    std::span<const std::string_view> arguments) {
-  const CommandLine command_line = ParseCommandLine(arguments);
+  const CommandLine command_line =
+      ParseCommandLine(arguments, platform.encoding());
   switch (command_line.action) {
     case CommandLine::Action::kRun:
       return RunTevo(platform, command_line.run);
@@ -208,10 +347,10 @@ int RunCommandLine(Platform& platform,
         return Answer(
             platform,
             HelpText(u"<not found: " + ErrorTextInLine(platform, error) + u">/",
-                     InstalledPrefix(platform, u"")));
+                     FindInstallation(platform, u"")));
       }
       return Answer(platform, HelpText(exe_folder,
-                                       InstalledPrefix(platform, exe_folder)));
+                                       FindInstallation(platform, exe_folder)));
     }
     case CommandLine::Action::kVersion:
       return Answer(platform, u"tevo " + Ascii(TEVO_VERSION) + u"\n");

@@ -15,7 +15,7 @@ namespace tevo {
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kRefuse };
   Action action = Action::kRun;
-  // How the run goes: --dry-run and --wait.
+  // How the run goes: --dry-run, --wait, --config and --check.
   RunOptions run;
   // For kRefuse: the argument that is not understood, and why, as the line
   // on standard error says it (without "tevo: ").
@@ -23,27 +23,39 @@ struct CommandLine {
   std::string reason;
 };
 
-// Reads the arguments (without the program's name) from left to right:
-// the first that is not understood is refused, and help or version answer
-// at once, whatever follows them, as GNU tools do. Short options are not
-// grouped ("-nV" is refused), the value of --wait follows "=" or is the
-// next argument, and no argument names a file: tevo takes none.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+// Reads the arguments (without the program's name) from left to right,
+// as getopt_long does: the first that is not understood is refused, and
+// help or version answer at once, whatever follows them. Short options may
+// be grouped ("-nV"), one that takes a value takes the rest of its argument
+// or the next one ("-cFILE", "-c FILE"); a long option may be abbreviated
+// to any beginning that names it alone ("--dry", "--conf=FILE"), and takes
+// its value after "=" or as the next argument; "--" ends the options. No
+// argument is an operand: tevo takes none. A file name is decoded from
+// `encoding`, that of the system's narrow text.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             TextEncoding& encoding);
+
+// Where the manual and the examples were installed.
+struct Installation {
+  std::u16string prefix;
+  // The manual's file: man1/tevo.1, or man1/tevo.1.gz as a package has it.
+  std::u16string manual;
+};
 
 // The usage text that -h and --help print; `exe_folder` is where tevo.ini
-// is looked for, `prefix` the installation whose manual and examples it
+// is looked for, `installation` the one whose manual and examples it
 // names, none when it is not known.
 std::u16string HelpText(std::u16string_view exe_folder,
-                        const std::optional<std::u16string>& prefix);
+                        const std::optional<Installation>& installation);
 
 // The installation that the running executable belongs to, where its manual
 // is: the prefix of an executable in <prefix>/bin/ beside which the manual
 // is installed (the prefix given to `cmake --install`), else the prefix
 // configured when it was built (a copy of the executable in a station's
-// folder), else none (a copy of a binary installed elsewhere, or one not
-// installed at all).
-std::optional<std::u16string> InstalledPrefix(Platform& platform,
-                                              std::u16string_view exe_folder);
+// folder, or a package's /usr), else none (a copy of a binary installed
+// elsewhere, or one not installed at all).
+std::optional<Installation> FindInstallation(Platform& platform,
+                                             std::u16string_view exe_folder);
 
 // What the process does for its arguments, ending in its exit code: a run
 // (dry or not), or an answer of help, version or refusal that touches no

@@ -2,6 +2,7 @@
 #define TEVO_APP_RUN_H_
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -15,6 +16,12 @@ struct RunOptions {
   // it gives up: long enough for any run on a slow disk, short enough that
   // a scheduler hears of a run that hangs.
   int64_t lock_wait_seconds = 300;
+  // The settings file named by -c/--config; empty: tevo.ini beside the
+  // executable.
+  std::u16string config_file = {};
+  // --check: reads as a run would and says what needs attention, writing
+  // nothing.
+  bool check = false;
 };
 
 // One whole run, from taking the setup's lock and reading the settings to

@@ -13,6 +13,20 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// The arguments as the parser reads them, and under its own trace.
+CommandLine Parse(const std::vector<std::string_view>& arguments) {
+  static testing::FakePlatform platform;
+  return ParseCommandLine(arguments, platform.encoding());
+}
+
+std::string Trace(const std::vector<std::string_view>& arguments) {
+  std::string trace;
+  for (const std::string_view argument : arguments) {
+    trace += "[" + std::string(argument) + "]";
+  }
+  return trace;
+}
+
 TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
   const struct {
     std::vector<std::string_view> arguments;
@@ -32,31 +46,141 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
       {{"--help", "--bogus"}, Action::kHelp, false, ""},
       {{"-n", "-V", "-h"}, Action::kVersion, true, ""},
       {{"--bogus", "--help"}, Action::kRefuse, false, "--bogus"},
-      // No file names, no grouped or abbreviated options, no values, and
-      // the options' spelling counts.
+      {{"-Vx"}, Action::kVersion, false, ""},
+      {{"-xV"}, Action::kRefuse, false, "-xV"},
+      // Grouped letters, abbreviated names and "--", as getopt_long reads
+      // them.
+      {{"-nV"}, Action::kVersion, true, ""},
+      {{"-nh"}, Action::kHelp, true, ""},
+      {{"-nn"}, Action::kRun, true, ""},
+      {{"--dry"}, Action::kRun, true, ""},
+      {{"--d"}, Action::kRun, true, ""},
+      {{"--h"}, Action::kHelp, false, ""},
+      {{"--vers"}, Action::kVersion, false, ""},
+      {{"--"}, Action::kRun, false, ""},
+      {{"-n", "--"}, Action::kRun, true, ""},
+      {{"--", "-n"}, Action::kRefuse, false, "-n"},
+      {{"--", "--"}, Action::kRefuse, false, "--"},
+      {{"--", "--help"}, Action::kRefuse, false, "--help"},
+      // No file names, no values where none is taken, and the options'
+      // spelling counts.
       {{"data.metar"}, Action::kRefuse, false, "data.metar"},
       {{"-n", "tevo.ini"}, Action::kRefuse, true, "tevo.ini"},
-      {{"-nV"}, Action::kRefuse, false, "-nV"},
-      {{"--dry"}, Action::kRefuse, false, "--dry"},
+      {{"-n", "--", "tevo.ini"}, Action::kRefuse, true, "tevo.ini"},
+      {{"-nx"}, Action::kRefuse, true, "-nx"},
+      {{"--dry-runs"}, Action::kRefuse, false, "--dry-runs"},
+      {{"--dry=1"}, Action::kRefuse, false, "--dry=1"},
       {{"--help=all"}, Action::kRefuse, false, "--help=all"},
+      {{"--=all"}, Action::kRefuse, false, "--=all"},
       {{"-H"}, Action::kRefuse, false, "-H"},
       {{"-v"}, Action::kRefuse, false, "-v"},
       {{"--HELP"}, Action::kRefuse, false, "--HELP"},
+      {{"--Dry"}, Action::kRefuse, false, "--Dry"},
+      {{"-dry-run"}, Action::kRefuse, false, "-dry-run"},
+      {{"---dry-run"}, Action::kRefuse, false, "---dry-run"},
       {{"/?"}, Action::kRefuse, false, "/?"},
       {{"-"}, Action::kRefuse, false, "-"},
-      {{"--"}, Action::kRefuse, false, "--"},
       {{""}, Action::kRefuse, false, ""},
   };
   for (const auto& c : kCases) {
-    std::string trace;
-    for (const std::string_view argument : c.arguments) {
-      trace += "[" + std::string(argument) + "]";
-    }
-    SCOPED_TRACE(trace);
-    const CommandLine command_line = ParseCommandLine(c.arguments);
+    SCOPED_TRACE(Trace(c.arguments));
+    const CommandLine command_line = Parse(c.arguments);
     EXPECT_EQ(command_line.action, c.action);
     EXPECT_EQ(command_line.run.dry_run, c.dry_run);
     EXPECT_EQ(command_line.refused, c.refused);
+    if (c.action == Action::kRefuse && command_line.action == Action::kRefuse) {
+      EXPECT_EQ(command_line.reason,
+                "unknown argument '" + c.refused + "'; see tevo --help");
+    }
+  }
+}
+
+TEST(ParseCommandLine, ReadsTheSettingsFileAndTheCheck) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::u16string config_file;
+    bool check;
+    bool dry_run;
+    std::string reason = "";  // of a refusal
+  } kCases[] = {
+      {{"-c", "a.ini"}, Action::kRun, u"a.ini", false, false},
+      {{"-ca.ini"}, Action::kRun, u"a.ini", false, false},
+      {{"-nc", "a.ini"}, Action::kRun, u"a.ini", false, true},
+      {{"-nca.ini"}, Action::kRun, u"a.ini", false, true},
+      // The rest of a group is the file name, not more letters.
+      {{"-cnV"}, Action::kRun, u"nV", false, false},
+      {{"--config=/srv/metar/LEBL/tevo.ini"},
+       Action::kRun,
+       u"/srv/metar/LEBL/tevo.ini",
+       false,
+       false},
+      {{"--config", "station.ini"}, Action::kRun, u"station.ini", false, false},
+      {{"--conf=a.ini"}, Action::kRun, u"a.ini", false, false},
+      {{"--co", "a.ini"}, Action::kRun, u"a.ini", false, false},
+      // The next argument is the value, whatever it looks like.
+      {{"-c", "-n"}, Action::kRun, u"-n", false, false},
+      {{"--config", "--"}, Action::kRun, u"--", false, false},
+      {{"--config=a=b.ini"}, Action::kRun, u"a=b.ini", false, false},
+      {{"-c", "Zürich.ini"}, Action::kRun, u"Zürich.ini", false, false},
+      {{"-c", "a.ini", "-c", "b.ini"}, Action::kRun, u"b.ini", false, false},
+      {{"--check"}, Action::kRun, u"", true, false},
+      {{"--ch", "-c", "a.ini"}, Action::kRun, u"a.ini", true, false},
+      {{"--check", "-n"}, Action::kRun, u"", true, true},
+      {{"-c"},
+       Action::kRefuse,
+       u"",
+       false,
+       false,
+       "--config needs the name of a settings file"},
+      {{"-n", "--config"},
+       Action::kRefuse,
+       u"",
+       false,
+       true,
+       "--config needs the name of a settings file"},
+      {{"--config="},
+       Action::kRefuse,
+       u"",
+       false,
+       false,
+       "--config needs the name of a settings file"},
+      {{"-c", ""},
+       Action::kRefuse,
+       u"",
+       false,
+       false,
+       "--config needs the name of a settings file"},
+      {{"--check=yes"},
+       Action::kRefuse,
+       u"",
+       false,
+       false,
+       "unknown argument '--check=yes'; see tevo --help"},
+      // "--c" could be either.
+      {{"--c"},
+       Action::kRefuse,
+       u"",
+       false,
+       false,
+       "option '--c' is ambiguous: it could be --config or --check; see tevo "
+       "--help"},
+      {{"--c=a.ini"},
+       Action::kRefuse,
+       u"",
+       false,
+       false,
+       "option '--c' is ambiguous: it could be --config or --check; see tevo "
+       "--help"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Trace(c.arguments));
+    const CommandLine command_line = Parse(c.arguments);
+    EXPECT_EQ(command_line.action, c.action);
+    EXPECT_EQ(command_line.run.config_file, c.config_file);
+    EXPECT_EQ(command_line.run.check, c.check);
+    EXPECT_EQ(command_line.run.dry_run, c.dry_run);
+    EXPECT_EQ(command_line.reason, c.reason);
   }
 }
 
@@ -121,10 +245,22 @@ TEST(ParseCommandLine, ReadsHowLongToWaitForAnotherRun) {
        Action::kRefuse,
        300,
        "unknown argument '-w5'; see tevo --help"},
+      // Abbreviated, with its value either way.
+      {{"--wa=9"}, Action::kRun, 9},
+      {{"--w", "9"}, Action::kRun, 9},
+      {{"--wai"},
+       Action::kRefuse,
+       300,
+       "--wait needs a whole number of seconds from 0 to 86400"},
+      {{"--wai=x"},
+       Action::kRefuse,
+       300,
+       "--wait needs a whole number of seconds from 0 to 86400, not 'x'"},
+      {{"-n", "--wait=5", "--wait", "7"}, Action::kRun, 7},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.arguments[0]);
-    const CommandLine command_line = ParseCommandLine(c.arguments);
+    SCOPED_TRACE(Trace(c.arguments));
+    const CommandLine command_line = Parse(c.arguments);
     EXPECT_EQ(command_line.action, c.action);
     EXPECT_EQ(command_line.run.lock_wait_seconds, c.wait_seconds);
     EXPECT_EQ(command_line.reason, c.reason);
@@ -201,8 +337,9 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
     EXPECT_EQ(begin, help.size());
   }
   EXPECT_EQ(platform_.stderr_bytes, "");
-  // Each help looks only whether the manual is where it would name it.
-  EXPECT_LE(platform_.file_calls, 2);
+  // Each help looks only whether the manual is where it would name it,
+  // as installed or compressed.
+  EXPECT_LE(platform_.file_calls, 4);
   EXPECT_TRUE(platform_.calls.empty());
 }
 
@@ -216,9 +353,9 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
   const std::string kNowhere =
       "Manual:    man tevo\n"
       "Examples:  share/doc/tevo/examples/ where tevo was installed\n";
-  const auto at = [](const std::string& prefix) {
-    return "Manual:    man " + prefix +
-           "/share/man/man1/tevo.1\n"
+  const auto at = [](const std::string& prefix, const char* suffix = "") {
+    return "Manual:    man " + prefix + "/share/man/man1/tevo.1" + suffix +
+           "\n"
            "Examples:  " +
            prefix + "/share/doc/tevo/examples/\n";
   };
@@ -227,7 +364,11 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
     bool manual_there;             // under /opt/tevo and /srv/metar
     bool manual_where_configured;  // under the configured prefix
     std::string names;
+    const char* manual = "tevo.1";  // its file name, where it is
   } kCases[] = {
+      // Compressed, as a package installs it.
+      {u"/opt/tevo/bin/", true, true, at("/opt/tevo", ".gz"), "tevo.1.gz"},
+      {u"/srv/metar/LEBL/", false, true, at(configured, ".gz"), "tevo.1.gz"},
       {u"/opt/tevo/bin/", true, true, at("/opt/tevo")},
       {u"/opt/tevo/bin/", true, false, at("/opt/tevo")},
       {u"/opt/tevo/bin/", false, true, at(configured)},
@@ -240,13 +381,13 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
     SCOPED_TRACE(ToUtf8(c.exe_folder));
     testing::FakePlatform platform;
     platform.exe_folder = c.exe_folder;
+    const std::string manual = std::string("/share/man/man1/") + c.manual;
     if (c.manual_there) {
-      platform.files[u"/opt/tevo/share/man/man1/tevo.1"] = ".TH TEVO 1";
-      platform.files[u"/srv/metar/share/man/man1/tevo.1"] = ".TH TEVO 1";
+      platform.files[FromUtf8("/opt/tevo" + manual)] = ".TH TEVO 1";
+      platform.files[FromUtf8("/srv/metar" + manual)] = ".TH TEVO 1";
     }
     if (c.manual_where_configured) {
-      platform.files[FromUtf8(configured + "/share/man/man1/tevo.1")] =
-          ".TH TEVO 1";
+      platform.files[FromUtf8(configured + manual)] = ".TH TEVO 1";
     }
     const auto files = platform.files;
     EXPECT_EQ(RunCommandLine(platform, std::vector<std::string_view>{"-h"}), 0);

@@ -76,7 +76,19 @@ TEST(CommandLineE2E, AnswersAndRefusalsTouchNoFile) {
        3,
        "",
        "tevo: unknown argument 'extra'; see tevo --help\n"},
-      {{"-nV"}, 3, "", "tevo: unknown argument '-nV'; see tevo --help\n"},
+      // Grouped letters, abbreviated names and "--", as GNU tools read
+      // them; after "--" nothing is an option.
+      {{"-nV"}, 0, version, ""},
+      {{"-nh"}, 0, help_start, ""},
+      {{"--vers"}, 0, version, ""},
+      {{"--", "-V"}, 3, "", "tevo: unknown argument '-V'; see tevo --help\n"},
+      {{"-nx"}, 3, "", "tevo: unknown argument '-nx'; see tevo --help\n"},
+      {{"--c"},
+       3,
+       "",
+       "tevo: option '--c' is ambiguous: it could be --config or --check; "
+       "see tevo --help\n"},
+      {{"-c"}, 3, "", "tevo: --config needs the name of a settings file\n"},
       {{"with blank"},
        3,
        "",
@@ -137,7 +149,7 @@ TEST(CommandLineE2E, DryRunEndsAsTheRunAfterItWithoutWritingAFile) {
        "ZZZZ xx1000Z 25010KT 12/M02 Q1014\nlast\n", 3},
   };
   for (const auto& c : kCases) {
-    for (const char* option : {"-n", "--dry-run"}) {
+    for (const char* option : {"-n", "--dry-run", "--dry", "-nn"}) {
       SCOPED_TRACE(std::string(c.name) + " " + option);
       TevoSandbox box;
       Prepare(box, c.ini);
