@@ -47,6 +47,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     const std::string_view argument = arguments[i];
     if (argument == "-n" || argument == "--dry-run") {
       command_line.run.dry_run = true;
+    } else if (argument == "--check") {
+      command_line.run.check = true;
     } else if (argument == kWait || argument.starts_with("--wait=")) {
       // "--wait=SECONDS", or "--wait SECONDS" as getopt takes an option's
       // value.
@@ -132,6 +134,7 @@ std::u16string HelpText(std::u16string_view exe_folder,
                u"Examples:  share/doc/tevo/examples/ where tevo was "
                u"installed\n";
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
+         u"       tevo --check\n"
          u"       tevo -h | -V\n"
          u"\n"
          u"Takes the reports of data.metar in the current folder that are "
@@ -152,6 +155,10 @@ std::u16string HelpText(std::u16string_view exe_folder,
          u"  -n, --dry-run  a whole run that writes neither file; it does not "
          u"try whether\n"
          u"                 they can be written\n"
+         u"  --check        print what needs attention and what the next run "
+         u"would take;\n"
+         u"                 writes nothing (exit 0: all well, 4: see what it "
+         u"says)\n"
          u"  --wait=SECONDS how long to wait for another run in the same "
          u"setup to end\n"
          u"                 (0 to 86400; 300 when not given); then the run "
