@@ -36,7 +36,7 @@ awk '
 # runs end with 2 by design); what they leave is checked below.
 out=$(PREFIX=$PREFIX STATION=$STATION OUTPUT=$OUTPUT sh -u "$scratch/steps.sh" 2>&1)
 case $out in
-*"exit code 0"*"exit code 2"*) ;;
+*"Nothing needs attention."*"check: exit code 0"*"exit code 0"*"exit code 2"*) ;;
 *) fail "the two runs did not end with 0, then 2: $out" ;;
 esac
 [ -f "$STATION/tevo" ] || fail "no tevo in the station's folder"

@@ -51,9 +51,29 @@ trap 'exit 1' HUP INT TERM
 status=0
 # A blank line, at the end of the list say, would come first and stop
 # every run of tevo that reaches it.
-awk '
+awk -v me="$me" -v file="$1" '
+  # Why tevo cannot read the report line `s`, or "" when it can: bytes
+  # that are not UTF-8 (or a NUL), or no station and time group of six
+  # digits after the words METAR, SPECI and COR. tevo splits at each blank.
+  function unreadable(s,   n, w, f) {
+    if (s !~ /^([\001-\177]|[\302-\337][\200-\277]|\340[\240-\277][\200-\277]|[\341-\354\356\357][\200-\277][\200-\277]|\355[\200-\237][\200-\277]|\360[\220-\277][\200-\277][\200-\277]|[\361-\363][\200-\277][\200-\277][\200-\277]|\364[\200-\217][\200-\277][\200-\277])*$/) {
+      return "not UTF-8, or a NUL"
+    }
+    n = split(s, w, /[ ]/)
+    f = 1
+    while (f <= n && (w[f] == "METAR" || w[f] == "SPECI" || w[f] == "COR")) f++
+    if (f + 1 > n) return "too few fields"
+    if (w[f + 1] !~ /^[0-9][0-9][0-9][0-9][0-9][0-9]/) return "no time group of six digits"
+    return ""
+  }
+  # Says on standard error that line `number` of `file` is left out.
+  function drop(file, number, s, why) {
+    printf "%s: dropped line %d of %s (%s): %s\n", me, number, file, why, s > "/dev/stderr"
+  }
   { sub(/\r$/, "") }
-  !/^[ \t]*$/ { lines[++n] = $0 }
+  /^[ \t]*$/ { next }
+  unreadable($0) != "" { drop(file, FNR, $0, unreadable($0)); next }
+  { lines[++n] = $0 }
   END {
     if (n == 0) exit 3
     for (i = n; i >= 1; i--) print lines[i]

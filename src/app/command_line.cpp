@@ -270,6 +270,7 @@ std::u16string HelpText(std::u16string_view exe_folder,
             u"Examples:  share/doc/tevo/examples/ where tevo was "
             u"installed\n";
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
+         u"       tevo --check\n"
          u"       tevo -h | -V\n"
          u"\n"
          u"Takes the reports of data.metar in the current folder that are "
@@ -290,6 +291,10 @@ std::u16string HelpText(std::u16string_view exe_folder,
          u"  -n, --dry-run  a whole run that writes neither file; it does not "
          u"try whether\n"
          u"                 they can be written\n"
+         u"  --check        print what needs attention and what the next run "
+         u"would take;\n"
+         u"                 writes nothing (exit 0: all well, 4: see what it "
+         u"says)\n"
          u"  --wait=SECONDS how long to wait for another run in the same "
          u"setup to end\n"
          u"                 (0 to 86400; 300 when not given); then the run "

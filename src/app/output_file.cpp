@@ -162,7 +162,9 @@ std::unique_ptr<StagedFile> OutputFile::Seal() {
   }
   if (failure_.step == StageError::kCreate) throw CreateError(failure_.error);
   if (failure_.step == StageError::kWrite) {
-    throw Error(ErrorClass::kEWriteError, u"Stream write error");
+    throw Error(ErrorClass::kEWriteError, u"Stream write error",
+                FileErrorMessage(platform_, u"Cannot write file", path_,
+                                 failure_.error));
   }
   return std::move(staged_);
 }

@@ -1,17 +1,21 @@
 #include "app/run.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
 
+#include "app/check.h"
 #include "app/console.h"
 #include "app/finish.h"
 #include "app/run_state.h"
+#include "app/settings_check.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "output/render_line.h"
 #include "output/timestamp_text.h"
 #include "report/report_file.h"
+#include "report/report_survey.h"
 #include "report/scan.h"
 #include "report/slot_search.h"
 
@@ -21,11 +25,18 @@ namespace {
 // 1970-01-01, where file times count from, as a day number.
 constexpr int64_t kUnixEpochDay = 25569;
 
-// Console lines go to the console, output lines into the output file.
+// Console lines go to the console, output lines into the output file, and
+// what the scan met into the run's findings.
 class ConsoleAndOutputFile : public ScanListener {
  public:
-  ConsoleAndOutputFile(Console& console, OutputFile& output)
-      : console_(console), output_(output) {}
+  ConsoleAndOutputFile(Console& console, OutputFile& output,
+                       RunFindings& findings, int slot_minutes,
+                       bool keep_time_texts)
+      : console_(console),
+        output_(output),
+        findings_(findings),
+        slot_minutes_(slot_minutes),
+        keep_time_texts_(keep_time_texts) {}
   void PrintLine(std::u16string_view line) override {
     console_.PrintLine(line);
   }
@@ -36,14 +47,110 @@ class ConsoleAndOutputFile : public ScanListener {
                       std::string_view temperature_text,
                       std::string_view dew_point_text) override {
     output_.AddLine(measure_time_text, temperature_text, dew_point_text);
+    ++findings_.measurements;
+    if (keep_time_texts_) {
+      if (findings_.measurements == 1) {
+        findings_.newest_time_text = measure_time_text;
+      }
+      findings_.oldest_time_text = measure_time_text;
+    }
+  }
+  void Visiting() override { ++findings_.visited; }
+  void PassedOver(const TimeGroup& time) override {
+    ++findings_.passed_over;
+    if (time.Minute % slot_minutes_ != 0) ++findings_.passed_over_off_grid;
   }
 
  private:
   Console& console_;
   OutputFile& output_;
+  RunFindings& findings_;
+  const int slot_minutes_;
+  const bool keep_time_texts_;
 };
 
-void Run(RunContext& context, RunState& state) {
+// Says what the rules of the report file's text hid from the scan: a file
+// that is not UTF-8 or holds a zero byte, or one without a line to visit.
+void SayWhatTheFileHid(RunContext& context, const ReportFile& lines,
+                       const RunFindings& findings) {
+  Warnings& warnings = context.warnings;
+  if (lines.ill_formed_utf8() || lines.cut_at_zero()) {
+    // Rare enough to be read once more, whole, to find where.
+    std::string bytes;
+    HiddenContent hidden;
+    if (context.platform.ReadWholeFile(kReportFileName, &bytes).ok()) {
+      hidden = FindHiddenContent(bytes);
+    }
+    if (lines.ill_formed_utf8()) {
+      std::u16string where;
+      if (hidden.ill_formed_offset) {
+        char byte[8];
+        std::snprintf(
+            byte, sizeof byte, "0x%02X",
+            static_cast<unsigned char>(bytes[*hidden.ill_formed_offset]));
+        where = u": byte " + Ascii(byte) + u" at offset " +
+                DecimalText(static_cast<int64_t>(*hidden.ill_formed_offset)) +
+                u" (line " + DecimalText(hidden.ill_formed_line) + u")";
+      }
+      warnings.Say(u"data.metar is not UTF-8" + where +
+                   u", so none of its reports is read; have its writer save "
+                   u"it as UTF-8 (or with a UTF-16 byte-order mark)");
+    }
+    if (lines.cut_at_zero()) {
+      warnings.Say(
+          u"data.metar holds a zero byte" +
+          (hidden.zero_line ? u" in line " + DecimalText(*hidden.zero_line)
+                            : std::u16string()) +
+          u", where its text ends: no line after it is read; remove it");
+    }
+    return;
+  }
+  if (findings.visited == 0) {
+    warnings.Say(
+        u"data.metar holds no report line to take: its last line is never "
+        u"taken, as its writer may still be adding to it");
+  }
+}
+
+// Says why most reports visited yielded nothing, where a run can tell.
+void SayWhyPassedOver(RunContext& context, const RunState& state) {
+  const RunFindings& findings = state.Findings;
+  if (findings.passed_over < 2 ||
+      findings.passed_over * 2 <= findings.visited) {
+    return;
+  }
+  std::u16string text = DecimalText(findings.passed_over) + u" of the " +
+                        DecimalText(findings.visited) +
+                        u" reports visited were passed over: ";
+  const std::u16string slots = DecimalText(state.SlotMinutes);
+  if (findings.passed_over_off_grid * 2 > findings.passed_over) {
+    text += u"most lie at minutes off the " + slots +
+            u"-minute slots; set SlotMinutes=1 in tevo.ini to place each at "
+            u"its own minute";
+  } else {
+    // The order of the lines is seen only in all of them.
+    PlatformFileOpener opener(context.platform,
+                              std::u16string(kReportFileName));
+    ReportFile lines(opener);
+    const ReportSurvey survey = SurveyReports(lines, state.SlotMinutes);
+    if (survey.going_back > survey.going_forward) {
+      text +=
+          u"data.metar lists the newest report first, and tevo takes the "
+          u"newest from the bottom; turn it round (see "
+          u"examples/feeds/oldest-first.sh)";
+    } else {
+      text +=
+          u"their times lie after data.metar's last-write time, or far "
+          u"before it; its writer should give the file the time of its "
+          u"newest report (see examples/feeds/copy-keeping-time.sh)";
+    }
+  }
+  context.warnings.Say(text);
+}
+
+}  // namespace
+
+void RunSteps(RunContext& context, RunState& state) {
   SettingsFile& settings = state.Settings;
   state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
@@ -53,6 +160,7 @@ void Run(RunContext& context, RunState& state) {
       u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
   state.SlotMinutes = SlotMinutesOrDefault(
       settings.ReadNumber(u"main", u"SlotMinutes", kDefaultSlotMinutes));
+  WarnAboutSettings(context, state);
   if (!context.dry_run && CompleteInterruptedRun(context, state)) return;
   Console& console = context.console;
   if (state.ShowInfo) console.PrintLine(u"Template: " + state.TemplateText);
@@ -66,6 +174,18 @@ void Run(RunContext& context, RunState& state) {
   const std::optional<int64_t> unix_ms =
       context.platform.FileWriteTimeUnixMs(kReportFileName);
   if (!unix_ms) {
+    // Only a file that is not there is none; one that is there but out of
+    // reach (a loop of links, a folder that may not be searched) would
+    // hold back every report without a word.
+    FileVersion version;
+    const OsError error =
+        context.platform.FileVersionOf(kReportFileName, &version);
+    if (!error.ok() && !error.not_found()) {
+      throw Error(ErrorClass::kEFOpenError,
+                  FileErrorMessage(context.platform, u"Cannot open file",
+                                   kReportFileName, error));
+    }
+    state.Findings.report_missing = true;
     Finish(context, state);
     return;
   }
@@ -82,6 +202,7 @@ void Run(RunContext& context, RunState& state) {
 
   if (!(state.SlotCursor > state.LastMeasureTime)) {
     if (state.ShowInfo) console.PrintLine(u"No new data, exiting.");
+    state.Findings.not_newer = true;
     state.ExitCode = kExitNotNewer;
     return;
   }
@@ -97,7 +218,8 @@ void Run(RunContext& context, RunState& state) {
         context.platform,
         context.dry_run ? std::u16string() : OutputPathOf(context, state),
         line_template);
-    ConsoleAndOutputFile sink(console, *state.Output);
+    ConsoleAndOutputFile sink(console, *state.Output, state.Findings,
+                              state.SlotMinutes, context.check);
     ScanResult result;
     try {
       ScanSettings scan_settings(line_template);
@@ -112,16 +234,30 @@ void Run(RunContext& context, RunState& state) {
       // A line that a writer cut or mixed while it was read is no fault of
       // the file's: the next run reads it whole. Any other failure, and
       // one of a file that stayed as it was, ends the run here.
-      if (error.error_class() == ErrorClass::kEInOutError ||
-          !lines.Changed(*unix_ms)) {
+      if (error.error_class() == ErrorClass::kEInOutError) throw;
+      if (!lines.Changed(*unix_ms)) {
+        if (error.error_class() != ErrorClass::kEConvertError &&
+            error.error_class() != ErrorClass::kEStringListError) {
+          throw;
+        }
+        // The line that failed was the last one given.
+        const int line = CountRemainingLines(lines) + 1;
+        state.Findings.failed_line = line;
+        state.Findings.failure = error.LineText();
+        context.warnings.Say(
+            u"data.metar line " + DecimalText(line) +
+            u" cannot be read, and every run stops on it: mend or remove "
+            u"that line");
         throw;
       }
       changed = true;
     }
+    if (!changed) SayWhatTheFileHid(context, lines, state.Findings);
     state.FoundAny = result.FoundAny;
     state.NewestMeasureTime = result.NewestMeasureTime;
   }  // The report file is closed before the files are written.
   if (changed) {
+    state.Findings.changed_while_read = true;
     // Nothing is stored, so the next run takes these reports.
     if (state.ShowInfo) {
       console.PrintLine(
@@ -130,8 +266,11 @@ void Run(RunContext& context, RunState& state) {
     state.ExitCode = kExitNotNewer;
     return;
   }
+  SayWhyPassedOver(context, state);
   Finish(context, state);
 }
+
+namespace {
 
 // The exclusive lock on the setup: the folder of tevo.ini.
 std::unique_ptr<FolderLock> LockSetup(Platform& platform,
@@ -170,6 +309,7 @@ int Failed(Platform& platform, Console& console, const Error& error) {
     ReportOnStderr(platform, error.LineText());
     ReportOnStderr(platform, console_error.LineText());
   }
+  if (!error.cause().empty()) ReportOnStderr(platform, error.cause());
   return kExitFailed;
 }
 
@@ -191,16 +331,22 @@ std::u16string ExeFolderOf(Platform& platform) {
 int RunTevo(Platform& platform, const RunOptions& options) {
   StandardOutput standard_output(platform);
   Console console(standard_output, platform.encoding());
+  Warnings warnings(platform);
+  if (options.check) return CheckSetup(platform, console, warnings);
   try {
-    RunContext context{platform, console, platform.LoadRegionalFormats(),
-                       platform.CurrentLocalYear(), ExeFolderOf(platform)};
+    RunContext context{platform,
+                       console,
+                       warnings,
+                       platform.LoadRegionalFormats(),
+                       platform.CurrentLocalYear(),
+                       ExeFolderOf(platform)};
     context.dry_run = options.dry_run;
     // Held until the run ends, so that a run overlapping another one sees
     // all of its result and never its middle.
     const std::unique_ptr<FolderLock> lock =
         LockSetup(platform, context.exe_folder, options.lock_wait_seconds);
     RunState state(SettingsFile(platform, context.exe_folder + u"tevo.ini"));
-    Run(context, state);
+    RunSteps(context, state);
     console.Flush();
     return state.ExitCode;
   } catch (const Error& error) {

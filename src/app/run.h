@@ -12,6 +12,9 @@ namespace tevo {
 struct RunOptions {
   // Writes neither the output file nor tevo.ini (see RunContext::dry_run).
   bool dry_run = false;
+  // Reports what needs attention and what the next run would take, writing
+  // nothing (see check.h).
+  bool check = false;
   // How long a run waits for another one in the same setup to end before
   // it gives up: long enough for any run on a slow disk, short enough that
   // a scheduler hears of a run that hangs.
@@ -19,14 +22,18 @@ struct RunOptions {
   // The settings file named by -c/--config; empty: tevo.ini beside the
   // executable.
   std::u16string config_file = {};
-  // --check: reads as a run would and says what needs attention, writing
-  // nothing.
-  bool check = false;
 };
 
 // One whole run, from taking the setup's lock and reading the settings to
 // the exit code. Every failure ends here: it is printed as the error line.
 int RunTevo(Platform& platform, const RunOptions& options = {});
+
+struct RunContext;
+struct RunState;
+
+// The steps of a run once it holds the lock: settings, gate, scan, finish.
+// Failures are raised.
+void RunSteps(RunContext& context, RunState& state);
 
 }  // namespace tevo
 

@@ -1,12 +1,15 @@
 #ifndef TEVO_APP_RUN_STATE_H_
 #define TEVO_APP_RUN_STATE_H_
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/console.h"
 #include "app/output_file.h"
 #include "app/settings_file.h"
+#include "app/warnings.h"
 #include "common/date_time.h"
 #include "common/regional_formats.h"
 #include "platform/platform.h"
@@ -21,6 +24,25 @@ enum ExitCode : int {
   kExitNotNewer = 1,    // the report file is not newer than the last one
   kExitNothingNew = 2,  // no report file, or no new measurement in it
   kExitFailed = 3,
+};
+
+// What a run met on its way, for what it says on standard error after the
+// scan and for a check's report.
+struct RunFindings {
+  bool report_missing = false;  // no data.metar
+  bool not_newer = false;       // the gate ended the run
+  bool changed_while_read = false;
+  int64_t visited = 0;      // report lines visited
+  int64_t passed_over = 0;  // of those, the reports that yielded nothing
+  int64_t passed_over_off_grid = 0;  // of those, with a minute off the slots
+  int64_t measurements = 0;
+  // The time texts of the newest and the oldest measurement; kept in a
+  // check only.
+  std::string newest_time_text;
+  std::string oldest_time_text;
+  // The line whose error ended the scan, counted from 1, and that error.
+  std::optional<int> failed_line;
+  std::u16string failure;
 };
 
 // The record that every step of one run shares.
@@ -40,6 +62,7 @@ struct RunState {
   DateTime NewestMeasureTime = 0;      // meaningful once FoundAny
   std::unique_ptr<OutputFile> Output;  // set once the scan begins
   int ExitCode = kExitTaken;
+  RunFindings Findings;
 };
 
 // What a run works with besides its state: the system, the console and
@@ -47,12 +70,17 @@ struct RunState {
 struct RunContext {
   Platform& platform;
   Console& console;
+  Warnings& warnings;
   RegionalFormats formats;
   int current_year;
   std::u16string exe_folder;  // ends in its separator
   // Prints and exits as a run whose files can be written, but Finish tries
   // neither file: a template or a new tevo.ini can be tried safely.
   bool dry_run = false;
+  // A check: a dry run whose console lines are dropped, that ends at a
+  // report line it cannot read as it ends at the last line, and keeps what
+  // it met for the check's report.
+  bool check = false;
 };
 
 }  // namespace tevo

@@ -37,8 +37,12 @@ DateTime SettingsFile::ReadRegionalTime(std::u16string_view section,
 void SettingsFile::WriteText(std::u16string_view section,
                              std::u16string_view key,
                              std::u16string_view value) {
-  if (!platform_->profile().WriteText(path_, section, key, value).ok()) {
-    throw Error(ErrorClass::kEIniFileException, u"Unable to write to " + path_);
+  const OsError error =
+      platform_->profile().WriteText(path_, section, key, value);
+  if (!error.ok()) {
+    throw Error(
+        ErrorClass::kEIniFileException, u"Unable to write to " + path_,
+        FileErrorMessage(*platform_, u"Cannot write file", path_, error));
   }
 }
 

@@ -21,6 +21,12 @@ Error::Error(ErrorClass error_class, std::u16string message)
       message_(std::move(message)),
       what_(ToUtf8(LineText())) {}
 
+Error::Error(ErrorClass error_class, std::u16string message,
+             std::u16string cause)
+    : Error(error_class, std::move(message)) {
+  cause_ = std::move(cause);
+}
+
 std::u16string Error::LineText() const {
   return Ascii(class_name()) + u": " + message_;
 }

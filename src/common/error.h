@@ -37,10 +37,16 @@ std::string_view ErrorClassName(ErrorClass error_class);
 class Error : public std::exception {
  public:
   Error(ErrorClass error_class, std::u16string message);
+  // With the cause that the message, fixed by the rules of the error line,
+  // leaves out (the file and the system's reason of a failed write): said
+  // on standard error beside the error line.
+  Error(ErrorClass error_class, std::u16string message, std::u16string cause);
 
   ErrorClass error_class() const { return error_class_; }
   std::string_view class_name() const { return ErrorClassName(error_class_); }
   const std::u16string& message() const { return message_; }
+  // Empty when the message says all.
+  const std::u16string& cause() const { return cause_; }
 
   // The text of the error line, without its line break.
   std::u16string LineText() const;
@@ -51,6 +57,7 @@ class Error : public std::exception {
  private:
   ErrorClass error_class_;
   std::u16string message_;
+  std::u16string cause_;
   std::string what_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/ini_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text.h"
@@ -198,6 +199,34 @@ std::string Splice(const IniFile& file, size_t from, size_t to,
 }
 
 }  // namespace
+
+std::vector<IniName> ListIniNames(std::string_view content,
+                                  TextEncoding& encoding) {
+  const IniFile file = Load(content, encoding);
+  std::vector<IniName> names;
+  std::vector<std::u16string> seen;
+  std::optional<std::u16string> section;
+  bool first = true;
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    const std::u16string_view text = file.lines[i].text;
+    const int number = static_cast<int>(i) + 1;
+    if (const auto name = SectionName(text)) {
+      section = std::u16string(*name);
+      first = std::none_of(seen.begin(), seen.end(),
+                           [&](const std::u16string& earlier) {
+                             return SameName(earlier, *name);
+                           });
+      seen.push_back(*section);
+      names.push_back({number, section, std::nullopt, first});
+      continue;
+    }
+    const size_t equals = text.find(u'=');
+    if (equals == text.npos) continue;
+    names.push_back(
+        {number, section, std::u16string(Trim(text.substr(0, equals))), first});
+  }
+  return names;
+}
 
 bool StartsWithUtf8Mark(std::string_view content) {
   return content.starts_with(kUtf8Mark);

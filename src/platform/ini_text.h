@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 #include "platform/text_encoding.h"
@@ -52,6 +53,23 @@ std::optional<std::u16string> FindIniValue(std::string_view content,
 std::string SetIniValue(std::optional<std::string_view> content,
                         std::u16string_view section, std::u16string_view key,
                         std::u16string_view value, TextEncoding& encoding);
+
+// A section line or a key line of a settings file, for a look at the names
+// a user wrote, which a read of one key never shows.
+struct IniName {
+  int line_number = 0;  // counted from 1
+  // The section the line opens or stands in; nullopt for a key line before
+  // every section, which means nothing.
+  std::optional<std::u16string> section;
+  // Nullopt for a section line.
+  std::optional<std::u16string> key;
+  // Whether it is the first section of its name: only that one is read.
+  bool first_of_its_name = true;
+};
+
+// Every section line and key line of `content`, in order.
+std::vector<IniName> ListIniNames(std::string_view content,
+                                  TextEncoding& encoding);
 
 }  // namespace tevo
 

@@ -47,6 +47,11 @@ std::u16string StandardOutput::ErrorText(OsError error) {
   return ErrorTextInLine(platform_, error);
 }
 
+OsError Platform::CheckFolderWritable(std::u16string_view folder) {
+  FileVersion version;
+  return FileVersionOf(folder, &version);
+}
+
 Platform& DefaultPlatform() {
   static const std::unique_ptr<Platform> platform = NewSystemPlatform();
   return *platform;

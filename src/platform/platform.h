@@ -243,6 +243,15 @@ class Platform {
   virtual RegionalFormats LoadRegionalFormats() = 0;
 
   virtual int CurrentLocalYear() = 0;
+
+  // The name of the locale whose formats LoadRegionalFormats gives, as a
+  // user would set it again; empty where the system gives none.
+  virtual std::u16string LocaleName() { return std::u16string(); }
+
+  // Whether a file could be created in `folder`: fails as creating one
+  // would (missing, not a folder, no permission), without creating any.
+  // Where the system cannot tell without trying, only that it is a folder.
+  virtual OsError CheckFolderWritable(std::u16string_view folder);
 };
 
 // One file to be read, as a reader needs it of the system and no more: the

@@ -462,6 +462,21 @@ class PosixPlatform : public Platform {
     return formats;
   }
 
+  std::u16string LocaleName() override {
+    // The category whose items make the regional formats.
+    const char* name = setlocale(LC_TIME, nullptr);
+    return name == nullptr ? std::u16string() : PathText(name);
+  }
+
+  OsError CheckFolderWritable(std::u16string_view folder) override {
+    const std::string path = folder.empty() ? "." : NativePath(folder);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return Errno();
+    if (!S_ISDIR(st.st_mode)) return {ENOTDIR};
+    if (access(path.c_str(), W_OK | X_OK) != 0) return Errno();
+    return {};
+  }
+
   int CurrentLocalYear() override {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -475,8 +490,22 @@ class PosixPlatform : public Platform {
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
 
+  // Without waiting: a FIFO that no process writes would hold the run
+  // (and the setup's lock) for ever. Once open, reads wait as usual, so a
+  // FIFO with a writer is read to its end and one without reads as empty.
   int OpenToRead(std::u16string_view path) {
-    return open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        const OsError error = Errno();
+        close(fd);
+        errno = error.code;
+        return -1;
+      }
+    }
+    return fd;
   }
 
   // Reads what is left of `fd`. A folder fails as reading it would.

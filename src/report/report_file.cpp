@@ -91,6 +91,7 @@ void ReportFile::ReadUtf16(std::string_view head) {
   // The mark chose the byte order; it is no part of the text.
   std::u16string text = DecodeUtf16Text(std::string_view(bytes).substr(2),
                                         bytes.starts_with("\xFE\xFF"));
+  cut_at_zero_ = text.size() < (bytes.size() - 2) / 2;
   std::string().swap(bytes);
   utf16_lines_ = LineList::FromText(std::move(text));
   next_utf16_line_ = utf16_lines_.Count() - 1;
@@ -124,7 +125,10 @@ void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* block_buffer, size_t size,
     const std::string_view judging = bytes.substr(judged, cut - judged);
     // ASCII is well-formed: the validator, slower, judges only the rest.
     const bool ascii = AllAscii(judging);
-    if (!ascii && !is_well_formed(judging)) return;  // no lines at all
+    if (!ascii && !is_well_formed(judging)) {
+      ill_formed_utf8_ = true;
+      return;  // no lines at all
+    }
     all_ascii_ = all_ascii_ && ascii;
     if (at_end) break;
     std::memmove(block, block + cut, filled - cut);
@@ -142,6 +146,7 @@ void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* block_buffer, size_t size,
     }
     filled += Fill(block + filled, size - filled);
   }
+  cut_at_zero_ = zero.has_value();
   const uint64_t text_end = zero ? *zero : offset + filled;
   utf8_lines_.emplace(*file_, text_begin, text_end,
                       std::min(block_size_, BackwardLines::kBlockSize));

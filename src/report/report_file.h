@@ -65,6 +65,12 @@ class ReportFile {
   // read whole when opened (a pipe) cannot change.
   bool Changed(std::optional<int64_t> write_time_unix_ms = std::nullopt);
 
+  // What the rules of its text hid, for a run to say: content that is not
+  // well-formed UTF-8 (the file then has no lines), or a zero character,
+  // where the text ends.
+  bool ill_formed_utf8() const { return ill_formed_utf8_; }
+  bool cut_at_zero() const { return cut_at_zero_; }
+
  private:
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.
@@ -82,6 +88,8 @@ class ReportFile {
   std::unique_ptr<ReadableFile> file_;
   std::optional<FileVersion> opened_;  // as it was when opened
   bool cut_short_ = false;
+  bool ill_formed_utf8_ = false;
+  bool cut_at_zero_ = false;
   std::optional<BackwardLines> utf8_lines_;  // UTF-8 content, well-formed
   LineList utf16_lines_;                     // UTF-16 content
   int next_utf16_line_ = -1;

@@ -177,6 +177,7 @@ class Scan {
       // correction, a report off the slots, or one from ahead of the file
       // time. Dated by another report's slot it would be wrong, so it is
       // passed over and the cursor stays for the next.
+      listener_.PassedOver(time);
       if (settings_.ShowInfo) {
         PrintAbout("No observation slot found for ", line);
       }
@@ -373,6 +374,7 @@ ScanResult ScanReports(ReportFile& lines, const ScanSettings& settings,
   // The last line is never visited: the writer may still be adding it.
   if (!walk.Next()) return scan.result();
   while (walk.Next()) {
+    listener.Visiting();
     if (!scan.Visit(walk)) break;
   }
   return scan.result();

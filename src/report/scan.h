@@ -38,6 +38,11 @@ class ScanListener {
   virtual void AddMeasurement(std::string_view measure_time_text,
                               std::string_view temperature_text,
                               std::string_view dew_point_text) = 0;
+  // A report line is about to be visited.
+  virtual void Visiting() {}
+  // The report visited is passed over: it yields nothing, and the cursor
+  // stays where it was.
+  virtual void PassedOver(const TimeGroup& /*time*/) {}
 };
 
 struct ScanResult {

@@ -113,7 +113,8 @@ TEST_F(RunTest, DryRunEndsAsARealRunWithoutTryingTheFiles) {
     EXPECT_EQ(c.exit_code, RunTevo(real));
     EXPECT_EQ(c.exit_code, RunTevo(dry, {.dry_run = true}));
     EXPECT_EQ(real.stdout_bytes, dry.stdout_bytes);
-    EXPECT_EQ("", dry.stderr_bytes);
+    // What a run says of its settings and reports, and nothing of files.
+    EXPECT_EQ(real.stderr_bytes, dry.stderr_bytes);
     EXPECT_EQ(platform_.files[kOut], dry.files[kOut]);
     EXPECT_EQ(c.ini, dry.files[kIni]);
   }

@@ -158,12 +158,17 @@ TEST(CommandLineE2E, DryRunEndsAsTheRunAfterItWithoutWritingAFile) {
       }
       const RunResult dry = RunWith(box, {option});
       EXPECT_EQ(c.exit_code, dry.exit_code);
-      EXPECT_EQ("", dry.err);
+      EXPECT_EQ(c.exit_code == 3 ? "tevo: data.metar line 1 cannot be read, "
+                                   "and every run stops on it: mend or "
+                                   "remove that line\n"
+                                 : "",
+                dry.err);
       ExpectUntouched(box, c.ini);
 
       const RunResult real = box.Run();
       EXPECT_EQ(c.exit_code, real.exit_code);
       EXPECT_EQ(real.out, dry.out);
+      EXPECT_EQ(real.err, dry.err);
     }
   }
 }

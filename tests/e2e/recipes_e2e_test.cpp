@@ -916,6 +916,84 @@ TEST_F(RecipesE2E, InputNamedLikeAnAssignmentIsReadAsAFile) {
   }
 }
 
+// A line that tevo cannot read (bytes that are not UTF-8, a NUL, too few
+// fields, a time group that is not six digits) would stop every run or hide
+// every report: each recipe drops it and names it, with its line number,
+// on standard error, and passes the rest on.
+TEST_F(RecipesE2E, LinesThatTevoCannotReadAreDroppedAndSaid) {
+  const std::vector<Report> station = Incheon();
+  const std::string first = station[0].line;
+  const std::string second = station[1].line;
+  const std::string bad[] = {
+      "RKSI 010000Z 16007KT CAVOK 00/M03 Q1028 RMK caf\xE9",
+      std::string("RKSI 010030Z 16007KT\0 CAVOK 00/M03 Q1028", 41),
+      "RKSI",
+      "SAOR 01123Z 25010KT 12/M02 Q1014",
+  };
+  const std::string whys[] = {"not UTF-8, or a NUL", "not UTF-8, or a NUL",
+                              "too few fields", "no time group of six digits"};
+  const struct {
+    const char* script;
+    std::vector<std::string> arguments;  // the input first or second
+    std::string input;
+    int first_bad_line;  // of the input
+    std::vector<std::string> data;
+  } kCases[] = {
+      {"latest-to-history.sh",
+       {"RKSI.TXT", "data.metar"},
+       first + "\n" + bad[0] + "\n" + bad[1] + "\n" + bad[2] + "\n" + bad[3] +
+           "\n" + second + "\n",
+       2,
+       {first, second}},
+      {"pick-station.sh",
+       {"RKSI", "00Z.TXT", "data.metar"},
+       first + "\n" + bad[0] + "\n" + bad[1] + "\n" + bad[2] + "\n" +
+           "METAR RKSI 01123Z 25010KT 12/M02 Q1014\n" + second + "\n",
+       2,
+       {first, second}},
+      {"strip-timestamps.sh",
+       {"RKSI.txt", "data.metar"},
+       Timestamp(station[0].stored) + " " + first + "\n" +
+           Timestamp(station[0].stored) + " " + bad[0] + "\n" +
+           Timestamp(station[0].stored) + " " + bad[1] + "\n" +
+           Timestamp(station[0].stored) + " " + bad[2] + "\n" +
+           Timestamp(station[0].stored) + " " + bad[3] + "\n" +
+           Timestamp(station[1].stored) + " " + second + "\n",
+       2,
+       {first, second}},
+      {"oldest-first.sh",
+       {"RKSI.txt", "data.metar"},
+       second + "\n" + bad[0] + "\n" + bad[1] + "\n" + bad[2] + "\n" + bad[3] +
+           "\n" + first + "\n",
+       2,
+       {first, second}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    Feed feed;
+    const std::string& input =
+        c.arguments.size() == 3 ? c.arguments[1] : c.arguments[0];
+    TevoSandbox::WriteFile(feed.InWork(input), c.input);
+    const ShellResult result = feed.Recipe(c.script, c.arguments);
+    EXPECT_EQ(0, result.status) << result.err;
+    const auto data = TevoSandbox::ReadFile(feed.box().report_path());
+    ASSERT_TRUE(data.has_value()) << "no data.metar";
+    EXPECT_EQ(c.data, Lines(*data));
+    // One line each, in the order of the input.
+    const std::vector<std::string> said = Lines(result.err);
+    ASSERT_EQ(4u, said.size()) << result.err;
+    const bool picked = std::string(c.script) == "pick-station.sh";
+    for (size_t i = 0; i < said.size(); ++i) {
+      std::string line = bad[i];
+      if (picked && i == 3) line = "METAR RKSI 01123Z 25010KT 12/M02 Q1014";
+      EXPECT_EQ(std::string(c.script) + ": dropped line " +
+                    std::to_string(c.first_bad_line + static_cast<int>(i)) +
+                    " of " + input + " (" + whys[i] + "): " + line,
+                said[i]);
+    }
+  }
+}
+
 // A history holds its last 1000 lines; a report among its last 100 is not
 // appended again; a history whose last append is 27 days old loses its
 // lines, which still count as seen.

@@ -278,7 +278,11 @@ TEST(RobustnessE2E, HundredMegabyteLineThatIsVisited) {
     const RunResult result = box.Run(options);
     ExpectCleanEnd(result, box.bin());
     EXPECT_EQ(c.exit_code, result.exit_code);
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ(c.exit_code == 3 ? "tevo: data.metar line 1 cannot be read, and "
+                                 "every run stops on it: mend or remove that "
+                                 "line\n"
+                               : "",
+              result.err);
     const std::string& out = options.stdout_path;
     if (!c.show_info) {
       EXPECT_EQ("EStringListError: List index out of bounds (1)\r\n",

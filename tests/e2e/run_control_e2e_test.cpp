@@ -152,17 +152,31 @@ TEST(RunControlE2E, TemplateTrimmingQuotesAndLength) {
   }
 }
 
-TEST(RunControlE2E, UnreadableLastMeasureTimeIsZeroSilently) {
-  for (const char* value : {"yesterday", "02/31/24", ""}) {
+TEST(RunControlE2E, UnreadableLastMeasureTimeIsZeroAndSaidOnStandardError) {
+  for (const std::string value : {"yesterday", "02/31/24", ""}) {
     TevoSandbox box;
-    box.WriteIni(std::string("[main]\nConfShowData=0\nLastMeasureTime=") +
-                 value + "\n");
+    box.WriteIni("[main]\nOutFileName=out.txt\nLastMeasureTime=" + value +
+                 "\n");
     const RunResult result = box.Run();
     EXPECT_EQ(
         "Template:  \r\n"
         "Last measure time:   1899-12-30T00:00:00.000Z\r\n",
         result.out);
-    EXPECT_EQ("", result.err);
+    // Standard output is as before; the reason goes beside it, naming the
+    // locale and the form it reads.
+    const std::string said = "tevo: LastMeasureTime=" + value +
+                             " cannot be read under the locale " +
+                             Platformed<std::string>(kDefaultLocale, "");
+    if (value.empty()) {
+      EXPECT_EQ("", result.err);
+    } else {
+      EXPECT_EQ(said, result.err.substr(0, said.size()));
+      EXPECT_NE(std::string::npos,
+                result.err.find(Platformed(", which writes 30 March 2023, "
+                                           "23:00 as 03/30/23 23:00:00; ",
+                                           ", which writes ")));
+      EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n'));
+    }
   }
 }
 

@@ -1,0 +1,255 @@
+#include "app/check.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "app/run_state.h"
+#include "app/settings_check.h"
+#include "common/error.h"
+#include "common/text.h"
+#include "output/timestamp_text.h"
+#include "report/report_file.h"
+#include "report/report_survey.h"
+
+namespace tevo {
+namespace {
+
+// Where a check's run prints its console lines: nowhere.
+class NoOutput : public OutputSink {
+ public:
+  bool IsTerminal() override { return false; }
+  OsError Write(std::string_view) override { return {}; }
+  std::u16string ErrorText(OsError) override { return {}; }
+};
+
+// The date of a time group that lies nearest `file_time`: in its month, the
+// one before or the one after.
+std::optional<DateTime> NearestDate(const TimeGroup& time, DateTime file_time) {
+  const CalendarFields file = ToFields(file_time);
+  std::optional<DateTime> nearest;
+  for (int step = -1; step <= 1; ++step) {
+    int year = file.year;
+    int month = file.month + step;
+    if (month < 1) month += 12, --year;
+    if (month > 12) month -= 12, ++year;
+    const CalendarFields fields{year,        month, time.Day, time.Hour,
+                                time.Minute, 0,     0};
+    if (time.Day < 1 || time.Day > 31 || time.Hour < 0 || time.Hour > 23 ||
+        time.Minute < 0 || time.Minute > 59) {
+      return std::nullopt;
+    }
+    const DateTime candidate = FromFields(fields);
+    // A day the month lacks runs into the next month.
+    if (ToFields(candidate).month != month) continue;
+    if (!nearest ||
+        std::abs(candidate - file_time) < std::abs(*nearest - file_time)) {
+      nearest = candidate;
+    }
+  }
+  return nearest;
+}
+
+std::u16string Span(int64_t minutes) {
+  minutes = minutes < 0 ? -minutes : minutes;
+  if (minutes < 120) return DecimalText(minutes) + u" minutes";
+  if (minutes < 48 * 60) return DecimalText(minutes / 60) + u" hours";
+  return DecimalText(minutes / (24 * 60)) + u" days";
+}
+
+class Check {
+ public:
+  Check(RunContext& context, Console& report)
+      : context_(context), report_(report) {}
+
+  int Make() {
+    RunState state(
+        SettingsFile(context_.platform, context_.exe_folder + u"tevo.ini"));
+    Platform& platform = context_.platform;
+    std::string content;
+    const OsError error =
+        platform.ReadWholeFile(state.Settings.path(), &content);
+    if (!error.ok() && !error.not_found()) {
+      report_.PrintLine(u"tevo --check: " +
+                        FileErrorMessage(platform, u"Cannot read file",
+                                         state.Settings.path(), error) +
+                        u"; nothing checked");
+      report_.Flush();
+      return kExitFailed;
+    }
+    report_.PrintLine(u"Settings file: " +
+                      platform.FullPath(state.Settings.path()));
+    report_.PrintLine(u"Report file:   " + platform.FullPath(kReportFileName));
+    std::optional<std::u16string> failure;
+    try {
+      RunSteps(context_, state);
+    } catch (const Error& run_error) {
+      if (!state.Findings.failed_line) failure = run_error.LineText();
+    }
+    std::vector<std::u16string> attention = context_.warnings.said();
+    if (failure) attention.push_back(u"the next run fails: " + *failure);
+    CheckFolders(state, &attention);
+    std::vector<std::u16string> notes;
+    if (!state.Findings.report_missing && !failure) {
+      SurveyFile(state, &attention, &notes);
+    }
+    for (const std::u16string& text : attention) {
+      report_.PrintLine(u"Needs attention: " + text);
+    }
+    for (const std::u16string& text : notes) report_.PrintLine(text);
+    report_.PrintLine(NextRun(state));
+    report_.PrintLine(
+        attention.empty()
+            ? u"Nothing needs attention."
+            : DecimalText(static_cast<int64_t>(attention.size())) +
+                  (attention.size() == 1 ? u" thing needs attention."
+                                         : u" things need attention."));
+    report_.Flush();
+    return attention.empty() ? kExitTaken : kExitNeedsAttention;
+  }
+
+ private:
+  void CheckFolders(const RunState& state,
+                    std::vector<std::u16string>* attention) {
+    Platform& platform = context_.platform;
+    for (const MeasurementTarget& target :
+         MeasurementTargets(context_, state)) {
+      if (target.path.empty()) continue;
+      const size_t cut = platform.path_style() == PathStyle::kWindows
+                             ? target.path.find_last_of(u"\\/")
+                             : target.path.find_last_of(u'/');
+      const std::u16string folder =
+          cut == std::u16string::npos ? u"." : target.path.substr(0, cut + 1);
+      const OsError error = platform.CheckFolderWritable(folder);
+      if (error.ok()) continue;
+      attention->push_back(
+          u"the folder of " + std::u16string(target.key) + u", " +
+          platform.FullPath(folder) +
+          (error.not_found()
+               ? u", does not exist"
+               : u", takes no new file: " + ErrorTextInLine(platform, error)) +
+          u"; every run that takes measurements fails until it does");
+    }
+  }
+
+  void SurveyFile(const RunState& state, std::vector<std::u16string>* attention,
+                  std::vector<std::u16string>* notes) {
+    PlatformFileOpener opener(context_.platform,
+                              std::u16string(kReportFileName));
+    ReportFile lines(opener);
+    const ReportSurvey survey = SurveyReports(lines, state.SlotMinutes);
+    for (const ReportSurvey::Unreadable& line : survey.unreadable) {
+      attention->push_back(u"data.metar line " + DecimalText(line.line_number) +
+                           u" cannot be read: " + line.text);
+    }
+    const std::u16string slots = DecimalText(state.SlotMinutes);
+    if (survey.readable > 0) {
+      notes->push_back(DecimalText(survey.off_grid) + u" of " +
+                       DecimalText(survey.readable) + u" reports lie off the " +
+                       slots + u"-minute slots.");
+    }
+    if (survey.off_grid * 2 > survey.readable) {
+      attention->push_back(u"most reports lie at minutes off the " + slots +
+                           u"-minute slots, and a run passes them over; set "
+                           u"SlotMinutes=1 in tevo.ini");
+    }
+    if (survey.going_back > survey.going_forward) {
+      attention->push_back(
+          u"data.metar lists the newest report first, and a run takes the "
+          u"newest from the bottom; turn it round (see "
+          u"examples/feeds/oldest-first.sh)");
+    }
+    if (!survey.first_visited) return;
+    const std::optional<DateTime> newest =
+        NearestDate(*survey.first_visited, state.FileTime);
+    if (!newest) return;
+    const auto gap = static_cast<int64_t>(
+        std::llround((state.FileTime - *newest) * 24 * 60));
+    const std::u16string time = u"data.metar's last-write time, " +
+                                TimestampText(state.FileTime) + u", is ";
+    if (gap < 0) {
+      attention->push_back(
+          time + Span(gap) +
+          u" before its newest report (its second-to-last line): a run "
+          u"passes that report over; its writer should give the file the "
+          u"time of its newest report (see "
+          u"examples/feeds/copy-keeping-time.sh)");
+    } else if (gap >= 24 * 60) {
+      attention->push_back(time + Span(gap) +
+                           u" after its newest report (its second-to-last "
+                           u"line): the feed has stopped, or the file's time "
+                           u"is not its newest report's");
+    } else {
+      notes->push_back(time + Span(gap) +
+                       u" after its newest report (its second-to-last line).");
+    }
+  }
+
+  std::u16string NextRun(const RunState& state) {
+    const RunFindings& findings = state.Findings;
+    if (findings.report_missing) {
+      return u"The next run takes nothing: there is no data.metar.";
+    }
+    if (findings.not_newer) {
+      return u"The next run takes nothing: data.metar is not newer than "
+             u"LastMeasureTime.";
+    }
+    if (findings.failed_line) {
+      return u"The next run takes nothing: it stops at data.metar line " +
+             DecimalText(*findings.failed_line) + u" (" + findings.failure +
+             u").";
+    }
+    if (findings.changed_while_read) {
+      return u"The next run is not known: data.metar changed while it was "
+             u"read.";
+    }
+    if (findings.measurements == 0) {
+      return u"The next run takes nothing: no new measurement.";
+    }
+    return u"The next run takes " + DecimalText(findings.measurements) +
+           (findings.measurements == 1 ? u" measurement" : u" measurements") +
+           u", from " + Ascii(findings.oldest_time_text) + u" to " +
+           Ascii(findings.newest_time_text) + u".";
+  }
+
+  RunContext& context_;
+  Console& report_;
+};
+
+}  // namespace
+
+int CheckSetup(Platform& platform, Console& report, Warnings& warnings) {
+  NoOutput no_output;
+  Console run_console(no_output, platform.encoding());
+  warnings.KeepForReport();
+  try {
+    std::u16string exe_folder;
+    if (const OsError error = platform.ExeFolder(&exe_folder); !error.ok()) {
+      report.PrintLine(
+          u"tevo --check: cannot find the folder of the running "
+          u"executable, where tevo.ini is. " +
+          ErrorTextInLine(platform, error));
+      report.Flush();
+      return kExitFailed;
+    }
+    RunContext context{platform,
+                       run_console,
+                       warnings,
+                       platform.LoadRegionalFormats(),
+                       platform.CurrentLocalYear(),
+                       exe_folder};
+    context.dry_run = true;
+    context.check = true;
+    return Check(context, report).Make();
+  } catch (const Error& error) {
+    // Standard output itself, or the survey's read of data.metar.
+    platform.WriteStderr(
+        "tevo: " + platform.encoding().EncodeNarrow(error.LineText()) + "\n");
+    return kExitFailed;
+  }
+}
+
+}  // namespace tevo

@@ -1,0 +1,26 @@
+#ifndef TEVO_APP_CHECK_H_
+#define TEVO_APP_CHECK_H_
+
+#include "app/console.h"
+#include "app/warnings.h"
+#include "platform/platform.h"
+
+namespace tevo {
+
+// Exit code of a check that found something needing attention.
+inline constexpr int kExitNeedsAttention = 4;
+
+// `tevo --check`: reads the settings and data.metar as a run would and
+// writes nothing, then prints on `report` what needs attention (every
+// warning a run would give, every report line that cannot be read with its
+// number, most reports off the slots, a file time far from the newest
+// report, a folder of a file to write that is missing or takes no file)
+// and what the next run would take. Exit code 0 when nothing needs
+// attention, kExitNeedsAttention when something does, 3 when the check
+// could not be made (the settings cannot be read, standard output cannot
+// be written).
+int CheckSetup(Platform& platform, Console& report, Warnings& warnings);
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_CHECK_H_

@@ -1,0 +1,52 @@
+#ifndef TEVO_APP_SETTINGS_CHECK_H_
+#define TEVO_APP_SETTINGS_CHECK_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run_state.h"
+#include "app/warnings.h"
+
+namespace tevo {
+
+// The keys of section main that a run reads.
+inline constexpr std::u16string_view kSettingsKeys[] = {
+    u"Template",     u"OutFileName",     u"ConfShowInfo",
+    u"ConfShowData", u"LastMeasureTime", u"SlotMinutes"};
+
+// A file that the measurements of a run go into, as the settings name it.
+struct MeasurementTarget {
+  std::u16string_view key;  // the setting that names it
+  std::u16string path;      // empty when the setting names none
+};
+
+// Every file that the settings send measurements to, named or not, so that
+// a further kind is one more entry.
+std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
+                                                  const RunState& state);
+
+// How the settings file could be read.
+enum class SettingsRead { kRead, kMissing, kUnreadable };
+
+// Says what a run of these settings passes over quietly: a missing or
+// unreadable settings file, a section or key that is not read (with the
+// one likely meant), a value that falls back to its default, and
+// measurements that would go nowhere. `state` holds the settings as read.
+SettingsRead WarnAboutSettings(RunContext& context, const RunState& state);
+
+// Says that the "LastMeasureTime" text `text` cannot be read under this
+// locale, with the locale's name and the form it expects, so that every
+// report counts as new.
+void WarnUnreadableLastMeasureTime(RunContext& context,
+                                   std::u16string_view text);
+
+// The known name that `written` likely means: the same but for case, a
+// few letters off, or the start of it; nullopt when none is near.
+std::optional<std::u16string_view> LikelyMeant(
+    std::u16string_view written, const std::vector<std::u16string_view>& known);
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_SETTINGS_CHECK_H_
