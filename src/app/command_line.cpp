@@ -14,6 +14,7 @@ namespace {
 
 constexpr int64_t kLongestWait = 86400;  // a day, in seconds
 constexpr std::string_view kWait = "--wait";
+constexpr std::string_view kConfig = "--config";
 
 // The seconds of "--wait=SECONDS": digits only, up to a day.
 std::optional<int64_t> WaitSeconds(std::string_view digits) {
@@ -64,6 +65,29 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
                        wait_needs + ", not '" + std::string(value) + "'");
       }
       command_line.run.lock_wait_seconds = *wait;
+    } else if (argument.starts_with("-c") || argument == kConfig ||
+               argument.starts_with("--config=")) {
+      // "-c FILE", "-cFILE", "--config=FILE" and "--config FILE", as getopt
+      // takes them.
+      std::string_view value;
+      bool given = true;
+      if (argument.starts_with("--config=")) {
+        value = argument.substr(kConfig.size() + 1);
+      } else if (argument.starts_with("-c") && argument.size() > 2) {
+        value = argument.substr(2);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        given = false;
+      }
+      // An empty name would silently mean the default tevo.ini.
+      if (!given || value.empty()) {
+        return Refusal(
+            command_line, argument,
+            std::string(argument.starts_with("--") ? kConfig : "-c") +
+                " needs the name of a settings file");
+      }
+      command_line.config_argument = value;
     } else if (argument == "-h" || argument == "--help") {
       command_line.action = CommandLine::Action::kHelp;
       return command_line;
@@ -119,7 +143,7 @@ std::optional<std::u16string> InstalledPrefix(Platform& platform,
   return std::nullopt;
 }
 
-std::u16string HelpText(std::u16string_view exe_folder,
+std::u16string HelpText(std::u16string_view settings_file, bool named,
                         const std::optional<std::u16string>& prefix) {
   // Named only where they are, so that a copy of a binary installed
   // elsewhere sends nobody to an empty folder.
@@ -131,22 +155,27 @@ std::u16string HelpText(std::u16string_view exe_folder,
              : u"Manual:    man tevo\n"
                u"Examples:  share/doc/tevo/examples/ where tevo was "
                u"installed\n";
+  const std::u16string settings =
+      named ? u"  settings     -c, --config: " + std::u16string(settings_file) +
+                  u"\n"
+            : u"  tevo.ini     beside the executable: " +
+                  std::u16string(settings_file) + u"\n";
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
+         u"       tevo -c FILE [-n] [--wait=SECONDS]\n"
          u"       tevo -h | -V\n"
          u"\n"
          u"Takes the reports of data.metar in the current folder that are "
          u"new since the\n"
          u"last run, writes one line per temperature and dew-point "
          u"measurement into the\n"
-         u"output file and stores the time of the newest one in tevo.ini.\n"
-         u"\n"
-         u"  tevo.ini     beside the executable: " +
-         std::u16string(exe_folder) +
-         u"tevo.ini\n"
+         u"output file and stores the time of the newest one in the settings "
+         u"file.\n"
+         u"\n" +
+         settings +
          u"  data.metar   in the current folder\n"
-         u"  output file  OutFileName of tevo.ini: an absolute path, or one "
-         u"relative to\n"
-         u"               the executable's folder\n"
+         u"  output file  OutFileName of the settings: an absolute path, or "
+         u"one\n"
+         u"               relative to the folder of the settings file\n"
          u"\n"
          u"Options:\n"
          u"  -n, --dry-run  a whole run that writes neither file; it does not "
@@ -156,6 +185,10 @@ std::u16string HelpText(std::u16string_view exe_folder,
          u"setup to end\n"
          u"                 (0 to 86400; 300 when not given); then the run "
          u"fails\n"
+         u"  -c FILE, --config=FILE\n"
+         u"                 the settings file in place of tevo.ini beside the "
+         u"executable;\n"
+         u"                 it must exist\n"
          u"  -h, --help     print this text\n"
          u"  -V, --version  print the version\n"
          u"\n"
@@ -199,19 +232,33 @@ int RunCommandLine(Platform& platform,
                    std::span<const std::string_view> arguments) {
   const CommandLine command_line = ParseCommandLine(arguments);
   switch (command_line.action) {
-    case CommandLine::Action::kRun:
-      return RunTevo(platform, command_line.run);
+    case CommandLine::Action::kRun: {
+      RunOptions options = command_line.run;
+      if (!command_line.config_argument.empty()) {
+        options.config_file =
+            platform.ArgumentText(command_line.config_argument);
+      }
+      return RunTevo(platform, options);
+    }
     case CommandLine::Action::kHelp: {
       std::u16string exe_folder;
       const OsError error = platform.ExeFolder(&exe_folder);
-      if (!error.ok()) {
-        return Answer(
-            platform,
-            HelpText(u"<not found: " + ErrorTextInLine(platform, error) + u">/",
-                     InstalledPrefix(platform, u"")));
+      const std::optional<std::u16string> prefix =
+          InstalledPrefix(platform, error.ok() ? exe_folder : u"");
+      if (!command_line.config_argument.empty()) {
+        return Answer(platform,
+                      HelpText(platform.FullPath(platform.ArgumentText(
+                                   command_line.config_argument)),
+                               true, prefix));
       }
-      return Answer(platform, HelpText(exe_folder,
-                                       InstalledPrefix(platform, exe_folder)));
+      if (!error.ok()) {
+        return Answer(platform, HelpText(u"<not found: " +
+                                             ErrorTextInLine(platform, error) +
+                                             u">/tevo.ini",
+                                         false, prefix));
+      }
+      return Answer(platform,
+                    HelpText(exe_folder + u"tevo.ini", false, prefix));
     }
     case CommandLine::Action::kVersion:
       return Answer(platform, u"tevo " + Ascii(TEVO_VERSION) + u"\n");

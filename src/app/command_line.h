@@ -17,6 +17,10 @@ struct CommandLine {
   Action action = Action::kRun;
   // How the run goes: --dry-run and --wait.
   RunOptions run;
+  // The settings file that -c or --config names, as the argument's bytes
+  // (Platform::ArgumentText makes it the path of RunOptions::config_file);
+  // empty for the default one.
+  std::string config_argument;
   // For kRefuse: the argument that is not understood, and why, as the line
   // on standard error says it (without "tevo: ").
   std::string refused;
@@ -26,14 +30,16 @@ struct CommandLine {
 // Reads the arguments (without the program's name) from left to right:
 // the first that is not understood is refused, and help or version answer
 // at once, whatever follows them, as GNU tools do. Short options are not
-// grouped ("-nV" is refused), the value of --wait follows "=" or is the
-// next argument, and no argument names a file: tevo takes none.
+// grouped ("-nV" is refused); the value of --wait and --config follows "="
+// or is the next argument, that of -c follows it at once or is the next
+// argument, and no other argument names a file.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
-// The usage text that -h and --help print; `exe_folder` is where tevo.ini
-// is looked for, `prefix` the installation whose manual and examples it
-// names, none when it is not known.
-std::u16string HelpText(std::u16string_view exe_folder,
+// The usage text that -h and --help print; `settings_file` is the settings
+// file a run would use, `named` whether an option named it (else it is
+// tevo.ini beside the executable), `prefix` the installation whose manual
+// and examples it names, none when it is not known.
+std::u16string HelpText(std::u16string_view settings_file, bool named,
                         const std::optional<std::u16string>& prefix);
 
 // The installation that the running executable belongs to, where its manual

@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "app/console.h"
 #include "app/finish.h"
@@ -133,7 +135,10 @@ void Run(RunContext& context, RunState& state) {
   Finish(context, state);
 }
 
-// The exclusive lock on the setup: the folder of tevo.ini.
+// The exclusive lock on the setup: the folder of its settings file. Not the
+// file itself, which each run replaces by another one; two settings files
+// in one folder take turns, since each run also clears what ended runs
+// left in that folder.
 std::unique_ptr<FolderLock> LockSetup(Platform& platform,
                                       std::u16string_view folder,
                                       int64_t wait_seconds) {
@@ -186,20 +191,50 @@ std::u16string ExeFolderOf(Platform& platform) {
   return folder;
 }
 
+// Where a run's settings are: the file, and its folder.
+struct SettingsPlace {
+  std::u16string file;
+  std::u16string folder;  // ends in its separator
+};
+
+SettingsPlace SettingsPlaceOf(Platform& platform,
+                              std::u16string_view config_file) {
+  if (config_file.empty()) {
+    const std::u16string folder = ExeFolderOf(platform);
+    return {folder + u"tevo.ini", folder};
+  }
+  // The full path, so that the folder is known for a bare name too and the
+  // error lines name the file as the lock and the writes see it. A named
+  // file must be there and readable: a typing error must not start a new
+  // setup that takes every report again.
+  std::u16string file = platform.FullPath(config_file);
+  std::string bytes;
+  if (const OsError error = platform.ReadWholeFile(file, &bytes); !error.ok()) {
+    throw Error(ErrorClass::kEFOpenError,
+                FileErrorMessage(platform, u"Cannot open file", file, error));
+  }
+  const bool windows = platform.path_style() == PathStyle::kWindows;
+  const size_t separator =
+      windows ? file.find_last_of(u"\\/") : file.find_last_of(u'/');
+  std::u16string folder = file.substr(0, separator + 1);
+  return {std::move(file), std::move(folder)};
+}
+
 }  // namespace
 
 int RunTevo(Platform& platform, const RunOptions& options) {
   StandardOutput standard_output(platform);
   Console console(standard_output, platform.encoding());
   try {
+    SettingsPlace settings = SettingsPlaceOf(platform, options.config_file);
     RunContext context{platform, console, platform.LoadRegionalFormats(),
-                       platform.CurrentLocalYear(), ExeFolderOf(platform)};
+                       platform.CurrentLocalYear(), std::move(settings.folder)};
     context.dry_run = options.dry_run;
     // Held until the run ends, so that a run overlapping another one sees
     // all of its result and never its middle.
     const std::unique_ptr<FolderLock> lock =
-        LockSetup(platform, context.exe_folder, options.lock_wait_seconds);
-    RunState state(SettingsFile(platform, context.exe_folder + u"tevo.ini"));
+        LockSetup(platform, context.settings_folder, options.lock_wait_seconds);
+    RunState state(SettingsFile(platform, std::move(settings.file)));
     Run(context, state);
     console.Flush();
     return state.ExitCode;

@@ -2,6 +2,7 @@
 #define TEVO_APP_RUN_H_
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -15,6 +16,10 @@ struct RunOptions {
   // it gives up: long enough for any run on a slow disk, short enough that
   // a scheduler hears of a run that hangs.
   int64_t lock_wait_seconds = 300;
+  // The settings file a run uses (-c, --config): a path, relative ones from
+  // the current folder, of a file that must exist. Empty for tevo.ini beside
+  // the executable, which may be missing.
+  std::u16string config_file = {};
 };
 
 // One whole run, from taking the setup's lock and reading the settings to
