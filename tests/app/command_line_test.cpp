@@ -131,6 +131,65 @@ TEST(ParseCommandLine, ReadsHowLongToWaitForAnotherRun) {
   }
 }
 
+TEST(ParseCommandLine, ReadsTheSettingsFileToUse) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::string config;
+    const char* reason = "";  // of a refusal
+  } kCases[] = {
+      {{"-c", "a.ini"}, Action::kRun, "a.ini"},
+      {{"-ca.ini"}, Action::kRun, "a.ini"},
+      {{"--config=a.ini"}, Action::kRun, "a.ini"},
+      {{"--config", "a.ini"}, Action::kRun, "a.ini"},
+      {{"-n", "-c", "/srv/metar/LEBL/tevo.ini", "--wait=5"},
+       Action::kRun,
+       "/srv/metar/LEBL/tevo.ini"},
+      {{"--config=with blank.ini"}, Action::kRun, "with blank.ini"},
+      {{"--config=a=b.ini"}, Action::kRun, "a=b.ini"},
+      // The next argument is the value, whatever it looks like, as getopt
+      // takes it; the last one given counts.
+      {{"-c", "-n"}, Action::kRun, "-n"},
+      {{"-c", "a.ini", "--config=b.ini"}, Action::kRun, "b.ini"},
+      // Help still answers, and knows which file a run would use.
+      {{"-c", "a.ini", "--help"}, Action::kHelp, "a.ini"},
+      // No name, or an empty one, which would silently mean tevo.ini.
+      {{"-c"}, Action::kRefuse, "", "-c needs the name of a settings file"},
+      {{"-c", ""}, Action::kRefuse, "", "-c needs the name of a settings file"},
+      {{"--config"},
+       Action::kRefuse,
+       "",
+       "--config needs the name of a settings file"},
+      {{"--config="},
+       Action::kRefuse,
+       "",
+       "--config needs the name of a settings file"},
+      {{"--configs=a.ini"},
+       Action::kRefuse,
+       "",
+       "unknown argument '--configs=a.ini'; see tevo --help"},
+      {{"--conf=a.ini"},
+       Action::kRefuse,
+       "",
+       "unknown argument '--conf=a.ini'; see tevo --help"},
+      {{"-C", "a.ini"},
+       Action::kRefuse,
+       "",
+       "unknown argument '-C'; see tevo --help"},
+  };
+  for (const auto& c : kCases) {
+    std::string trace;
+    for (const std::string_view argument : c.arguments) {
+      trace += "[" + std::string(argument) + "]";
+    }
+    SCOPED_TRACE(trace);
+    const CommandLine command_line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command_line.action, c.action);
+    EXPECT_EQ(command_line.config_argument, c.config);
+    EXPECT_EQ(command_line.reason, c.reason);
+  }
+}
+
 // A platform on which a run would take a measurement, write the output file
 // and store LastMeasureTime.
 class CommandLineTest : public ::testing::Test {
@@ -253,6 +312,76 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
     EXPECT_NE(platform.stdout_bytes.find(c.names), std::string::npos)
         << platform.stdout_bytes;
     EXPECT_EQ(files, platform.files);
+  }
+}
+
+TEST_F(CommandLineTest, HelpNamesTheSettingsFileARunWouldUse) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string names;
+  } kCases[] = {
+      {{"--help"},
+       "  tevo.ini     beside the executable: /opt/tevo/tevo.ini\n"},
+      {{"-c", "station.ini", "--help"},
+       "  settings     -c, --config: /work/station.ini\n"},
+      {{"--config=../srv/./LEBL.ini", "-h"},
+       "  settings     -c, --config: /srv/LEBL.ini\n"},
+      {{"-c/srv/metar/LEBL/tevo.ini", "-h"},
+       "  settings     -c, --config: /srv/metar/LEBL/tevo.ini\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments[0]);
+    platform_.stdout_bytes.clear();
+    EXPECT_EQ(Run(c.arguments), 0);
+    EXPECT_NE(platform_.stdout_bytes.find(c.names), std::string::npos)
+        << platform_.stdout_bytes;
+  }
+  // Not even a named file is looked at.
+  EXPECT_TRUE(platform_.calls.empty());
+}
+
+// The named settings file's folder is the setup: its relative output file,
+// its lock. The settings beside the executable stay as they are.
+TEST_F(CommandLineTest, NamedSettingsFileServesInPlaceOfTevoIni) {
+  platform_.files[u"/srv/metar/LEBL/station.ini"] =
+      "[main]\nOutFileName=out.txt\nConfShowInfo=0\nTemplate=%te%\n";
+  const auto tevo_ini = platform_.files[u"/opt/tevo/tevo.ini"];
+  EXPECT_EQ(Run({"--config", "../srv/metar/LEBL/station.ini"}), 0);
+  EXPECT_EQ(platform_.files[u"/srv/metar/LEBL/out.txt"],
+            "\xEF\xBB\xBF"
+            "12 \r\n");
+  EXPECT_NE(
+      platform_.files[u"/srv/metar/LEBL/station.ini"].find("LastMeasureTime="),
+      std::string::npos);
+  EXPECT_EQ(platform_.files[u"/opt/tevo/tevo.ini"], tevo_ini);
+  EXPECT_FALSE(platform_.files.contains(u"/opt/tevo/out.txt"));
+  ASSERT_FALSE(platform_.calls.empty());
+  EXPECT_EQ(platform_.calls.front(), "lock /srv/metar/LEBL/");
+}
+
+TEST_F(CommandLineTest, NamedSettingsFileThatCannotBeReadTouchesNothing) {
+  const struct {
+    const char* name;
+    std::string_view argument;
+    int fail_read;
+    std::string line;
+  } kCases[] = {
+      {"missing", "--config=/srv/gone.ini", 0,
+       "EFOpenError: Cannot open file \"/srv/gone.ini\". error 2\r\n"},
+      {"unreadable", "--config=/opt/tevo/tevo.ini", EACCES,
+       "EFOpenError: Cannot open file \"/opt/tevo/tevo.ini\". error 13\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform;
+    platform.files = platform_.files;
+    platform.write_times_unix_ms = platform_.write_times_unix_ms;
+    platform.fail_read = c.fail_read;
+    EXPECT_EQ(
+        RunCommandLine(platform, std::vector<std::string_view>{c.argument}), 3);
+    EXPECT_EQ(platform.stdout_bytes, c.line);
+    EXPECT_EQ(platform.files, platform_.files);
+    EXPECT_TRUE(platform.calls.empty());
   }
 }
 
