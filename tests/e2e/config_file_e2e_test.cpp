@@ -194,6 +194,54 @@ TEST(ConfigFileE2E, NamedSettingsFileThatCannotBeReadTouchesNothing) {
   }
 }
 
+// A settings file whose path holds characters beyond ASCII, some of them
+// beyond the ANSI code pages of Windows: the file the argument names is the
+// one read and written, also where the locale's character set cannot
+// hold them (the path's bytes are kept as they are).
+TEST(ConfigFileE2E, PathBeyondAscii) {
+  const struct {
+    const char* locale;
+    bool bom;
+  } kCases[] = {
+      {kDefaultLocale, true},
+      {"C", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    // On Windows a run in another locale is started through a shell, which
+    // takes the arguments in this process's code page.
+    if (c.locale != std::string(kDefaultLocale) && Platformed(false, true)) {
+      continue;
+    }
+    ConfigSandbox box;
+    const std::u8string name = u8"Станция-Ж-é";
+    const std::string name_bytes(name.begin(), name.end());
+    const fs::path folder = fs::path(box.root()) / fs::path(name);
+    ASSERT_TRUE(fs::create_directory(folder));
+    {
+      std::ofstream settings(folder / "st.ini", std::ios::binary);
+      settings << Settings("out.csv");
+    }
+    RunOptions options;
+    options.locale = c.locale;
+    options.utf8_arguments = true;
+    options.arguments = {"-c",
+                         box.root() + kSep + name_bytes + kSep + "st.ini"};
+    const RunResult result = box.Run(options);
+    EXPECT_EQ(0, result.exit_code) << result.out << result.err;
+    std::ifstream out(folder / "out.csv", std::ios::binary);
+    std::stringstream bytes;
+    bytes << out.rdbuf();
+    EXPECT_EQ((c.bom ? std::string(kBom) : std::string()) + kOutputLines,
+              bytes.str());
+    std::ifstream settings(folder / "st.ini", std::ios::binary);
+    std::stringstream stored;
+    stored << settings.rdbuf();
+    EXPECT_EQ(IniAsWritten(SettingsAfter("out.csv")),
+              IniAsWritten(stored.str()));
+  }
+}
+
 // The help names the settings file that a run would use, named or not,
 // whether it is there or not, and touches no file.
 TEST(ConfigFileE2E, HelpNamesTheSettingsFileARunWouldUse) {
