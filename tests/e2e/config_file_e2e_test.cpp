@@ -203,7 +203,8 @@ TEST(ConfigFileE2E, PathBeyondAscii) {
     const char* locale;
     bool bom;
   } kCases[] = {
-      {kDefaultLocale, true},
+      // Wine's en-US has the ANSI code page 1252: no byte-order mark.
+      {kDefaultLocale, Platformed(true, false)},
       {"C", false},
   };
   for (const auto& c : kCases) {
