@@ -282,7 +282,8 @@ TEST(ConcurrencyE2E, StationsOfOneBinaryHaveALockEach) {
   first.join();
   EXPECT_EQ(0, results[0].exit_code) << results[0].out;
   EXPECT_EQ(0, results[1].exit_code) << results[1].out;
-  const std::string bom = "\xEF\xBB\xBF";
+  // The byte-order mark: none under the ANSI code page of Wine's en-US.
+  const std::string bom = Platformed("\xEF\xBB\xBF", "");
   EXPECT_EQ(
       bom + "13 \r\n12 \r\n",
       TevoSandbox::ReadFile(stations[0] + TevoSandbox::kSeparator + "out.txt"));

@@ -27,7 +27,9 @@ constexpr char kReports[] =
     "ZZZZ 051000Z 25010KT 12/M02 Q1014\n"
     "ZZZZ 051030Z 25011KT 13/M02 Q1014\n"
     "last\n";
-constexpr char kBom[] = "\xEF\xBB\xBF";
+// The byte-order mark of an output file under kDefaultLocale: UTF-8 here,
+// the ANSI code page 1252 in Wine's en-US.
+constexpr const char* kBom = Platformed("\xEF\xBB\xBF", "");
 constexpr char kOutputLines[] =
     "2024-03-05T10:30:00.000Z 13 -02 \r\n"
     "2024-03-05T10:00:00.000Z 12 -02 \r\n"
@@ -201,11 +203,10 @@ TEST(ConfigFileE2E, NamedSettingsFileThatCannotBeReadTouchesNothing) {
 TEST(ConfigFileE2E, PathBeyondAscii) {
   const struct {
     const char* locale;
-    bool bom;
+    const char* bom;
   } kCases[] = {
-      // Wine's en-US has the ANSI code page 1252: no byte-order mark.
-      {kDefaultLocale, Platformed(true, false)},
-      {"C", false},
+      {kDefaultLocale, kBom},
+      {"C", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.locale);
@@ -233,8 +234,7 @@ TEST(ConfigFileE2E, PathBeyondAscii) {
     std::ifstream out(folder / "out.csv", std::ios::binary);
     std::stringstream bytes;
     bytes << out.rdbuf();
-    EXPECT_EQ((c.bom ? std::string(kBom) : std::string()) + kOutputLines,
-              bytes.str());
+    EXPECT_EQ(std::string(c.bom) + kOutputLines, bytes.str());
     std::ifstream settings(folder / "st.ini", std::ios::binary);
     std::stringstream stored;
     stored << settings.rdbuf();
