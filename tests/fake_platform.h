@@ -86,6 +86,9 @@ class FakePlatform : public Platform {
     return {};
   }
   PathStyle path_style() override { return PathStyle::kPosix; }
+  std::u16string ArgumentText(std::string_view argument) override {
+    return FromUtf8(argument);
+  }
 
   // Relative paths from current_folder, "." and ".." folded.
   std::u16string FullPath(std::u16string_view path) override {

@@ -1,8 +1,11 @@
 #!/bin/sh
 # CTest: the README's "A first station in minutes", steps 2 and 3 as the
-# README has them (the blocks marked "walkthrough: run"), on this build
-# installed into a scratch folder in place of step 1; then a run after the
-# feed added a report. The scratch folder is removed afterwards.
+# README has them (the blocks marked "walkthrough: run"), for two stations
+# served by this build installed into a scratch folder in place of step 1;
+# then a run of each after the feed added a report; then an upgrade as
+# "Upgrading" has it: a new version, built from a copy of the source whose
+# version is changed, installed where the first was, and both stations run
+# it with no step of their own. The scratch folder is removed afterwards.
 #
 # Usage: walkthrough.sh <source folder> <build folder> <scratch folder>
 set -eu
@@ -19,8 +22,6 @@ fail() {
 }
 
 PREFIX=$scratch/opt/tevo
-STATION=$scratch/srv/metar/LEBL
-OUTPUT=$scratch/var/lib/metar/LEBL.csv
 cmake --install "$build_dir" --prefix "$PREFIX" >/dev/null
 
 # Each block marked in the README, without the indent of its list item.
@@ -32,32 +33,73 @@ awk '
 ' "$source_dir/README.md" >"$scratch/steps.sh"
 [ -s "$scratch/steps.sh" ] || fail "no steps found in README.md"
 
-# As typed into a shell: a command that fails does not end the steps (the
-# runs end with 2 by design); what they leave is checked below.
-out=$(PREFIX=$PREFIX STATION=$STATION OUTPUT=$OUTPUT sh -u "$scratch/steps.sh" 2>&1)
-case $out in
-*"Nothing needs attention."*"check: exit code 0"*"exit code 0"*"exit code 2"*) ;;
-*) fail "the two runs did not end with 0, then 2: $out" ;;
-esac
-[ -f "$STATION/tevo" ] || fail "no tevo in the station's folder"
-grep -q '^LastMeasureTime=03/02/23 23:00:00' "$STATION/tevo.ini" ||
-  fail "LastMeasureTime not stored: $(cat "$STATION/tevo.ini")"
-# The example's lines end in CR LF, and so do the ones the steps edited.
 cr=$(printf '\r')
-if LC_ALL=C grep -q "[^$cr]\$" "$STATION/tevo.ini"; then
-  fail "tevo.ini has lines without their CR: $(od -c "$STATION/tevo.ini")"
-fi
-lines=$(wc -l <"$OUTPUT")
-[ "$lines" -eq 13 ] || fail "$lines measurements in $OUTPUT, not 13"
+bom=$(printf '\357\273\277')
+stations="LEBL RKSI"
+for name in $stations; do
+  STATION=$scratch/srv/metar/$name
+  OUTPUT=$scratch/var/lib/metar/$name.csv
+  # As typed into a shell: a command that fails does not end the steps (the
+  # runs end with 2 by design); what they leave is checked below.
+  out=$(PREFIX=$PREFIX STATION=$STATION OUTPUT=$OUTPUT sh -u "$scratch/steps.sh" 2>&1)
+  case $out in
+  *"Nothing needs attention."*"check: exit code 0"*"exit code 0"*"exit code 2"*) ;;
+  *) fail "$name: the check did not end with 0, or the two runs with 0, then 2: $out" ;;
+  esac
+  [ "$(ls "$STATION")" = "$(printf 'data.metar\ntevo.ini')" ] ||
+    fail "$name: the station's folder holds $(ls "$STATION")"
+  grep -q '^LastMeasureTime=03/02/23 23:00:00' "$STATION/tevo.ini" ||
+    fail "$name: LastMeasureTime not stored: $(cat "$STATION/tevo.ini")"
+  # The example's lines end in CR LF, and so do the ones the steps edited.
+  if LC_ALL=C grep -q "[^$cr]\$" "$STATION/tevo.ini"; then
+    fail "$name: tevo.ini has lines without their CR: $(od -c "$STATION/tevo.ini")"
+  fi
+  lines=$(wc -l <"$OUTPUT")
+  [ "$lines" -eq 13 ] || fail "$name: $lines measurements in $OUTPUT, not 13"
+done
+# The installation got nothing of the stations'.
+[ "$(ls "$PREFIX/bin")" = tevo ] || fail "$PREFIX/bin holds $(ls "$PREFIX/bin")"
+
+# A run of every station as its cron line has it, after the feed added the
+# report of `time`: "$1" is what that run's output file must hold.
+run_stations() {
+  for name in $stations; do
+    (
+      cd "$scratch/srv/metar/$name"
+      echo "$report" >>data.metar
+      TZ=UTC0 touch -t "$time" data.metar
+      status=0
+      LC_ALL=C.UTF-8 "$PREFIX/bin/tevo" -c tevo.ini >/dev/null || status=$?
+      [ "$status" -eq 0 ] || fail "$name: the run after the feed ended with $status"
+      [ "$(cat "$scratch/var/lib/metar/$name.csv")" = "$bom$1 $cr" ] ||
+        fail "$name: the output file holds $(cat "$scratch/var/lib/metar/$name.csv")"
+    )
+  done
+}
 
 # The feed adds the next report: the next run takes the one that waited.
-cd "$STATION"
-echo "RKSI 030000Z 16007KT CAVOK 00/M03 Q1028 NOSIG" >>data.metar
-TZ=UTC0 touch -t 202303030011 data.metar
-status=0
-LC_ALL=C.UTF-8 ./tevo >/dev/null || status=$?
-[ "$status" -eq 0 ] || fail "the run after the feed ended with $status"
-expected=$(printf '\357\273\2772023-03-02T23:30:00.000Z;01;-02 \r')
-[ "$(cat "$OUTPUT")" = "$expected" ] ||
-  fail "$OUTPUT holds $(cat "$OUTPUT")"
-echo "walkthrough: ok"
+report="RKSI 030000Z 16007KT CAVOK 00/M03 Q1028 NOSIG"
+time=202303030011
+run_stations "2023-03-02T23:30:00.000Z;01;-02"
+
+# Upgrading: a new version built from a copy of the source, installed once.
+old_version=$("$PREFIX/bin/tevo" --version)
+next=$scratch/next
+mkdir -p "$next/source"
+for part in CMakeLists.txt README.md cmake completion docs examples man packaging src; do
+  cp -R "$source_dir/$part" "$next/source/"
+done
+sed -i 's/^project(tevo VERSION [0-9.]*/project(tevo VERSION 99.0.0/' \
+  "$next/source/CMakeLists.txt"
+cmake -S "$next/source" -B "$next/build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$next/build" --target tevo --parallel 4 >/dev/null
+cmake --install "$next/build" --prefix "$PREFIX" >/dev/null
+new_version=$("$PREFIX/bin/tevo" --version)
+[ "$new_version" = "tevo 99.0.0" ] ||
+  fail "after the upgrade tevo says '$new_version', before it '$old_version'"
+
+# Both stations run the new binary, each as before.
+report="RKSI 030030Z 16008KT CAVOK 00/M04 Q1028 NOSIG"
+time=202303030041
+run_stations "2023-03-03T00:00:00.000Z;00;-03"
+echo "walkthrough: ok, $old_version then $new_version for $stations"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run.h"
@@ -62,12 +63,13 @@ std::u16string Span(int64_t minutes) {
 
 class Check {
  public:
-  Check(RunContext& context, Console& report)
-      : context_(context), report_(report) {}
+  Check(RunContext& context, std::u16string settings_file, Console& report)
+      : context_(context),
+        settings_file_(std::move(settings_file)),
+        report_(report) {}
 
   int Make() {
-    RunState state(
-        SettingsFile(context_.platform, context_.exe_folder + u"tevo.ini"));
+    RunState state(SettingsFile(context_.platform, settings_file_));
     Platform& platform = context_.platform;
     std::string content;
     const OsError error =
@@ -216,34 +218,28 @@ class Check {
   }
 
   RunContext& context_;
+  const std::u16string settings_file_;
   Console& report_;
 };
 
 }  // namespace
 
-int CheckSetup(Platform& platform, Console& report, Warnings& warnings) {
+int CheckSetup(Platform& platform, std::u16string_view config_file,
+               Console& report, Warnings& warnings) {
   NoOutput no_output;
   Console run_console(no_output, platform.encoding());
   warnings.KeepForReport();
   try {
-    std::u16string exe_folder;
-    if (const OsError error = platform.ExeFolder(&exe_folder); !error.ok()) {
-      report.PrintLine(
-          u"tevo --check: cannot find the folder of the running "
-          u"executable, where tevo.ini is. " +
-          ErrorTextInLine(platform, error));
-      report.Flush();
-      return kExitFailed;
-    }
+    SettingsPlace settings = SettingsPlaceOf(platform, config_file);
     RunContext context{platform,
                        run_console,
                        warnings,
                        platform.LoadRegionalFormats(),
                        platform.CurrentLocalYear(),
-                       exe_folder};
+                       std::move(settings.folder)};
     context.dry_run = true;
     context.check = true;
-    return Check(context, report).Make();
+    return Check(context, std::move(settings.file), report).Make();
   } catch (const Error& error) {
     // Standard output itself, or the survey's read of data.metar.
     platform.WriteStderr(

@@ -1,6 +1,8 @@
 #ifndef TEVO_APP_CHECK_H_
 #define TEVO_APP_CHECK_H_
 
+#include <string_view>
+
 #include "app/console.h"
 #include "app/warnings.h"
 #include "platform/platform.h"
@@ -18,8 +20,10 @@ inline constexpr int kExitNeedsAttention = 4;
 // and what the next run would take. Exit code 0 when nothing needs
 // attention, kExitNeedsAttention when something does, 3 when the check
 // could not be made (the settings cannot be read, standard output cannot
-// be written).
-int CheckSetup(Platform& platform, Console& report, Warnings& warnings);
+// be written, a settings file named by --config that cannot be read).
+// `config_file` is RunOptions::config_file.
+int CheckSetup(Platform& platform, std::u16string_view config_file,
+               Console& report, Warnings& warnings);
 
 }  // namespace tevo
 

@@ -31,8 +31,7 @@ std::optional<int64_t> WaitSeconds(std::string_view digits) {
 // takes one and the arguments ended before it); the reason of a refusal
 // when the value is not one it takes.
 using ApplyOption = std::optional<std::string> (*)(
-    std::optional<std::string_view> value, TextEncoding& encoding,
-    CommandLine* command_line);
+    std::optional<std::string_view> value, CommandLine* command_line);
 
 // One option as getopt_long knows it: its letter (0 for none), its long
 // name without "--", and whether it takes a value.
@@ -45,13 +44,13 @@ struct Option {
 
 const Option kOptions[] = {
     {'n', "dry-run", false,
-     [](std::optional<std::string_view>, TextEncoding&,
+     [](std::optional<std::string_view>,
         CommandLine* command_line) -> std::optional<std::string> {
        command_line->run.dry_run = true;
        return std::nullopt;
      }},
     {0, "wait", true,
-     [](std::optional<std::string_view> value, TextEncoding&,
+     [](std::optional<std::string_view> value,
         CommandLine* command_line) -> std::optional<std::string> {
        std::string needs = "--wait needs a whole number of seconds from 0 to " +
                            std::to_string(kLongestWait);
@@ -62,29 +61,29 @@ const Option kOptions[] = {
        return std::nullopt;
      }},
     {'c', "config", true,
-     [](std::optional<std::string_view> value, TextEncoding& encoding,
+     [](std::optional<std::string_view> value,
         CommandLine* command_line) -> std::optional<std::string> {
        // An empty name would stand for the default settings file.
        if (!value || value->empty()) {
          return "--config needs the name of a settings file";
        }
-       command_line->run.config_file = encoding.DecodeNarrow(*value);
+       command_line->config_argument = *value;
        return std::nullopt;
      }},
     {0, "check", false,
-     [](std::optional<std::string_view>, TextEncoding&,
+     [](std::optional<std::string_view>,
         CommandLine* command_line) -> std::optional<std::string> {
        command_line->run.check = true;
        return std::nullopt;
      }},
     {'h', "help", false,
-     [](std::optional<std::string_view>, TextEncoding&,
+     [](std::optional<std::string_view>,
         CommandLine* command_line) -> std::optional<std::string> {
        command_line->action = CommandLine::Action::kHelp;
        return std::nullopt;
      }},
     {'V', "version", false,
-     [](std::optional<std::string_view>, TextEncoding&,
+     [](std::optional<std::string_view>,
         CommandLine* command_line) -> std::optional<std::string> {
        command_line->action = CommandLine::Action::kVersion;
        return std::nullopt;
@@ -136,8 +135,7 @@ std::string Ambiguous(std::string_view name,
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
-                             TextEncoding& encoding) {
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine command_line;
   bool options_ended = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -152,7 +150,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
     const auto apply = [&](const Option& option,
                            std::optional<std::string_view> value) {
       if (std::optional<std::string> reason =
-              option.apply(value, encoding, &command_line)) {
+              option.apply(value, &command_line)) {
         command_line = Refusal(command_line, argument, std::move(*reason));
         return false;
       }
@@ -255,7 +253,7 @@ std::optional<Installation> FindInstallation(Platform& platform,
   return InstallationAt(platform, Ascii(TEVO_INSTALL_PREFIX));
 }
 
-std::u16string HelpText(std::u16string_view exe_folder,
+std::u16string HelpText(std::u16string_view settings_file, bool named,
                         const std::optional<Installation>& installation) {
   // Named only where they are, so that a copy of a binary installed
   // elsewhere sends nobody to an empty folder.
@@ -269,23 +267,28 @@ std::u16string HelpText(std::u16string_view exe_folder,
           : u"Manual:    man tevo\n"
             u"Examples:  share/doc/tevo/examples/ where tevo was "
             u"installed\n";
+  const std::u16string settings =
+      named ? u"  settings     -c, --config: " + std::u16string(settings_file) +
+                  u"\n"
+            : u"  tevo.ini     beside the executable: " +
+                  std::u16string(settings_file) + u"\n";
   return u"Usage: tevo [-n] [--wait=SECONDS]\n"
-         u"       tevo --check\n"
+         u"       tevo -c FILE [-n] [--wait=SECONDS]\n"
+         u"       tevo [-c FILE] --check\n"
          u"       tevo -h | -V\n"
          u"\n"
          u"Takes the reports of data.metar in the current folder that are "
          u"new since the\n"
          u"last run, writes one line per temperature and dew-point "
          u"measurement into the\n"
-         u"output file and stores the time of the newest one in tevo.ini.\n"
-         u"\n"
-         u"  tevo.ini     beside the executable: " +
-         std::u16string(exe_folder) +
-         u"tevo.ini\n"
+         u"output file and stores the time of the newest one in the settings "
+         u"file.\n"
+         u"\n" +
+         settings +
          u"  data.metar   in the current folder\n"
-         u"  output file  OutFileName of tevo.ini: an absolute path, or one "
-         u"relative to\n"
-         u"               the executable's folder\n"
+         u"  output file  OutFileName of the settings: an absolute path, or "
+         u"one\n"
+         u"               relative to the folder of the settings file\n"
          u"\n"
          u"Options:\n"
          u"  -n, --dry-run  a whole run that writes neither file; it does not "
@@ -299,6 +302,10 @@ std::u16string HelpText(std::u16string_view exe_folder,
          u"setup to end\n"
          u"                 (0 to 86400; 300 when not given); then the run "
          u"fails\n"
+         u"  -c FILE, --config=FILE\n"
+         u"                 the settings file in place of tevo.ini beside the "
+         u"executable;\n"
+         u"                 it must exist\n"
          u"  -h, --help     print this text\n"
          u"  -V, --version  print the version\n"
          u"\n"
@@ -340,22 +347,35 @@ int Answer(Platform& platform, std::u16string_view text) {
 
 int RunCommandLine(Platform& platform,
                    std::span<const std::string_view> arguments) {
-  const CommandLine command_line =
-      ParseCommandLine(arguments, platform.encoding());
+  const CommandLine command_line = ParseCommandLine(arguments);
   switch (command_line.action) {
-    case CommandLine::Action::kRun:
-      return RunTevo(platform, command_line.run);
+    case CommandLine::Action::kRun: {
+      RunOptions options = command_line.run;
+      if (!command_line.config_argument.empty()) {
+        options.config_file =
+            platform.ArgumentText(command_line.config_argument);
+      }
+      return RunTevo(platform, options);
+    }
     case CommandLine::Action::kHelp: {
       std::u16string exe_folder;
       const OsError error = platform.ExeFolder(&exe_folder);
-      if (!error.ok()) {
-        return Answer(
-            platform,
-            HelpText(u"<not found: " + ErrorTextInLine(platform, error) + u">/",
-                     FindInstallation(platform, u"")));
+      const std::optional<Installation> installation =
+          FindInstallation(platform, error.ok() ? exe_folder : u"");
+      if (!command_line.config_argument.empty()) {
+        return Answer(platform,
+                      HelpText(platform.FullPath(platform.ArgumentText(
+                                   command_line.config_argument)),
+                               true, installation));
       }
-      return Answer(platform, HelpText(exe_folder,
-                                       FindInstallation(platform, exe_folder)));
+      if (!error.ok()) {
+        return Answer(platform, HelpText(u"<not found: " +
+                                             ErrorTextInLine(platform, error) +
+                                             u">/tevo.ini",
+                                         false, installation));
+      }
+      return Answer(platform,
+                    HelpText(exe_folder + u"tevo.ini", false, installation));
     }
     case CommandLine::Action::kVersion:
       return Answer(platform, u"tevo " + Ascii(TEVO_VERSION) + u"\n");

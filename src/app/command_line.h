@@ -17,6 +17,10 @@ struct CommandLine {
   Action action = Action::kRun;
   // How the run goes: --dry-run, --wait, --config and --check.
   RunOptions run;
+  // The settings file that -c or --config names, as the argument's bytes
+  // (Platform::ArgumentText makes it the path of RunOptions::config_file);
+  // empty for the default one.
+  std::string config_argument;
   // For kRefuse: the argument that is not understood, and why, as the line
   // on standard error says it (without "tevo: ").
   std::string refused;
@@ -30,10 +34,9 @@ struct CommandLine {
 // or the next one ("-cFILE", "-c FILE"); a long option may be abbreviated
 // to any beginning that names it alone ("--dry", "--conf=FILE"), and takes
 // its value after "=" or as the next argument; "--" ends the options. No
-// argument is an operand: tevo takes none. A file name is decoded from
-// `encoding`, that of the system's narrow text.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
-                             TextEncoding& encoding);
+// argument is an operand: tevo takes none. A file name is kept as its
+// bytes (see CommandLine::config_argument).
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 // Where the manual and the examples were installed.
 struct Installation {
@@ -42,10 +45,11 @@ struct Installation {
   std::u16string manual;
 };
 
-// The usage text that -h and --help print; `exe_folder` is where tevo.ini
-// is looked for, `installation` the one whose manual and examples it
-// names, none when it is not known.
-std::u16string HelpText(std::u16string_view exe_folder,
+// The usage text that -h and --help print; `settings_file` is the settings
+// file a run would use, `named` whether an option named it (else it is
+// tevo.ini beside the executable), `installation` the one whose manual and
+// examples it names, none when it is not known.
+std::u16string HelpText(std::u16string_view settings_file, bool named,
                         const std::optional<Installation>& installation);
 
 // The installation that the running executable belongs to, where its manual

@@ -24,7 +24,7 @@ std::u16string DeliveryTag(DateTime slot) {
 
 std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
   if (state.OutFileName.empty()) return std::u16string();
-  return OutputFilePath(context.exe_folder, state.OutFileName,
+  return OutputFilePath(context.settings_folder, state.OutFileName,
                         context.platform.path_style());
 }
 

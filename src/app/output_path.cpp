@@ -20,10 +20,10 @@ bool IsAbsolute(std::u16string_view name, PathStyle style) {
 
 }  // namespace
 
-std::u16string OutputFilePath(std::u16string_view exe_folder,
+std::u16string OutputFilePath(std::u16string_view folder,
                               std::u16string_view name, PathStyle style) {
   if (IsAbsolute(name, style)) return std::u16string(name);
-  return std::u16string(exe_folder) + std::u16string(name);
+  return std::u16string(folder) + std::u16string(name);
 }
 
 }  // namespace tevo

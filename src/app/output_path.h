@@ -11,10 +11,10 @@ namespace tevo {
 // The path of the output file named `name` by the "OutFileName" setting. An
 // absolute name stands as it is: "/" first in `style` kPosix; a drive path
 // ("C:\x", "C:/x") or a UNC path ("\\server\share\x", "//server/share/x") in
-// kWindows. Any other name is joined to `exe_folder` as text, so that it
+// kWindows. Any other name is joined to `folder` as text, so that it
 // may also hold sub-folders, and a name that is only rooted ("\x") or only
 // on a drive ("C:x") is no exception.
-std::u16string OutputFilePath(std::u16string_view exe_folder,
+std::u16string OutputFilePath(std::u16string_view folder,
                               std::u16string_view name, PathStyle style);
 
 }  // namespace tevo

@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "app/check.h"
 #include "app/console.h"
@@ -272,7 +274,10 @@ void RunSteps(RunContext& context, RunState& state) {
 
 namespace {
 
-// The exclusive lock on the setup: the folder of tevo.ini.
+// The exclusive lock on the setup: the folder of its settings file. Not the
+// file itself, which each run replaces by another one; two settings files
+// in one folder take turns, since each run also clears what ended runs
+// left in that folder.
 std::unique_ptr<FolderLock> LockSetup(Platform& platform,
                                       std::u16string_view folder,
                                       int64_t wait_seconds) {
@@ -328,24 +333,50 @@ std::u16string ExeFolderOf(Platform& platform) {
 
 }  // namespace
 
+SettingsPlace SettingsPlaceOf(Platform& platform,
+                              std::u16string_view config_file) {
+  if (config_file.empty()) {
+    const std::u16string folder = ExeFolderOf(platform);
+    return {folder + u"tevo.ini", folder};
+  }
+  // The full path, so that the folder is known for a bare name too and the
+  // error lines name the file as the lock and the writes see it. A named
+  // file must be there and readable: a typing error must not start a new
+  // setup that takes every report again.
+  std::u16string file = platform.FullPath(config_file);
+  std::string bytes;
+  if (const OsError error = platform.ReadWholeFile(file, &bytes); !error.ok()) {
+    throw Error(ErrorClass::kEFOpenError,
+                FileErrorMessage(platform, u"Cannot open file", file, error));
+  }
+  const bool windows = platform.path_style() == PathStyle::kWindows;
+  const size_t separator =
+      windows ? file.find_last_of(u"\\/") : file.find_last_of(u'/');
+  std::u16string folder = file.substr(0, separator + 1);
+  return {std::move(file), std::move(folder)};
+}
+
 int RunTevo(Platform& platform, const RunOptions& options) {
   StandardOutput standard_output(platform);
   Console console(standard_output, platform.encoding());
   Warnings warnings(platform);
-  if (options.check) return CheckSetup(platform, console, warnings);
+  if (options.check) {
+    return CheckSetup(platform, options.config_file, console, warnings);
+  }
   try {
+    SettingsPlace settings = SettingsPlaceOf(platform, options.config_file);
     RunContext context{platform,
                        console,
                        warnings,
                        platform.LoadRegionalFormats(),
                        platform.CurrentLocalYear(),
-                       ExeFolderOf(platform)};
+                       std::move(settings.folder)};
     context.dry_run = options.dry_run;
     // Held until the run ends, so that a run overlapping another one sees
     // all of its result and never its middle.
     const std::unique_ptr<FolderLock> lock =
-        LockSetup(platform, context.exe_folder, options.lock_wait_seconds);
-    RunState state(SettingsFile(platform, context.exe_folder + u"tevo.ini"));
+        LockSetup(platform, context.settings_folder, options.lock_wait_seconds);
+    RunState state(SettingsFile(platform, std::move(settings.file)));
     RunSteps(context, state);
     console.Flush();
     return state.ExitCode;

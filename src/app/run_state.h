@@ -73,7 +73,9 @@ struct RunContext {
   Warnings& warnings;
   RegionalFormats formats;
   int current_year;
-  std::u16string exe_folder;  // ends in its separator
+  // The folder of the settings file, ending in its separator: relative
+  // paths of the settings are taken from here, and the lock is on it.
+  std::u16string settings_folder;
   // Prints and exits as a run whose files can be written, but Finish tries
   // neither file: a template or a new tevo.ini can be tried safely.
   bool dry_run = false;

@@ -43,18 +43,26 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
-std::u16string LineOf(int number) {
-  return u"tevo.ini line " + DecimalText(number) + u": ";
+// The settings file's own name, as a user who named it with --config knows
+// it.
+std::u16string_view FileNameOf(std::u16string_view path) {
+  const size_t separator = path.find_last_of(u"\\/");
+  return separator == path.npos ? path : path.substr(separator + 1);
 }
 
-void WarnAboutNames(const std::string& content, RunContext& context) {
+std::u16string LineOf(std::u16string_view file_name, int number) {
+  return std::u16string(file_name) + u" line " + DecimalText(number) + u": ";
+}
+
+void WarnAboutNames(const std::string& content, std::u16string_view file_name,
+                    RunContext& context) {
   std::vector<std::u16string_view> keys(std::begin(kSettingsKeys),
                                         std::end(kSettingsKeys));
   std::vector<std::u16string> keys_seen;
   Warnings& warnings = context.warnings;
   for (const IniName& name :
        ListIniNames(content, context.platform.encoding())) {
-    const std::u16string at = LineOf(name.line_number);
+    const std::u16string at = LineOf(file_name, name.line_number);
     if (!name.section) {
       warnings.Say(at + *name.key +
                    u"= stands before any section and is not read; move it "
@@ -193,7 +201,7 @@ SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
     WarnAboutValues(context, state);
     return SettingsRead::kUnreadable;
   }
-  WarnAboutNames(content, context);
+  WarnAboutNames(content, FileNameOf(path), context);
   WarnAboutValues(context, state);
   return SettingsRead::kRead;
 }

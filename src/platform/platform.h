@@ -157,6 +157,10 @@ class Platform {
 
   virtual PathStyle path_style() = 0;
 
+  // An argument of ProcessArguments as text: a path given on the command
+  // line becomes the path that names the same file.
+  virtual std::u16string ArgumentText(std::string_view argument) = 0;
+
   // Absolute form of `path` (relative ones taken from the current folder),
   // as error messages name files. Where the current folder cannot be named
   // (it was removed), it stands as "<current folder unknown: why>".
@@ -321,6 +325,12 @@ std::u16string FileErrorMessage(Platform& platform, std::u16string_view what,
 // first used: on POSIX the locale the environment selects, SIGPIPE
 // ignored, and descriptors 0 to 2 kept taken. Nothing on Windows.
 void SetUpProcess();
+
+// The arguments the process was started with, after the program's name, as
+// bytes that Platform::ArgumentText reads: on POSIX those of `argv`; on
+// Windows the wide command line's in UTF-8, since `argv` holds only what
+// the ANSI code page can, and a path may hold any character.
+std::vector<std::string> ProcessArguments(int argc, char* argv[]);
 
 // The implementation for the operating system this was built for, made on
 // first use.

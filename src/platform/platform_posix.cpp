@@ -247,6 +247,10 @@ class PosixPlatform : public Platform {
 
   PathStyle path_style() override { return PathStyle::kPosix; }
 
+  std::u16string ArgumentText(std::string_view argument) override {
+    return PathText(argument);
+  }
+
   std::u16string FullPath(std::u16string_view path) override {
     std::u16string joined(path);
     if (!path.starts_with(u'/')) {
@@ -589,6 +593,11 @@ void SetUpProcess() {
   // "C" in place, as setlocale does. Only the categories that tevo reads are
   // loaded: each costs a small run some files and fresh pages.
   for (const int category : kCategoriesUsed) setlocale(category, "");
+}
+
+std::vector<std::string> ProcessArguments(int argc, char* argv[]) {
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 std::unique_ptr<Platform> NewSystemPlatform() {

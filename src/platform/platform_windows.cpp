@@ -1,6 +1,8 @@
 // The platform on Windows: the Win32 calls themselves.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/text.h"
 #include "platform/ini_profile.h"
 #include "platform/platform.h"
 #include "platform/windows_encoding.h"
@@ -46,6 +49,10 @@ class WindowsPlatform : public Platform {
   }
 
   PathStyle path_style() override { return PathStyle::kWindows; }
+
+  std::u16string ArgumentText(std::string_view argument) override {
+    return FromUtf8(argument);
+  }
 
   std::u16string FullPath(std::u16string_view path) override {
     const std::wstring wide = Wide(path);
@@ -278,6 +285,27 @@ class WindowsPlatform : public Platform {
 }  // namespace
 
 void SetUpProcess() {}
+
+std::vector<std::string> ProcessArguments(int argc, char* argv[]) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    for (int i = 1; i < count; ++i) {
+      arguments.push_back(ToUtf8(Text(wide[i], wcslen(wide[i]))));
+    }
+    LocalFree(wide);
+    return arguments;
+  }
+  // Without the wide command line, what the ANSI code page holds.
+  for (int i = 1; i < argc; ++i) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, argv[i], -1, text.data(), length);
+    arguments.push_back(ToUtf8(Text(text.data(), wcslen(text.data()))));
+  }
+  return arguments;
+}
 
 std::unique_ptr<Platform> NewSystemPlatform() {
   return std::make_unique<WindowsPlatform>();

@@ -15,8 +15,7 @@ using Action = CommandLine::Action;
 
 // The arguments as the parser reads them, and under its own trace.
 CommandLine Parse(const std::vector<std::string_view>& arguments) {
-  static testing::FakePlatform platform;
-  return ParseCommandLine(arguments, platform.encoding());
+  return ParseCommandLine(arguments);
 }
 
 std::string Trace(const std::vector<std::string_view>& arguments) {
@@ -99,75 +98,100 @@ TEST(ParseCommandLine, ReadsTheSettingsFileAndTheCheck) {
   const struct {
     std::vector<std::string_view> arguments;
     Action action;
-    std::u16string config_file;
+    std::string config_file;  // as the argument's bytes
     bool check;
     bool dry_run;
     std::string reason = "";  // of a refusal
   } kCases[] = {
-      {{"-c", "a.ini"}, Action::kRun, u"a.ini", false, false},
-      {{"-ca.ini"}, Action::kRun, u"a.ini", false, false},
-      {{"-nc", "a.ini"}, Action::kRun, u"a.ini", false, true},
-      {{"-nca.ini"}, Action::kRun, u"a.ini", false, true},
+      {{"-c", "a.ini"}, Action::kRun, "a.ini", false, false},
+      {{"-ca.ini"}, Action::kRun, "a.ini", false, false},
+      {{"-nc", "a.ini"}, Action::kRun, "a.ini", false, true},
+      {{"-nca.ini"}, Action::kRun, "a.ini", false, true},
       // The rest of a group is the file name, not more letters.
-      {{"-cnV"}, Action::kRun, u"nV", false, false},
+      {{"-cnV"}, Action::kRun, "nV", false, false},
       {{"--config=/srv/metar/LEBL/tevo.ini"},
        Action::kRun,
-       u"/srv/metar/LEBL/tevo.ini",
+       "/srv/metar/LEBL/tevo.ini",
        false,
        false},
-      {{"--config", "station.ini"}, Action::kRun, u"station.ini", false, false},
-      {{"--conf=a.ini"}, Action::kRun, u"a.ini", false, false},
-      {{"--co", "a.ini"}, Action::kRun, u"a.ini", false, false},
+      {{"--config", "station.ini"}, Action::kRun, "station.ini", false, false},
+      {{"--conf=a.ini"}, Action::kRun, "a.ini", false, false},
+      {{"--co", "a.ini"}, Action::kRun, "a.ini", false, false},
       // The next argument is the value, whatever it looks like.
-      {{"-c", "-n"}, Action::kRun, u"-n", false, false},
-      {{"--config", "--"}, Action::kRun, u"--", false, false},
-      {{"--config=a=b.ini"}, Action::kRun, u"a=b.ini", false, false},
-      {{"-c", "Zürich.ini"}, Action::kRun, u"Zürich.ini", false, false},
-      {{"-c", "a.ini", "-c", "b.ini"}, Action::kRun, u"b.ini", false, false},
-      {{"--check"}, Action::kRun, u"", true, false},
-      {{"--ch", "-c", "a.ini"}, Action::kRun, u"a.ini", true, false},
-      {{"--check", "-n"}, Action::kRun, u"", true, true},
+      {{"-c", "-n"}, Action::kRun, "-n", false, false},
+      {{"--config", "--"}, Action::kRun, "--", false, false},
+      {{"--config=a=b.ini"}, Action::kRun, "a=b.ini", false, false},
+      {{"-c", "Zürich.ini"}, Action::kRun, "Zürich.ini", false, false},
+      {{"-c", "a.ini", "-c", "b.ini"}, Action::kRun, "b.ini", false, false},
+      {{"-c", "a.ini", "--config=b.ini"}, Action::kRun, "b.ini", false, false},
+      {{"-n", "-c", "/srv/metar/LEBL/tevo.ini", "--wait=5"},
+       Action::kRun,
+       "/srv/metar/LEBL/tevo.ini",
+       false,
+       true},
+      {{"--config=with blank.ini"},
+       Action::kRun,
+       "with blank.ini",
+       false,
+       false},
+      // Help still answers, and knows which file a run would use.
+      {{"-c", "a.ini", "--help"}, Action::kHelp, "a.ini", false, false},
+      {{"--configs=a.ini"},
+       Action::kRefuse,
+       "",
+       false,
+       false,
+       "unknown argument '--configs=a.ini'; see tevo --help"},
+      {{"-C", "a.ini"},
+       Action::kRefuse,
+       "",
+       false,
+       false,
+       "unknown argument '-C'; see tevo --help"},
+      {{"--check"}, Action::kRun, "", true, false},
+      {{"--ch", "-c", "a.ini"}, Action::kRun, "a.ini", true, false},
+      {{"--check", "-n"}, Action::kRun, "", true, true},
       {{"-c"},
        Action::kRefuse,
-       u"",
+       "",
        false,
        false,
        "--config needs the name of a settings file"},
       {{"-n", "--config"},
        Action::kRefuse,
-       u"",
+       "",
        false,
        true,
        "--config needs the name of a settings file"},
       {{"--config="},
        Action::kRefuse,
-       u"",
+       "",
        false,
        false,
        "--config needs the name of a settings file"},
       {{"-c", ""},
        Action::kRefuse,
-       u"",
+       "",
        false,
        false,
        "--config needs the name of a settings file"},
       {{"--check=yes"},
        Action::kRefuse,
-       u"",
+       "",
        false,
        false,
        "unknown argument '--check=yes'; see tevo --help"},
       // "--c" could be either.
       {{"--c"},
        Action::kRefuse,
-       u"",
+       "",
        false,
        false,
        "option '--c' is ambiguous: it could be --config or --check; see tevo "
        "--help"},
       {{"--c=a.ini"},
        Action::kRefuse,
-       u"",
+       "",
        false,
        false,
        "option '--c' is ambiguous: it could be --config or --check; see tevo "
@@ -177,7 +201,7 @@ TEST(ParseCommandLine, ReadsTheSettingsFileAndTheCheck) {
     SCOPED_TRACE(Trace(c.arguments));
     const CommandLine command_line = Parse(c.arguments);
     EXPECT_EQ(command_line.action, c.action);
-    EXPECT_EQ(command_line.run.config_file, c.config_file);
+    EXPECT_EQ(command_line.config_argument, c.config_file);
     EXPECT_EQ(command_line.run.check, c.check);
     EXPECT_EQ(command_line.run.dry_run, c.dry_run);
     EXPECT_EQ(command_line.reason, c.reason);
@@ -394,6 +418,76 @@ TEST_F(CommandLineTest, HelpSaysWhereTheManualAndExamplesAre) {
     EXPECT_NE(platform.stdout_bytes.find(c.names), std::string::npos)
         << platform.stdout_bytes;
     EXPECT_EQ(files, platform.files);
+  }
+}
+
+TEST_F(CommandLineTest, HelpNamesTheSettingsFileARunWouldUse) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string names;
+  } kCases[] = {
+      {{"--help"},
+       "  tevo.ini     beside the executable: /opt/tevo/tevo.ini\n"},
+      {{"-c", "station.ini", "--help"},
+       "  settings     -c, --config: /work/station.ini\n"},
+      {{"--config=../srv/./LEBL.ini", "-h"},
+       "  settings     -c, --config: /srv/LEBL.ini\n"},
+      {{"-c/srv/metar/LEBL/tevo.ini", "-h"},
+       "  settings     -c, --config: /srv/metar/LEBL/tevo.ini\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments[0]);
+    platform_.stdout_bytes.clear();
+    EXPECT_EQ(Run(c.arguments), 0);
+    EXPECT_NE(platform_.stdout_bytes.find(c.names), std::string::npos)
+        << platform_.stdout_bytes;
+  }
+  // Not even a named file is looked at.
+  EXPECT_TRUE(platform_.calls.empty());
+}
+
+// The named settings file's folder is the setup: its relative output file,
+// its lock. The settings beside the executable stay as they are.
+TEST_F(CommandLineTest, NamedSettingsFileServesInPlaceOfTevoIni) {
+  platform_.files[u"/srv/metar/LEBL/station.ini"] =
+      "[main]\nOutFileName=out.txt\nConfShowInfo=0\nTemplate=%te%\n";
+  const auto tevo_ini = platform_.files[u"/opt/tevo/tevo.ini"];
+  EXPECT_EQ(Run({"--config", "../srv/metar/LEBL/station.ini"}), 0);
+  EXPECT_EQ(platform_.files[u"/srv/metar/LEBL/out.txt"],
+            "\xEF\xBB\xBF"
+            "12 \r\n");
+  EXPECT_NE(
+      platform_.files[u"/srv/metar/LEBL/station.ini"].find("LastMeasureTime="),
+      std::string::npos);
+  EXPECT_EQ(platform_.files[u"/opt/tevo/tevo.ini"], tevo_ini);
+  EXPECT_FALSE(platform_.files.contains(u"/opt/tevo/out.txt"));
+  ASSERT_FALSE(platform_.calls.empty());
+  EXPECT_EQ(platform_.calls.front(), "lock /srv/metar/LEBL/");
+}
+
+TEST_F(CommandLineTest, NamedSettingsFileThatCannotBeReadTouchesNothing) {
+  const struct {
+    const char* name;
+    std::string_view argument;
+    int fail_read;
+    std::string line;
+  } kCases[] = {
+      {"missing", "--config=/srv/gone.ini", 0,
+       "EFOpenError: Cannot open file \"/srv/gone.ini\". error 2\r\n"},
+      {"unreadable", "--config=/opt/tevo/tevo.ini", EACCES,
+       "EFOpenError: Cannot open file \"/opt/tevo/tevo.ini\". error 13\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform platform;
+    platform.files = platform_.files;
+    platform.write_times_unix_ms = platform_.write_times_unix_ms;
+    platform.fail_read = c.fail_read;
+    EXPECT_EQ(
+        RunCommandLine(platform, std::vector<std::string_view>{c.argument}), 3);
+    EXPECT_EQ(platform.stdout_bytes, c.line);
+    EXPECT_EQ(platform.files, platform_.files);
+    EXPECT_TRUE(platform.calls.empty());
   }
 }
 

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -232,6 +234,62 @@ TEST(ConcurrencyE2E, RunWaitsForTheLockAndFailsWhenItIsHeldTooLong) {
   run.join();
   EXPECT_EQ(0, waited.exit_code) << waited.out;
   EXPECT_NE("old output", box.ReadFile(box.in_bin("out.txt")));
+}
+
+// Stations served by one binary, each by its own settings file in its own
+// folder: the lock is each station's own, so that one held does not stop
+// the other, and runs of both at once each take their own reports.
+TEST(ConcurrencyE2E, StationsOfOneBinaryHaveALockEach) {
+  TevoSandbox box;
+  box.WriteReports("ZZZZ 051000Z 12/M02\nlast\n", 2024, 3, 5, 10, 15);
+  const std::string ini =
+      "[main]\r\nConfShowInfo=0\r\nConfShowData=0\r\nTemplate=%te%\r\n"
+      "OutFileName=out.txt\r\n";
+  const std::string stations[] = {box.root() + TevoSandbox::kSeparator + "A",
+                                  box.root() + TevoSandbox::kSeparator + "B"};
+  const auto options_of = [&](const std::string& station, const char* wait) {
+    RunOptions options;
+    options.arguments = {wait, "--config",
+                         station + TevoSandbox::kSeparator + "tevo.ini"};
+    return options;
+  };
+  for (const std::string& station : stations) {
+    std::filesystem::create_directory(station);
+    TevoSandbox::WriteFile(station + TevoSandbox::kSeparator + "tevo.ini", ini);
+  }
+
+  {
+    SetupLock lock(stations[0]);
+    const RunResult other = box.Run(options_of(stations[1], "--wait=0"));
+    EXPECT_EQ(0, other.exit_code) << other.out;
+    const RunResult held = box.Run(options_of(stations[0], "--wait=0"));
+    EXPECT_EQ(3, held.exit_code);
+    EXPECT_EQ("ELockTimeout: Another run still holds \"" + stations[0] +
+                  TevoSandbox::kSeparator + "\" after 0 s\r\n",
+              held.out);
+    EXPECT_EQ(std::nullopt,
+              TevoSandbox::ReadFile(stations[0] + TevoSandbox::kSeparator +
+                                    "out.txt"));
+  }
+
+  // Both at once, a new report for each.
+  box.ReplaceReports("ZZZZ 051000Z 12/M02\nZZZZ 051030Z 13/M02\nlast\n", 2024,
+                     3, 5, 10, 45);
+  RunResult results[2];
+  std::thread first(
+      [&] { results[0] = box.Run(options_of(stations[0], "--wait=60")); });
+  results[1] = box.Run(options_of(stations[1], "--wait=60"));
+  first.join();
+  EXPECT_EQ(0, results[0].exit_code) << results[0].out;
+  EXPECT_EQ(0, results[1].exit_code) << results[1].out;
+  // The byte-order mark: none under the ANSI code page of Wine's en-US.
+  const std::string bom = Platformed("\xEF\xBB\xBF", "");
+  EXPECT_EQ(
+      bom + "13 \r\n12 \r\n",
+      TevoSandbox::ReadFile(stations[0] + TevoSandbox::kSeparator + "out.txt"));
+  EXPECT_EQ(
+      bom + "13 \r\n",
+      TevoSandbox::ReadFile(stations[1] + TevoSandbox::kSeparator + "out.txt"));
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ struct RunOptions {
     unsigned gid;
   };
   std::optional<Identity> run_as;
+  // The arguments are UTF-8 whatever this process's code page, for paths
+  // of characters that the ANSI code page lacks; on Windows only in
+  // kDefaultLocale. POSIX passes the bytes as they are.
+  bool utf8_arguments = false;
 };
 
 // What a test can ask of the platform beyond running the executable.

@@ -35,6 +35,16 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
+std::wstring WideFromUtf8(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      wide.data(), size);
+  return wide;
+}
+
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return std::string();
   const int size =
@@ -334,7 +344,7 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   const auto loader = WineLoader();
   if (loader && (!own_locale || Narrow(*own_locale) != options.locale)) {
     // The shell's child is no process of ours to end or to hand a handle.
-    if (options.kill_after || options.close_stdout) {
+    if (options.kill_after || options.close_stdout || options.utf8_arguments) {
       throw std::logic_error("option not available with another locale");
     }
     const std::string scratch = MakeTempFolder(L"tevo-run-");
@@ -425,7 +435,9 @@ RunResult TevoSandbox::Run(const RunOptions& options) const {
   const std::wstring program = Wide(exe_path());
   std::wstring command = L"\"" + program + L"\"";
   for (const std::string& argument : options.arguments) {
-    command += L" " + QuotedArgument(Wide(argument));
+    command +=
+        L" " + QuotedArgument(options.utf8_arguments ? WideFromUtf8(argument)
+                                                     : Wide(argument));
   }
   PROCESS_INFORMATION process{};
   // No console: a console program given one gets a console host process,
