@@ -3,10 +3,12 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "app/console.h"
 #include "app/finish.h"
 #include "app/run_state.h"
+#include "app/state_file.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "output/render_line.h"
@@ -43,14 +45,80 @@ class ConsoleAndOutputFile : public ScanListener {
   OutputFile& output_;
 };
 
+// Says on standard error what a user should know of a run, apart from
+// its console lines.
+void Warn(Platform& platform, std::u16string_view text) {
+  platform.WriteStderr("tevo: " + platform.encoding().EncodeNarrow(text) +
+                       "\n");
+}
+
+void WarnWrittenUnderLocale(Platform& platform, std::u16string_view locale) {
+  Warn(platform, u"tevo.ini was written under the locale " +
+                     std::u16string(locale) +
+                     u"; its LastMeasureTime is read as tevo wrote it");
+}
+
+// "LastMeasureTime" of the settings file, and the record beside it where it
+// holds the same text: then the value recorded counts, however this run's
+// locale would read the text. Any other text (edited by hand, or stored by
+// a run that ended before its record) is read as regional text.
+void ReadLastMeasureTime(RunContext& context, RunState& state) {
+  const std::u16string text =
+      state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
+  state.Record = ReadState(context.platform, StatePath(context, state));
+  if (state.Record && state.Record->LastMeasureTimeText != text) {
+    state.Record.reset();
+  }
+  if (!state.Record) {
+    state.LastMeasureTime = state.Settings.ReadRegionalTime(
+        u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
+    return;
+  }
+  state.LastMeasureTime = state.Record->LastMeasureTime;
+  if (!state.Record->Locale.empty() &&
+      state.Record->Locale != context.platform.LocaleName()) {
+    WarnWrittenUnderLocale(context.platform, state.Record->Locale);
+  }
+}
+
+// Whether the walk ended on a line other than the one taken last in the
+// slot of LastMeasureTime: a file rewritten in place whose first part
+// alone is there yet, its old lines matching slots after LastMeasureTime.
+// The run then takes nothing; where the very same file is met again by
+// the next run, it is taken as it is, so that a feed which corrected or
+// dropped that line cannot stop the station.
+bool DoesNotContinue(RunContext& context, RunState& state,
+                     const ScanResult& result,
+                     const std::optional<FileVersion>& version) {
+  if (!state.Record || state.Record->NewestLine.empty() || !version ||
+      !result.StopAtLastMeasure ||
+      result.StopLine == state.Record->NewestLine ||
+      state.Record->StoppedOn == version) {
+    return false;
+  }
+  if (state.ShowInfo) {
+    context.console.PrintLine(
+        u"data.metar does not continue the reports taken before; nothing "
+        u"taken this time.");
+  }
+  state.ExitCode = kExitNotNewer;
+  if (!context.dry_run) {
+    context.console.Flush();
+    StateRecord record = *state.Record;
+    record.StoppedOn = version;
+    // Unwritten, the next run stops here as well, and tries again.
+    WriteState(context.platform, StatePath(context, state), record);
+  }
+  return true;
+}
+
 void Run(RunContext& context, RunState& state) {
   SettingsFile& settings = state.Settings;
   state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
-  state.LastMeasureTime = settings.ReadRegionalTime(
-      u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
+  ReadLastMeasureTime(context, state);
   state.SlotMinutes = SlotMinutesOrDefault(
       settings.ReadNumber(u"main", u"SlotMinutes", kDefaultSlotMinutes));
   if (!context.dry_run && CompleteInterruptedRun(context, state)) return;
@@ -87,6 +155,8 @@ void Run(RunContext& context, RunState& state) {
   }
 
   bool changed = false;
+  std::optional<FileVersion> version;
+  ScanResult result;
   {
     PlatformFileOpener report_file(context.platform,
                                    std::u16string(kReportFileName));
@@ -98,7 +168,6 @@ void Run(RunContext& context, RunState& state) {
         context.dry_run ? std::u16string() : OutputPathOf(context, state),
         line_template);
     ConsoleAndOutputFile sink(console, *state.Output);
-    ScanResult result;
     try {
       ScanSettings scan_settings(line_template);
       scan_settings.ShowInfo = state.ShowInfo;
@@ -120,6 +189,8 @@ void Run(RunContext& context, RunState& state) {
     }
     state.FoundAny = result.FoundAny;
     state.NewestMeasureTime = result.NewestMeasureTime;
+    state.NewestLine = result.NewestLine;
+    version = lines.opened_version();
   }  // The report file is closed before the files are written.
   if (changed) {
     // Nothing is stored, so the next run takes these reports.
@@ -130,6 +201,7 @@ void Run(RunContext& context, RunState& state) {
     state.ExitCode = kExitNotNewer;
     return;
   }
+  if (DoesNotContinue(context, state, result, version)) return;
   Finish(context, state);
 }
 
@@ -153,8 +225,7 @@ std::unique_ptr<FolderLock> LockSetup(Platform& platform,
 
 // Tells why the run stopped when standard output cannot take even that.
 void ReportOnStderr(Platform& platform, std::u16string_view text) {
-  platform.WriteStderr("tevo: " + platform.encoding().EncodeNarrow(text) +
-                       "\n");
+  Warn(platform, text);
 }
 
 // The error line of a failed run, on standard output where it can go.

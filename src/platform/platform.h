@@ -241,6 +241,9 @@ class Platform {
 
   // The user's regional date and time formats.
   virtual RegionalFormats LoadRegionalFormats() = 0;
+  // The name of the locale those formats come from, as the system names
+  // it ("de_DE.UTF-8", "de-DE").
+  virtual std::u16string LocaleName() = 0;
 
   virtual int CurrentLocalYear() = 0;
 };

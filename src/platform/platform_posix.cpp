@@ -462,6 +462,24 @@ class PosixPlatform : public Platform {
     return formats;
   }
 
+  std::u16string LocaleName() override {
+    // As setlocale and newlocale choose it for the time formats; a name the
+    // machine lacks leaves "C" in place.
+    const char* name = "";
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        name = value;
+        break;
+      }
+    }
+    if (*name == '\0') return u"C";
+    locale_t locale = newlocale(LC_TIME_MASK, name, nullptr);
+    if (locale == nullptr) return u"C";
+    freelocale(locale);
+    return encoding_->DecodeNarrow(name);
+  }
+
   int CurrentLocalYear() override {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

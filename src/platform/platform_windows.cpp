@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "common/text.h"
 #include "platform/ini_profile.h"
 #include "platform/platform.h"
 #include "platform/windows_encoding.h"
@@ -255,6 +256,14 @@ class WindowsPlatform : public Platform {
         windows::MapWindowsLocale(ReadLocaleItems(GetThreadLocale()));
     formats.EqualIgnoringCase = &EqualIgnoringCaseForUser;
     return formats;
+  }
+
+  std::u16string LocaleName() override {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    const int length = GetLocaleInfoW(GetThreadLocale(), LOCALE_SNAME, name,
+                                      LOCALE_NAME_MAX_LENGTH);
+    if (length <= 1) return DecimalText(int64_t{GetThreadLocale()});
+    return std::u16string(name, name + length - 1);
   }
 
   int CurrentLocalYear() override {

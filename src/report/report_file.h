@@ -65,6 +65,9 @@ class ReportFile {
   // read whole when opened (a pipe) cannot change.
   bool Changed(std::optional<int64_t> write_time_unix_ms = std::nullopt);
 
+  // The version of the file as it was opened; none for one read whole.
+  const std::optional<FileVersion>& opened_version() const { return opened_; }
+
  private:
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.

@@ -32,6 +32,7 @@ namespace {
 constexpr char16_t kIni[] = u"/opt/tevo/tevo.ini";
 constexpr char16_t kOut[] = u"/opt/tevo/out.txt";
 constexpr char16_t kReports[] = u"/work/data.metar";
+constexpr char16_t kState[] = u"/opt/tevo/.tevo.ini.tevo-state";
 constexpr int64_t kMinute = 60'000;
 constexpr int64_t kHour = 60 * kMinute;
 // 1970-01-01 as a day number of the date-time value.
@@ -262,7 +263,8 @@ void ExpectEveryReportOnce(const Replay& replay, int hours) {
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(expected[i], delivered[i]);
   }
-  EXPECT_EQ(replay.names, (std::vector<std::u16string>{kOut, kIni, kReports}));
+  EXPECT_EQ(replay.names,
+            (std::vector<std::u16string>{kState, kOut, kIni, kReports}));
 }
 
 TEST(Replay, EveryRoutineReportDeliveredOnceWithItsOwnSlot) {

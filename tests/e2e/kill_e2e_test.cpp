@@ -42,16 +42,19 @@ constexpr const char* kExe = Platformed("tevo", "tevo.exe");
 // to (the complete output file, parked).
 bool IsStandIn(const std::string& name) {
   static const std::regex kPattern(
-      R"(\.(tevo\.ini|out\.txt)\.tevo-([0-9a-f]{12}|pending-[0-9]{12}))");
+      R"(\.(tevo\.ini|out\.txt|\.tevo\.ini\.tevo-state)\.tevo-)"
+      R"(([0-9a-f]{12}|pending-[0-9]{12}))");
   return std::regex_match(name, kPattern);
 }
 
-// The files in `folder` but the executable and the two files, sorted.
+// The files in `folder` but the executable, the two files and the record
+// beside tevo.ini, sorted.
 std::vector<std::string> OthersIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name != kExe && name != "tevo.ini" && name != "out.txt") {
+    if (name != kExe && name != "tevo.ini" && name != "out.txt" &&
+        name != ".tevo.ini.tevo-state") {
       names.push_back(name);
     }
   }

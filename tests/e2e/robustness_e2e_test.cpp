@@ -95,7 +95,11 @@ std::string StandIns(const std::string& folder) {
   std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".tevo-") != std::string::npos) names += name + " ";
+    // The record beside tevo.ini is no stand-in; one for it would be.
+    if (name.find(".tevo-") != std::string::npos &&
+        !name.ends_with(".tevo-state")) {
+      names += name + " ";
+    }
   }
   return names;
 }
@@ -441,7 +445,7 @@ TEST(RobustnessE2E, Utf16SettingsFileWithoutMark) {
       "Template:  \r\n"
       "Last measure time:   1899-12-30T00:00:00.000Z\r\n"))
       << first.out;
-  EXPECT_EQ(std::string(kExe) + " tevo.ini",
+  EXPECT_EQ(".tevo.ini.tevo-state " + std::string(kExe) + " tevo.ini",
             TevoSandbox::ListFolder(box.bin()));
   if (Platformed(false, true)) {
     // Windows' profile functions would write the whole file anew from its
@@ -856,68 +860,90 @@ TEST(RobustnessE2E, FullDiskWhileAFileIsRewrittenInPlace) {
   }
 }
 
-// LastMeasureTime is stored in the writer's regional format. Read under
-// another locale it is either unreadable, and so 0, or read with its fields
-// exchanged; neither stops the run.
+// LastMeasureTime is stored in the writer's regional format, which another
+// locale reads as another time or not at all. The record beside tevo.ini
+// holds the value that text stands for: a run under another locale reads
+// the text as tevo wrote it, says so once on standard error, and takes only
+// what is new. A text edited by hand in between is read as regional text,
+// as always, and nothing is said of the locale.
 TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
   const struct {
     const char* writer;
     const char* reader;
-    const char* stored;  // by the writer
-    const char* read;    // line 2 of the reader's run
-    int exit_code;
-    const char* stored_after;  // by the reader
   } kCases[] = {
-      // Nothing seen, as far as the reader can tell: taken again. The texts
-      // are glibc's formats, and Wine's locale data on Windows.
-      {"de_DE.UTF-8", "en_US.UTF-8",
-       Platformed("05.03.2024 10:30:00", "5.3.2024 10:30:00"),
-       "1899-12-30T00:00:00.000Z", 0,
-       Platformed("03/05/2024 10:30:00 AM", "3/5/2024 10:30:00 AM")},
-      // Day and month exchanged: two months on, so nothing is new.
-      {"en_GB.UTF-8", "en_US.UTF-8",
-       Platformed("05/03/24 10:30:00", "05/03/2024 10:30:00"),
-       "2024-05-03T10:30:00.000Z", 1,
-       Platformed("05/03/24 10:30:00", "05/03/2024 10:30:00")},
+      {"C.UTF-8", "de_DE.UTF-8"},     {"en_GB.UTF-8", "C"},
+      {"en_US.UTF-8", "ja_JP.UTF-8"}, {"de_DE.UTF-8", "en_US.UTF-8"},
+      {"en_GB.UTF-8", "en_US.UTF-8"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.writer) + " then " + c.reader);
-    if (!TevoSandbox::HasLocale(c.writer) ||
-        !TevoSandbox::HasLocale(c.reader)) {
-      GTEST_SKIP() << c.writer << " or " << c.reader << " is not installed";
-    }
-    TevoSandbox box;
-    const std::string ini =
-        "[main]\nConfShowData=0\nTemplate=%dt% %te% %dp%\n"
-        "OutFileName=out.txt\n";
-    box.WriteIni(ini);
-    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
-    RunOptions options;
-    options.locale = c.writer;
-    const RunResult first = box.Run(options);
-    ExpectCleanEnd(first, box.bin());
-    ASSERT_EQ(0, first.exit_code);
-    const auto stored = box.ReadFile(box.ini_path());
-    ASSERT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored + "\n"),
-              IniAsWritten(stored));
-    const auto output = box.ReadFile(box.in_bin("out.txt"));
-    ASSERT_EQ(std::string(kBom) + kOutputLines, output);
+  const std::string kNewer =
+      "ZZZZ 051100Z 26012KT 14/M02 Q1014\n"
+      "ZZZZ 051130Z 26012KT 15/M02 Q1014\n"
+      "ZZZZ 051200Z 26013KT 1";
+  const std::string kNewOutput =
+      "2024-03-05T11:30:00.000Z 15 -02 \r\n"
+      "2024-03-05T11:00:00.000Z 14 -02 \r\n";
+  for (const bool edited : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.writer) + " then " + c.reader +
+                   (edited ? ", edited by hand between" : ""));
+      if (!TevoSandbox::HasLocale(c.writer) ||
+          !TevoSandbox::HasLocale(c.reader)) {
+        GTEST_SKIP() << c.writer << " or " << c.reader << " is not installed";
+      }
+      TevoSandbox box;
+      const std::string ini =
+          "[main]\nConfShowData=0\nConfShowInfo=0\n"
+          "Template=%dt% %te% %dp%\nOutFileName=out.txt\n";
+      box.WriteIni(ini);
+      box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+      RunOptions options;
+      options.locale = c.writer;
+      const RunResult first = box.Run(options);
+      ExpectCleanEnd(first, box.bin());
+      ASSERT_EQ(0, first.exit_code);
+      EXPECT_EQ("", first.err);
+      const std::string written = *box.ReadFile(box.ini_path());
+      if (edited) {
+        // An empty value reads as none under every locale.
+        box.WriteIni(ini + "LastMeasureTime=\n");
+      }
 
-    options.locale = c.reader;
-    const RunResult second = box.Run(options);
-    ExpectCleanEnd(second, box.bin());
-    EXPECT_EQ(c.exit_code, second.exit_code);
-    const size_t line_2 = second.out.find("\r\n") + 2;
-    EXPECT_EQ(std::string("Last measure time:   ") + c.read + "\r\n",
-              second.out.substr(line_2,
-                                second.out.find("\r\n", line_2) + 2 - line_2));
-    EXPECT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored_after + "\n"),
-              IniAsWritten(box.ReadFile(box.ini_path())));
-    // Stopped at the gate, the run writes nothing.
-    if (c.exit_code == 1) {
-      EXPECT_EQ(stored, box.ReadFile(box.ini_path()));
+      box.WriteReports(std::string(kThreeReports) + kNewer, 2024, 3, 5, 12, 10);
+      options.locale = c.reader;
+      const RunResult second = box.Run(options);
+      ExpectCleanEnd(second, box.bin());
+      EXPECT_EQ(0, second.exit_code);
+      const std::string output = *box.ReadFile(box.in_bin("out.txt"));
+      // A new output file is marked where the reader's encoding is UTF-8.
+      const std::string bom =
+          std::string_view(c.reader).ends_with(".UTF-8") ? kBom : "";
+      if (edited) {
+        EXPECT_EQ("", second.err);
+        EXPECT_EQ(bom + kNewOutput + kOutputLines, output);
+      } else {
+        const std::string said = "tevo: tevo.ini was written under the locale ";
+        const std::string why =
+            "; its LastMeasureTime is read as tevo wrote it\n";
+#ifdef _WIN32
+        // Windows names the locale its own way ("de-DE"), and may give two
+        // of these the same one.
+        if (!second.err.empty()) {
+          EXPECT_TRUE(second.err.starts_with(said)) << second.err;
+          EXPECT_TRUE(second.err.ends_with(why)) << second.err;
+          EXPECT_EQ(second.err.find('\n'), second.err.size() - 1);
+        }
+#else
+        EXPECT_EQ(said + c.writer + why, second.err);
+#endif
+        EXPECT_EQ(bom + kNewOutput, output);
+      }
+      // Stored in the reader's format: its own next run reads it back and
+      // finds nothing new, without a word on standard error.
+      EXPECT_NE(written, *box.ReadFile(box.ini_path()));
+      const RunResult third = box.Run(options);
+      EXPECT_EQ(2, third.exit_code);
+      EXPECT_EQ("", third.err);
     }
-    EXPECT_EQ(output, box.ReadFile(box.in_bin("out.txt")));
   }
 }
 
