@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -945,6 +946,78 @@ TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
       EXPECT_EQ("", third.err);
     }
   }
+}
+
+// A feed that rewrites a month of half-hourly reports in place leaves, for
+// a moment, only its first lines in data.metar; their day, hour and minute
+// match the slots just after LastMeasureTime. Such a file does not go on
+// from the line taken last in LastMeasureTime's slot, so the run takes
+// nothing; the whole file, once there, is taken as usual. A feed that
+// corrects that very line in place stops one run only: the next run that
+// meets the same file takes what is new.
+TEST(RobustnessE2E, AFileThatDoesNotContinueWhatWasTakenTakesNothing) {
+  // Half-hourly from 2024-01-01 00:00 (step 0), each line its own.
+  const auto line = [](int step, const char* group = "10/05") {
+    const int minutes = step * 30;
+    const int day = minutes / (24 * 60);
+    char text[64];
+    std::snprintf(text, sizeof text, "ZZZZ %02d%02d%02dZ 24010KT %s Q%04d\n",
+                  day % 31 + 1, minutes / 60 % 24, minutes % 60, group,
+                  1000 + step % 1000);
+    return std::string(text);
+  };
+  constexpr int kFeb1 = 31 * 48;  // 2024-02-01 00:00
+  const auto history = [&](int last_step) {
+    std::string lines;
+    for (int step = 0; step <= last_step; ++step) lines += line(step);
+    return lines;
+  };
+  const std::string kStop =
+      "data.metar does not continue the reports taken before; nothing taken "
+      "this time.\r\n";
+  TevoSandbox box;
+  box.WriteIni(
+      "[main]\nConfShowData=0\nTemplate=%dt% %te%\nOutFileName=out.txt\n");
+  box.WriteReports(history(kFeb1) + "ZZZZ 0100", 2024, 2, 1, 0, 10);
+  const RunResult first = box.Run();
+  ASSERT_EQ(0, first.exit_code) << first.err;
+  const std::string ini = *box.ReadFile(box.ini_path());
+
+  // Only the first lines of the history, rewritten in place now.
+  box.WriteReports(history(6) + "ZZZZ 0103", 2024, 2, 1, 1, 10);
+  const RunResult prefix = box.Run();
+  ExpectCleanEnd(prefix, box.bin());
+  EXPECT_EQ(1, prefix.exit_code);
+  EXPECT_TRUE(prefix.out.ends_with(
+      "ZZZZ 010000Z 24010KT 10/05 Q1000\r\n"
+      "No new data or all data was seen earlier, exiting.\r\n" +
+      kStop))
+      << prefix.out;
+  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+  EXPECT_EQ("", prefix.err);
+
+  // The whole of it: the two new reports, once.
+  box.WriteReports(history(kFeb1 + 2) + "ZZZZ 0101", 2024, 2, 1, 1, 20);
+  const RunResult whole = box.Run();
+  EXPECT_EQ(0, whole.exit_code) << whole.out;
+  EXPECT_EQ(std::string(kBom) +
+                "2024-02-01T01:00:00.000Z 10 \r\n"
+                "2024-02-01T00:30:00.000Z 10 \r\n",
+            box.ReadFile(box.in_bin("out.txt")));
+
+  // The line of 01:00, taken last, corrected in place as a new one comes.
+  std::string corrected = history(kFeb1 + 1) + line(kFeb1 + 2, "11/04") +
+                          line(kFeb1 + 3) + "ZZZZ 0102";
+  box.WriteReports(corrected, 2024, 2, 1, 1, 40);
+  const RunResult stopped = box.Run();
+  EXPECT_EQ(1, stopped.exit_code);
+  EXPECT_TRUE(stopped.out.ends_with(kStop)) << stopped.out;
+  const RunResult again = box.Run();
+  EXPECT_EQ(0, again.exit_code) << again.out;
+  EXPECT_EQ(std::string(kBom) + "2024-02-01T01:30:00.000Z 10 \r\n",
+            box.ReadFile(box.in_bin("out.txt")));
+  // And from then on as ever: the same file is not newer.
+  EXPECT_EQ(1, box.Run().exit_code);
 }
 
 }  // namespace
