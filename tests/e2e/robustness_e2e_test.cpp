@@ -446,8 +446,10 @@ TEST(RobustnessE2E, Utf16SettingsFileWithoutMark) {
       "Template:  \r\n"
       "Last measure time:   1899-12-30T00:00:00.000Z\r\n"))
       << first.out;
-  EXPECT_EQ(".tevo.ini.tevo-state " + std::string(kExe) + " tevo.ini",
-            TevoSandbox::ListFolder(box.bin()));
+  // Nothing stored on Windows (below), and so no record beside it.
+  EXPECT_EQ(
+      std::string(Platformed(".tevo.ini.tevo-state ", "")) + kExe + " tevo.ini",
+      TevoSandbox::ListFolder(box.bin()));
   if (Platformed(false, true)) {
     // Windows' profile functions would write the whole file anew from its
     // lines cut at their first zero byte, losing every one of them, so the
