@@ -120,6 +120,9 @@ TEST_F(RunTest, DryRunEndsAsARealRunWithoutTryingTheFiles) {
     EXPECT_EQ("", dry.stderr_bytes);
     EXPECT_EQ(platform_.files[kOut], dry.files[kOut]);
     EXPECT_EQ(c.ini, dry.files[kIni]);
+    EXPECT_FALSE(dry.files.contains(u"/opt/tevo/.tevo.ini.tevo-state"));
+    EXPECT_EQ(c.exit_code == 0,
+              real.files.contains(u"/opt/tevo/.tevo.ini.tevo-state"));
   }
 }
 
