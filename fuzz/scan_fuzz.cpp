@@ -8,8 +8,8 @@
 // Checked: ScanReports gives exactly the console lines, output lines,
 // error line and newest slot of ReferenceScan; and, whatever the reference
 // says, a measurement's time text is its own report's slot, which lies
-// after LastMeasureTime, and the measurements' slots never grow from one
-// to the next.
+// after LastMeasureTime, and each measurement's slot lies before the one of
+// the measurement before it: one measurement a slot at most.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +27,8 @@ namespace {
 using tevo::reference::ScanOutcome;
 
 // The slots of the measurements, from the data lines: each the slot of the
-// report echoed before it, when the echo lines are on, and none later than
-// the one before it.
+// report echoed before it, when the echo lines are on, and each earlier
+// than the one before it, so that no slot has two.
 void CheckTimes(const tevo::reference::ScanInput& input,
                 const ScanOutcome& outcome) {
   if (!input.show_data) return;
@@ -41,7 +41,7 @@ void CheckTimes(const tevo::reference::ScanInput& input,
     // A data line: a timestamp text, ", " and the two texts.
     if (line.size() < 26 || line[23] != u'Z' || line[24] != u',') continue;
     const std::u16string time = line.substr(0, 24);
-    if (!previous.empty()) FUZZ_CHECK(time <= previous);
+    if (!previous.empty()) FUZZ_CHECK(time < previous);
     previous = time;
     if (input.show_info) {
       FUZZ_CHECK(echo.size() >= 8);

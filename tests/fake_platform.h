@@ -32,6 +32,7 @@ class FakePlatform : public Platform {
   bool stdout_is_console = false;
   RegionalFormats formats;
   int current_year = 2025;
+  std::u16string locale_name = u"C";
   Utf8Validator validator = &IsWellFormedUtf8;
   // The settings file's functions, when not tevo's own.
   ProfileFunctions* system_profile = nullptr;
@@ -408,6 +409,7 @@ class FakePlatform : public Platform {
   }
 
   RegionalFormats LoadRegionalFormats() override { return formats; }
+  std::u16string LocaleName() override { return locale_name; }
   int CurrentLocalYear() override { return current_year; }
 };
 

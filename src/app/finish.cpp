@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/output_path.h"
+#include "app/state_file.h"
 #include "common/text.h"
 #include "platform/replace_file.h"
 
@@ -20,7 +21,26 @@ std::u16string DeliveryTag(DateTime slot) {
   return Ascii(tag);
 }
 
+// The record beside the settings file, of what was just stored there. A
+// record that cannot be written is left as it was: its text is not the one
+// stored now, so the next run goes by the settings file alone, as it does
+// without a record.
+void StoreRecord(RunContext& context, const RunState& state) {
+  StateRecord record;
+  // As the next run will read it.
+  record.LastMeasureTimeText =
+      state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
+  record.LastMeasureTime = state.NewestMeasureTime;
+  record.Locale = context.platform.LocaleName();
+  record.NewestLine = state.NewestLine;
+  WriteState(context.platform, StatePath(context, state), record);
+}
+
 }  // namespace
+
+std::u16string StatePath(const RunContext& context, const RunState& state) {
+  return StatePathOf(state.Settings.path(), context.platform.path_style());
+}
 
 std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
   if (state.OutFileName.empty()) return std::u16string();
@@ -46,9 +66,11 @@ bool CompleteInterruptedRun(RunContext& context, RunState& state) {
           u"Output file of an interrupted run put in place: " +
           platform.FullPath(output_path));
     }
-    RemoveLeftovers(platform, {output_path, state.Settings.path()});
+    RemoveLeftovers(platform, {output_path, state.Settings.path(),
+                               StatePath(context, state)});
   } else {
-    RemoveLeftovers(platform, {state.Settings.path()});
+    RemoveLeftovers(platform,
+                    {state.Settings.path(), StatePath(context, state)});
   }
   return delivered;
 }
@@ -74,6 +96,7 @@ void Finish(RunContext& context, RunState& state) {
   // Should this fail, `output` is discarded and the old file stays.
   state.Settings.WriteRegionalTime(u"main", u"LastMeasureTime",
                                    state.NewestMeasureTime, context.formats);
+  StoreRecord(context, state);
 
   if (output) {
     const OsError error = output->Commit();

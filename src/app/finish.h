@@ -7,6 +7,9 @@
 
 namespace tevo {
 
+// The path of the record kept beside the settings file (state_file.h).
+std::u16string StatePath(const RunContext& context, const RunState& state);
+
 // The path of the output file that the settings name; empty for none.
 std::u16string OutputPathOf(const RunContext& context, const RunState& state);
 

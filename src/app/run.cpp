@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "app/finish.h"
 #include "app/run_state.h"
 #include "app/settings_check.h"
+#include "app/state_file.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "output/render_line.h"
@@ -150,6 +152,66 @@ void SayWhyPassedOver(RunContext& context, const RunState& state) {
   context.warnings.Say(text);
 }
 
+void WarnWrittenUnderLocale(RunContext& context, std::u16string_view locale) {
+  context.warnings.Say(u"tevo.ini was written under the locale " +
+                       std::u16string(locale) +
+                       u"; its LastMeasureTime is read as tevo wrote it");
+}
+
+// "LastMeasureTime" of the settings file, and the record beside it where it
+// holds the same text: then the value recorded counts, however this run's
+// locale would read the text. Any other text (edited by hand, or stored by
+// a run that ended before its record) is read as regional text.
+void ReadLastMeasureTime(RunContext& context, RunState& state) {
+  const std::u16string text =
+      state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
+  state.Record = ReadState(context.platform, StatePath(context, state));
+  if (state.Record && state.Record->LastMeasureTimeText != text) {
+    state.Record.reset();
+  }
+  if (!state.Record) {
+    state.LastMeasureTime = state.Settings.ReadRegionalTime(
+        u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
+    return;
+  }
+  state.LastMeasureTime = state.Record->LastMeasureTime;
+  if (!state.Record->Locale.empty() &&
+      state.Record->Locale != context.platform.LocaleName()) {
+    WarnWrittenUnderLocale(context, state.Record->Locale);
+  }
+}
+
+// Whether the walk ended on a line other than the one taken last in the
+// slot of LastMeasureTime: a file rewritten in place whose first part
+// alone is there yet, its old lines matching slots after LastMeasureTime.
+// The run then takes nothing; where the very same file is met again by
+// the next run, it is taken as it is, so that a feed which corrected or
+// dropped that line cannot stop the station.
+bool DoesNotContinue(RunContext& context, RunState& state,
+                     const ScanResult& result,
+                     const std::optional<FileVersion>& version) {
+  if (!state.Record || state.Record->NewestLine.empty() || !version ||
+      !result.StopAtLastMeasure ||
+      result.StopLine == state.Record->NewestLine ||
+      state.Record->StoppedOn == version) {
+    return false;
+  }
+  if (state.ShowInfo) {
+    context.console.PrintLine(
+        u"data.metar does not continue the reports taken before; nothing "
+        u"taken this time.");
+  }
+  state.ExitCode = kExitNotNewer;
+  if (!context.dry_run) {
+    context.console.Flush();
+    StateRecord record = *state.Record;
+    record.StoppedOn = version;
+    // Unwritten, the next run stops here as well, and tries again.
+    WriteState(context.platform, StatePath(context, state), record);
+  }
+  return true;
+}
+
 }  // namespace
 
 void RunSteps(RunContext& context, RunState& state) {
@@ -158,8 +220,7 @@ void RunSteps(RunContext& context, RunState& state) {
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
-  state.LastMeasureTime = settings.ReadRegionalTime(
-      u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
+  ReadLastMeasureTime(context, state);
   state.SlotMinutes = SlotMinutesOrDefault(
       settings.ReadNumber(u"main", u"SlotMinutes", kDefaultSlotMinutes));
   WarnAboutSettings(context, state);
@@ -210,6 +271,8 @@ void RunSteps(RunContext& context, RunState& state) {
   }
 
   bool changed = false;
+  std::optional<FileVersion> version;
+  ScanResult result;
   {
     PlatformFileOpener report_file(context.platform,
                                    std::u16string(kReportFileName));
@@ -222,7 +285,6 @@ void RunSteps(RunContext& context, RunState& state) {
         line_template);
     ConsoleAndOutputFile sink(console, *state.Output, state.Findings,
                               state.SlotMinutes, context.check);
-    ScanResult result;
     try {
       ScanSettings scan_settings(line_template);
       scan_settings.ShowInfo = state.ShowInfo;
@@ -257,6 +319,8 @@ void RunSteps(RunContext& context, RunState& state) {
     if (!changed) SayWhatTheFileHid(context, lines, state.Findings);
     state.FoundAny = result.FoundAny;
     state.NewestMeasureTime = result.NewestMeasureTime;
+    state.NewestLine = result.NewestLine;
+    version = lines.opened_version();
   }  // The report file is closed before the files are written.
   if (changed) {
     state.Findings.changed_while_read = true;
@@ -268,6 +332,7 @@ void RunSteps(RunContext& context, RunState& state) {
     state.ExitCode = kExitNotNewer;
     return;
   }
+  if (DoesNotContinue(context, state, result, version)) return;
   SayWhyPassedOver(context, state);
   Finish(context, state);
 }

@@ -9,6 +9,7 @@
 #include "app/console.h"
 #include "app/output_file.h"
 #include "app/settings_file.h"
+#include "app/state_file.h"
 #include "app/warnings.h"
 #include "common/date_time.h"
 #include "common/regional_formats.h"
@@ -59,7 +60,11 @@ struct RunState {
   int SlotMinutes = kDefaultSlotMinutes;  // see SlotMinutesOrDefault
   DateTime SlotCursor = 0;                // the file time truncated to its slot
   bool FoundAny = false;
-  DateTime NewestMeasureTime = 0;      // meaningful once FoundAny
+  DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
+  std::u16string NewestLine;       // the report line of that measurement
+  // The record beside the settings file, where it holds the
+  // "LastMeasureTime" text that the settings file holds.
+  std::optional<StateRecord> Record;
   std::unique_ptr<OutputFile> Output;  // set once the scan begins
   int ExitCode = kExitTaken;
   RunFindings Findings;

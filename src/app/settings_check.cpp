@@ -135,7 +135,8 @@ void WarnAboutValues(RunContext& context, const RunState& state) {
   }
   const std::u16string last =
       state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
-  if (!last.empty() &&
+  // A text tevo wrote itself counts by the value it recorded.
+  if (!last.empty() && !state.Record &&
       !ParseRegionalTime(last, context.formats, context.current_year)) {
     WarnUnreadableLastMeasureTime(context, last);
   }

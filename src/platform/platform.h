@@ -245,12 +245,11 @@ class Platform {
 
   // The user's regional date and time formats.
   virtual RegionalFormats LoadRegionalFormats() = 0;
+  // The name of the locale those formats come from, as the system names
+  // it ("de_DE.UTF-8", "de-DE").
+  virtual std::u16string LocaleName() = 0;
 
   virtual int CurrentLocalYear() = 0;
-
-  // The name of the locale whose formats LoadRegionalFormats gives, as a
-  // user would set it again; empty where the system gives none.
-  virtual std::u16string LocaleName() { return std::u16string(); }
 
   // Whether a file could be created in `folder`: fails as creating one
   // would (missing, not a folder, no permission), without creating any.

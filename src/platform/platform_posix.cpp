@@ -467,9 +467,21 @@ class PosixPlatform : public Platform {
   }
 
   std::u16string LocaleName() override {
-    // The category whose items make the regional formats.
-    const char* name = setlocale(LC_TIME, nullptr);
-    return name == nullptr ? std::u16string() : PathText(name);
+    // As setlocale and newlocale choose it for the time formats; a name the
+    // machine lacks leaves "C" in place.
+    const char* name = "";
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        name = value;
+        break;
+      }
+    }
+    if (*name == '\0') return u"C";
+    locale_t locale = newlocale(LC_TIME_MASK, name, nullptr);
+    if (locale == nullptr) return u"C";
+    freelocale(locale);
+    return encoding_->DecodeNarrow(name);
   }
 
   OsError CheckFolderWritable(std::u16string_view folder) override {

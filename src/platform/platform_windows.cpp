@@ -264,6 +264,14 @@ class WindowsPlatform : public Platform {
     return formats;
   }
 
+  std::u16string LocaleName() override {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    const int length = GetLocaleInfoW(GetThreadLocale(), LOCALE_SNAME, name,
+                                      LOCALE_NAME_MAX_LENGTH);
+    if (length <= 1) return DecimalText(int64_t{GetThreadLocale()});
+    return std::u16string(name, name + length - 1);
+  }
+
   int CurrentLocalYear() override {
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -71,6 +71,9 @@ class ReportFile {
   bool ill_formed_utf8() const { return ill_formed_utf8_; }
   bool cut_at_zero() const { return cut_at_zero_; }
 
+  // The version of the file as it was opened; none for one read whole.
+  const std::optional<FileVersion>& opened_version() const { return opened_; }
+
  private:
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.

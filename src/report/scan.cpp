@@ -142,6 +142,7 @@ class Scan {
       : settings_(settings),
         listener_(listener),
         cursor_ms_(ToMsCount(settings.SlotCursor)),
+        last_measure_ms_(ToMsCount(settings.LastMeasureTime)),
         search_(settings.SlotMinutes),
         after_last_measure_(settings.LastMeasureTime),
         ascii_template_(AsciiTemplate::Of(settings.Template)) {}
@@ -161,16 +162,16 @@ class Scan {
     std::basic_string_view<Char> line = walk.Current<Char>();
     if (settings_.ShowInfo) PrintLine(line);
     std::basic_string_view<Char> body = ReportBody(line);
+    // The line is copied when the line above is looked at, which reading
+    // that one needs; the body stays at the same place in the copy.
+    const size_t body_start = static_cast<size_t>(body.data() - line.data());
     size_t rest = 0;
     const TimeGroup time = ReadTimeGroup(body, &rest);
     std::optional<int64_t> slot = search_.SeekSlot(cursor_ms_, time);
     if (!slot) {
       slot = search_.SeekSlotAfterGap(cursor_ms_, time);
       if (slot && !GapConfirmed(walk, *slot)) slot.reset();
-      // Perhaps a copy now, the body at the same place in it.
-      const size_t body_start = static_cast<size_t>(body.data() - line.data());
       line = walk.Current<Char>();
-      body = line.substr(body_start, body.size());
     }
     if (!slot) {
       // Neither its day nor, after a gap, an earlier one: a late
@@ -183,10 +184,31 @@ class Scan {
       }
       return true;
     }
+    if (placed_any_ && *slot == cursor_ms_) {
+      // A line the feed repeated, or an original above its correction: the
+      // line below it came later and stands, so the slot keeps one value.
+      if (settings_.ShowInfo) {
+        PrintAbout("Slot already taken by a newer report: ", line);
+      }
+      return true;
+    }
+    if (OutOfOrder(walk, *slot)) {
+      // Placing it would move the cursor past the line above, which then
+      // (and every line between) would find no slot.
+      line = walk.Current<Char>();
+      listener_.PassedOver(time);
+      if (settings_.ShowInfo) PrintAbout("Report out of order: ", line);
+      return true;
+    }
+    line = walk.Current<Char>();
+    body = line.substr(body_start, body.size());
+    placed_any_ = true;
     cursor_ms_ = *slot;
     time_text_.Set(cursor_ms_);
 
     if (!after_last_measure_(cursor_ms_)) {
+      result_.StopAtLastMeasure = cursor_ms_ == last_measure_ms_;
+      if (result_.StopAtLastMeasure) result_.StopLine = Utf16Of(line);
       if (settings_.ShowInfo) {
         listener_.PrintAsciiLine(
             "No new data or all data was seen earlier, exiting.");
@@ -223,8 +245,31 @@ class Scan {
     if (!result_.FoundAny) {
       result_.FoundAny = true;
       result_.NewestMeasureTime = FromMsCount(cursor_ms_);
+      result_.NewestLine = Utf16Of(line);
     }
     return true;
+  }
+
+  static std::u16string Utf16Of(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+  }
+  static std::u16string Utf16Of(std::u16string_view text) {
+    return std::u16string(text);
+  }
+
+  // Whether the line above the one to be placed in `slot` belongs to a
+  // slot after it and not after the cursor: an old report logged again
+  // below newer ones, or a correction stored less than a day late. A line
+  // above whose time group cannot be read puts nothing out of order.
+  bool OutOfOrder(Walk& walk, int64_t slot) {
+    if (slot == cursor_ms_) return false;  // no slot lies between
+    const ReportFile::Line* above = walk.Above();
+    if (above == nullptr) return false;
+    TimeGroup time;
+    const bool read = above->is_ascii
+                          ? TryReadTimeGroup(ReportBody(above->ascii), &time)
+                          : TryReadTimeGroup(ReportBody(above->text), &time);
+    return read && search_.MatchesSlotBetween(slot, cursor_ms_, time);
   }
 
   // Whether the feed goes on from `slot`, where a report would be placed
@@ -352,6 +397,9 @@ class Scan {
   ScanListener& listener_;
   ScanResult result_;
   int64_t cursor_ms_;  // where the slot search stands, in linear ms
+  // Once a report is placed, the cursor is its slot and no longer free.
+  bool placed_any_ = false;
+  int64_t last_measure_ms_;
   const SlotSearch search_;
   const AfterLastMeasure after_last_measure_;
   const std::optional<AsciiTemplate> ascii_template_;

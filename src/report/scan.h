@@ -1,6 +1,7 @@
 #ifndef TEVO_REPORT_SCAN_H_
 #define TEVO_REPORT_SCAN_H_
 
+#include <string>
 #include <string_view>
 
 #include "common/date_time.h"
@@ -48,6 +49,12 @@ class ScanListener {
 struct ScanResult {
   bool FoundAny = false;
   DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
+  std::u16string NewestLine;       // the line of that measurement
+  // Whether the stop rule ended the scan at a report placed in the slot of
+  // LastMeasureTime itself, and that report's line: what shows whether the
+  // file goes on from the reports taken before.
+  bool StopAtLastMeasure = false;
+  std::u16string StopLine;
 };
 
 // The work of a run that passed the gate: visits the report lines from the
@@ -58,8 +65,12 @@ struct ScanResult {
 // within the day before the slot cursor; or, after a gap in the feed, in
 // its slot up to kGapDays days back, when the report above it (or the top
 // of the file) confirms the gap; or else passed over, yielding nothing and
-// leaving the cursor where it is. A line that cannot be read raises its
-// error; what the listener got until then is the caller's to drop.
+// leaving the cursor where it is. Once a report is placed, a later one
+// whose slot would be the cursor's (a repeat, or an original above its
+// correction) is passed over, and so is one whose line above belongs to a
+// slot between its own and the cursor (a line out of order): the cursor
+// never moves past a report still to come. A line that cannot be read raises
+// its error; what the listener got until then is the caller's to drop.
 ScanResult ScanReports(ReportFile& lines, const ScanSettings& settings,
                        ScanListener& listener);
 

@@ -80,4 +80,15 @@ std::optional<int64_t> SlotSearch::SeekSlotAfterGap(
   return std::nullopt;
 }
 
+bool SlotSearch::MatchesSlotBetween(int64_t after_ms, int64_t upto_ms,
+                                    const TimeGroup& group) const {
+  const std::optional<int64_t> back = BackToTimeOfDay(upto_ms, group);
+  if (!back) return false;
+  // The report's time of day, the latest first, one day apart.
+  for (int64_t slot = upto_ms - *back; slot > after_ms; slot -= kMsPerDay) {
+    if (HasDayOfMonth(slot, group.Day)) return true;
+  }
+  return false;
+}
+
 }  // namespace tevo

@@ -46,6 +46,11 @@ class SlotSearch {
   std::optional<int64_t> SeekSlotAfterGap(int64_t cursor_ms,
                                           const TimeGroup& group) const;
 
+  // Whether one of the slots after `after_ms` and not after `upto_ms`
+  // (which the slots lie back from) is the report's.
+  bool MatchesSlotBetween(int64_t after_ms, int64_t upto_ms,
+                          const TimeGroup& group) const;
+
   int64_t slot_ms() const { return slot_ms_; }
 
  private:

@@ -20,6 +20,7 @@ constexpr char16_t kIni[] = u"/opt/tevo/tevo.ini";
 constexpr char16_t kOut[] = u"/opt/tevo/out.txt";
 constexpr char16_t kParked[] = u"/opt/tevo/.out.txt.tevo-pending-202403051000";
 constexpr char16_t kReports[] = u"/work/data.metar";
+constexpr char16_t kState[] = u"/opt/tevo/.tevo.ini.tevo-state";
 constexpr char kOldIni[] =
     "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
     "OutFileName=out.txt\nLastMeasureTime=3/5/24 9:00:00 am\n";
@@ -49,7 +50,7 @@ TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
   EXPECT_EQ(kNewIni, platform_.files[kIni]);
   EXPECT_EQ(kNewOutput, platform_.files[kOut]);
   EXPECT_EQ(platform_.Names(),
-            (std::vector<std::u16string>{kOut, kIni, kReports}));
+            (std::vector<std::u16string>{kState, kOut, kIni, kReports}));
   EXPECT_EQ(platform_.Steps(),
             (std::vector<std::string>{
                 "lock /opt/tevo/",
@@ -68,6 +69,14 @@ TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
                 "sync /opt/tevo/.tevo.ini.tevo-NEW",
                 "close /opt/tevo/.tevo.ini.tevo-NEW",
                 "rename /opt/tevo/.tevo.ini.tevo-NEW /opt/tevo/tevo.ini",
+                "sync-folder /opt/tevo/",
+                // The record beside it, right after it.
+                "create /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
+                "write /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
+                "sync /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
+                "close /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
+                "rename /opt/tevo/..tevo.ini.tevo-state.tevo-NEW "
+                "/opt/tevo/.tevo.ini.tevo-state",
                 "sync-folder /opt/tevo/",
                 "rename /opt/tevo/.out.txt.tevo-pending-202403051000 "
                 "/opt/tevo/out.txt",
@@ -124,7 +133,31 @@ TEST_F(FinishTest, EachFailedStepLeavesTheMeasurementsForTheNextRun) {
     EXPECT_EQ(kNewIni, platform.files[kIni]);
     EXPECT_EQ(kNewOutput, platform.files[kOut]);
     EXPECT_EQ(platform.Names(),
-              (std::vector<std::u16string>{kOut, kIni, kReports}));
+              (std::vector<std::u16string>{kState, kOut, kIni, kReports}));
+  }
+}
+
+// The record beside tevo.ini is not needed to deliver: a step of writing
+// it that fails leaves the run as it would be without one, and the record
+// as it was, whose text is not the one stored now.
+TEST_F(FinishTest, AFailedRecordFailsNothing) {
+  const std::string kOldRecord =
+      "tevo-state 1\nlast-measure-time-text 3/5/24 8:00:00 am\n"
+      "last-measure-time 2024-03-05T08:00:00.000Z\nlocale C\n"
+      "newest-line ZZZZ 050800Z 11/M02\n";
+  for (const char* call : {"create", "write", "sync", "close", "rename"}) {
+    SCOPED_TRACE(call);
+    FakePlatform platform = platform_;
+    platform.files[kState] = kOldRecord;
+    platform.fail_at.push_back({call, "tevo-state.tevo-", EIO});
+    platform.fail_at.push_back({"open", "tevo-state", EIO});
+    EXPECT_EQ(0, RunTevo(platform));
+    EXPECT_EQ("", platform.stdout_bytes);
+    EXPECT_EQ(kNewIni, platform.files[kIni]);
+    EXPECT_EQ(kNewOutput, platform.files[kOut]);
+    EXPECT_EQ(kOldRecord, platform.files[kState]);
+    EXPECT_EQ(platform.Names(),
+              (std::vector<std::u16string>{kState, kOut, kIni, kReports}));
   }
 }
 

@@ -32,6 +32,7 @@ namespace {
 constexpr char16_t kIni[] = u"/opt/tevo/tevo.ini";
 constexpr char16_t kOut[] = u"/opt/tevo/out.txt";
 constexpr char16_t kReports[] = u"/work/data.metar";
+constexpr char16_t kState[] = u"/opt/tevo/.tevo.ini.tevo-state";
 constexpr int64_t kMinute = 60'000;
 constexpr int64_t kHour = 60 * kMinute;
 // 1970-01-01 as a day number of the date-time value.
@@ -70,6 +71,7 @@ struct Report {
 std::vector<Report> Feed(int hours) {
   const int64_t start = Start();
   std::vector<Report> reports;
+  std::vector<std::string> routine;  // the routine reports' lines so far
   int index = 0;
   for (int64_t t = start; t < start + hours * kHour; t += 30 * kMinute) {
     // The station is silent for 30 hours.
@@ -80,6 +82,7 @@ std::vector<Report> Feed(int hours) {
     std::snprintf(temperature, sizeof temperature, "%02d", n % 50);
     std::snprintf(dew_point, sizeof dew_point, "%02d", n / 50);
     const bool has_group = n % 11 != 5;
+    const size_t routine_index = reports.size();
     reports.push_back(
         {t + 3 * kMinute,
          "ZZZZ " + TimeGroupText(t) + " 24008KT " +
@@ -96,6 +99,23 @@ std::vector<Report> Feed(int hours) {
                              " 24015G30KT 15/10 Q1012",
                          ""});
     }
+    // The same report fetched again by a logger that polls twice.
+    if (n % 17 == 7) {
+      reports.push_back({t + 18 * kMinute, reports.back().line, ""});
+    }
+    // A report of an hour ago logged again below the two after it.
+    if (n % 23 == 9 && routine.size() >= 2) {
+      reports.push_back({t + 4 * kMinute, routine[routine.size() - 2], ""});
+    }
+    // A correction of the report of two hours ago, stored less than a day
+    // late.
+    if (n % 19 == 11) {
+      reports.push_back({t + 5 * kMinute,
+                         "METAR COR ZZZZ " + TimeGroupText(t - 2 * kHour) +
+                             " 24008KT 44/44 Q1015=",
+                         ""});
+    }
+    routine.push_back(reports[routine_index].line);
   }
   // A correction of the report of hour 28, stored at hour 66.
   if (hours > 66) {
@@ -123,7 +143,9 @@ struct Replay {
 
 // Replays the feed. The run numbered `kill_run`, if any, dies just before
 // the file call numbered `kill_call` of its own.
-Replay RunReplay(int hours, int kill_run = -1, size_t kill_call = 0) {
+// With `run_every` 2, only every other ten minutes a run.
+Replay RunReplay(int hours, int kill_run = -1, size_t kill_call = 0,
+                 int run_every = 1) {
   const std::vector<Report> feed = Feed(hours);
   const int64_t start = Start();
   testing::FakePlatform platform;
@@ -197,6 +219,15 @@ Replay RunReplay(int hours, int kill_run = -1, size_t kill_call = 0) {
       }
     }
 
+    if ((now - start) / (10 * kMinute) % run_every != 0) {
+      // No run this time: the writer's rewrite in place, if any, is done.
+      if (deferred) {
+        const auto [count, now_written] = *deferred;
+        deferred.reset();
+        write(count, now_written);
+      }
+      continue;
+    }
     platform.calls.clear();
     written_during_run = false;
     if (replay.runs == kill_run) platform.kill_at_call = kill_call;
@@ -262,7 +293,8 @@ void ExpectEveryReportOnce(const Replay& replay, int hours) {
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(expected[i], delivered[i]);
   }
-  EXPECT_EQ(replay.names, (std::vector<std::u16string>{kOut, kIni, kReports}));
+  EXPECT_EQ(replay.names,
+            (std::vector<std::u16string>{kState, kOut, kIni, kReports}));
 }
 
 TEST(Replay, EveryRoutineReportDeliveredOnceWithItsOwnSlot) {
@@ -277,6 +309,17 @@ TEST(Replay, EveryRoutineReportDeliveredOnceWithItsOwnSlot) {
   std::cout << "; " << replay.changed_while_read
             << " found data.metar changed while reading it\n";
   EXPECT_GT(replay.changed_while_read, 0);
+  EXPECT_FALSE(replay.exit_codes.contains(3));
+}
+
+// Repeats, old reports logged again and corrections stored late take no
+// slot twice, and leave no routine report out, whether a run follows every
+// update or every other one is missed.
+TEST(Replay, SparseRunsTakeEachReportOnce) {
+  const Replay replay = RunReplay(120, -1, 0, 2);
+  ExpectEveryReportOnce(replay, 120);
+  std::cout << "  " << replay.runs << " runs, " << replay.delivered.size()
+            << " measurements delivered of " << Expected(120).size() << "\n";
   EXPECT_FALSE(replay.exit_codes.contains(3));
 }
 

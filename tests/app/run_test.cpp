@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/date_time.h"
+#include "common/text.h"
 #include "fake_platform.h"
+#include "output/timestamp_text.h"
 
 namespace tevo {
 namespace {
@@ -117,6 +121,9 @@ TEST_F(RunTest, DryRunEndsAsARealRunWithoutTryingTheFiles) {
     EXPECT_EQ(real.stderr_bytes, dry.stderr_bytes);
     EXPECT_EQ(platform_.files[kOut], dry.files[kOut]);
     EXPECT_EQ(c.ini, dry.files[kIni]);
+    EXPECT_FALSE(dry.files.contains(u"/opt/tevo/.tevo.ini.tevo-state"));
+    EXPECT_EQ(c.exit_code == 0,
+              real.files.contains(u"/opt/tevo/.tevo.ini.tevo-state"));
   }
 }
 
@@ -136,15 +143,27 @@ class LargeOutputTest : public RunTest {
   static constexpr int kLines = 2000;
 
   LargeOutputTest() {
-    // Lines with one time group all take the same slot; a long template
-    // makes their output far larger than one block.
+    // Half-hourly reports up to 2024-03-05 10:00, each in its own slot; a
+    // long template makes their output far larger than one block.
     platform_.files[kIni] =
         "[main]\nConfShowInfo=0\nConfShowData=0\nOutFileName=out.txt\n"
         "Template=%dt% %te% " +
         std::string(100, 'x') + "\n";
     std::string reports;
-    for (int i = 0; i < kLines; ++i) reports += "ZZZZ 051000Z 12/M02\n";
+    for (int i = kLines - 1; i >= 0; --i) {
+      const CalendarFields slot = ToFields(SlotBack(i));
+      char group[16];
+      std::snprintf(group, sizeof group, "%02d%02d%02dZ", slot.day, slot.hour,
+                    slot.minute);
+      reports += "ZZZZ " + std::string(group) + " 12/M02\n";
+    }
     platform_.files[kReports] = reports + "ZZZZ 0510";
+  }
+
+  // The slot `steps` half hours before 2024-03-05 10:00.
+  static DateTime SlotBack(int steps) {
+    return FromMsCount(ToMsCount(FromFields({2024, 3, 5, 10, 0, 0, 0})) -
+                       int64_t{steps} * 30 * 60'000);
   }
 };
 
@@ -152,8 +171,8 @@ TEST_F(LargeOutputTest, IsWrittenWhole) {
   EXPECT_EQ(0, RunTevo(platform_));
   std::string expected = "\xEF\xBB\xBF";
   for (int i = 0; i < kLines; ++i) {
-    expected +=
-        "2024-03-05T10:00:00.000Z 12 " + std::string(100, 'x') + " \r\n";
+    expected += ToUtf8(TimestampText(SlotBack(i))) + " 12 " +
+                std::string(100, 'x') + " \r\n";
   }
   EXPECT_EQ(expected, platform_.files[kOut]);
 }

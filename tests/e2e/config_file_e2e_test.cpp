@@ -135,7 +135,9 @@ TEST(ConfigFileE2E, NamedSettingsFileServesInPlaceOfTevoIni) {
     fs::permissions(box.bin(), fs::perms(0755));
     EXPECT_EQ(kExe, TevoSandbox::ListFolder(box.bin()));
     EXPECT_EQ("data.metar", TevoSandbox::ListFolder(box.work()));
-    EXPECT_EQ(c.absolute_out ? "st.ini" : "out.csv st.ini",
+    // The state of the settings lies beside them, as the lock does.
+    EXPECT_EQ(c.absolute_out ? ".st.ini.tevo-state st.ini"
+                             : ".st.ini.tevo-state out.csv st.ini",
               TevoSandbox::ListFolder(box.etc()));
   }
 }

@@ -76,6 +76,12 @@ std::string Output(const std::string& group, const Minute& slot) {
   for (char& c : line) c = c == 'M' ? '-' : c;
   return line;
 }
+std::string OutOfOrder(const std::string& line) {
+  return line + "\r\nReport out of order: " + line + "\r\n";
+}
+std::string SlotTaken(const std::string& line) {
+  return line + "\r\nSlot already taken by a newer report: " + line + "\r\n";
+}
 std::string PassedOver(const std::string& line) {
   return line + "\r\nNo observation slot found for " + line + "\r\n";
 }
@@ -90,6 +96,7 @@ TEST(FeedE2E, EachReportInItsOwnSlotOrPassedOver) {
     std::string console;  // after the start-up lines
     std::optional<std::string> output;
     std::optional<Minute> stored;  // LastMeasureTime afterwards, if written
+    int slot_minutes = 30;
   } kCases[] = {
       {"a special report at :50 in the middle",
        "KMTO 032000Z 10/05\nKMTO 032030Z 11/05\nKMTO 032050Z 12/06\n"
@@ -184,18 +191,151 @@ TEST(FeedE2E, EachReportInItsOwnSlotOrPassedOver) {
            PassedOver("KNUC 050953Z 13/09"),
        std::nullopt,
        std::nullopt},
-      // Only the second-oldest, the first visited, finds its slot; the
-      // list must be turned round before tevo sees it.
+      // Each line but the first has a newer one above it, so only the
+      // first is taken, in its own slot; the list must be turned round
+      // before tevo sees it.
       {"a list newest first",
        "LEBL 221100Z 17/10\nLEBL 221030Z 16/10\nLEBL 221000Z 15/10\n"
        "LEBL 220930Z 14/10\n",
        {2016, 12, 22, 11, 5},
        {2016, 12, 22, 0, 0},
        0,
+       OutOfOrder("LEBL 221000Z 15/10") + OutOfOrder("LEBL 221030Z 16/10") +
+           Taken("LEBL 221100Z 17/10", "17/10", {2016, 12, 22, 11, 0}),
+       Output("17/10", {2016, 12, 22, 11, 0}),
+       Minute{2016, 12, 22, 11, 0}},
+      // One measurement per slot: the line lower in the file, the later
+      // one, stands.
+      {"a line repeated at the bottom",
+       "LEBL 221000Z 15/10\nLEBL 221030Z 16/10\nLEBL 221030Z 16/10\n"
+       "LEBL 2211",
+       {2016, 12, 22, 11, 5},
+       {2016, 12, 22, 0, 0},
+       0,
+       Taken("LEBL 221030Z 16/10", "16/10", {2016, 12, 22, 10, 30}) +
+           SlotTaken("LEBL 221030Z 16/10") +
+           Taken("LEBL 221000Z 15/10", "15/10", {2016, 12, 22, 10, 0}),
+       Output("16/10", {2016, 12, 22, 10, 30}) +
+           Output("15/10", {2016, 12, 22, 10, 0}),
+       Minute{2016, 12, 22, 10, 30}},
+      {"a line repeated in the middle",
+       "LEBL 220930Z 14/10\nLEBL 221000Z 15/10\nLEBL 221000Z 15/10\n"
+       "LEBL 221030Z 16/10\nLEBL 2211",
+       {2016, 12, 22, 11, 5},
+       {2016, 12, 22, 0, 0},
+       0,
+       Taken("LEBL 221030Z 16/10", "16/10", {2016, 12, 22, 10, 30}) +
+           Taken("LEBL 221000Z 15/10", "15/10", {2016, 12, 22, 10, 0}) +
+           SlotTaken("LEBL 221000Z 15/10") +
+           Taken("LEBL 220930Z 14/10", "14/10", {2016, 12, 22, 9, 30}),
+       Output("16/10", {2016, 12, 22, 10, 30}) +
+           Output("15/10", {2016, 12, 22, 10, 0}) +
+           Output("14/10", {2016, 12, 22, 9, 30}),
+       Minute{2016, 12, 22, 10, 30}},
+      {"an original above its correction",
+       "METAR WSSS 031100Z 25/22 Q1010=\nMETAR WSSS 031130Z 26/22 Q1010=\n"
+       "METAR COR WSSS 031130Z 27/21 Q1010=\nMETAR WSSS 0312",
+       {2024, 3, 3, 12, 5},
+       {2024, 3, 3, 0, 0},
+       0,
+       Taken("METAR COR WSSS 031130Z 27/21 Q1010=", "27/21",
+             {2024, 3, 3, 11, 30}) +
+           SlotTaken("METAR WSSS 031130Z 26/22 Q1010=") +
+           Taken("METAR WSSS 031100Z 25/22 Q1010=", "25/22",
+                 {2024, 3, 3, 11, 0}),
+       Output("27/21", {2024, 3, 3, 11, 30}) +
+           Output("25/22", {2024, 3, 3, 11, 0}),
+       Minute{2024, 3, 3, 11, 30}},
+      // Placed first, the old line would leave the two newer ones no slot.
+      {"an old report logged again below two newer ones",
+       "WSSS 132300Z 10/05\nWSSS 132330Z 11/05\nWSSS 140000Z 12/05\n"
+       "WSSS 132300Z 10/05\nWSSS 140030Z 13/05\n",
+       {2024, 3, 14, 0, 35},
+       {2024, 3, 13, 22, 0},
+       0,
+       OutOfOrder("WSSS 132300Z 10/05") +
+           Taken("WSSS 140000Z 12/05", "12/05", {2024, 3, 14, 0, 0}) +
+           Taken("WSSS 132330Z 11/05", "11/05", {2024, 3, 13, 23, 30}) +
+           Taken("WSSS 132300Z 10/05", "10/05", {2024, 3, 13, 23, 0}),
+       Output("12/05", {2024, 3, 14, 0, 0}) +
+           Output("11/05", {2024, 3, 13, 23, 30}) +
+           Output("10/05", {2024, 3, 13, 23, 0}),
+       Minute{2024, 3, 14, 0, 0}},
+      // A run that comes only now, LastMeasureTime before the late
+      // correction: the reports stored between it and its slot are taken.
+      {"a correction stored 3 hours late",
+       "LEBL 051000Z 10/05\nLEBL 051030Z 11/05\nLEBL 051100Z 12/05\n"
+       "LEBL 051130Z 13/05\nLEBL 051200Z 14/05\nLEBL 051230Z 15/05\n"
+       "LEBL 051300Z 16/05\nMETAR COR LEBL 051030Z 19/05=\n"
+       "LEBL 051330Z 17/05\nLEBL 0514",
+       {2024, 3, 5, 14, 5},
+       {2024, 3, 5, 9, 30},
+       0,
+       Taken("LEBL 051330Z 17/05", "17/05", {2024, 3, 5, 13, 30}) +
+           OutOfOrder("METAR COR LEBL 051030Z 19/05=") +
+           Taken("LEBL 051300Z 16/05", "16/05", {2024, 3, 5, 13, 0}) +
+           Taken("LEBL 051230Z 15/05", "15/05", {2024, 3, 5, 12, 30}) +
+           Taken("LEBL 051200Z 14/05", "14/05", {2024, 3, 5, 12, 0}) +
+           Taken("LEBL 051130Z 13/05", "13/05", {2024, 3, 5, 11, 30}) +
+           Taken("LEBL 051100Z 12/05", "12/05", {2024, 3, 5, 11, 0}) +
+           Taken("LEBL 051030Z 11/05", "11/05", {2024, 3, 5, 10, 30}) +
+           Taken("LEBL 051000Z 10/05", "10/05", {2024, 3, 5, 10, 0}),
+       Output("17/05", {2024, 3, 5, 13, 30}) +
+           Output("16/05", {2024, 3, 5, 13, 0}) +
+           Output("15/05", {2024, 3, 5, 12, 30}) +
+           Output("14/05", {2024, 3, 5, 12, 0}) +
+           Output("13/05", {2024, 3, 5, 11, 30}) +
+           Output("12/05", {2024, 3, 5, 11, 0}) +
+           Output("11/05", {2024, 3, 5, 10, 30}) +
+           Output("10/05", {2024, 3, 5, 10, 0}),
+       Minute{2024, 3, 5, 13, 30}},
+      // Nothing fires where every report has a slot of its own.
+      {"a special report at :50 in one-minute slots",
+       "KMTO 032000Z 10/05\nKMTO 032030Z 11/05\nSPECI KMTO 032050Z 12/06\n"
+       "KMTO 032100Z 13/06\nKMTO 0321",
+       {2024, 3, 3, 21, 10},
+       {2024, 3, 3, 19, 30},
+       0,
+       Taken("KMTO 032100Z 13/06", "13/06", {2024, 3, 3, 21, 0}) +
+           Taken("SPECI KMTO 032050Z 12/06", "12/06", {2024, 3, 3, 20, 50}) +
+           Taken("KMTO 032030Z 11/05", "11/05", {2024, 3, 3, 20, 30}) +
+           Taken("KMTO 032000Z 10/05", "10/05", {2024, 3, 3, 20, 0}),
+       Output("13/06", {2024, 3, 3, 21, 0}) +
+           Output("12/06", {2024, 3, 3, 20, 50}) +
+           Output("11/05", {2024, 3, 3, 20, 30}) +
+           Output("10/05", {2024, 3, 3, 20, 0}),
+       Minute{2024, 3, 3, 21, 0},
+       1},
+      // A line above whose time group cannot be read (its minute) puts
+      // nothing out of order, however its day and hour would match; it
+      // fails on its own visit.
+      {"a line above with no readable time group",
+       "LEBL 2211ZZ 9/9\nLEBL 221000Z 15/10\nLEBL 2211",
+       {2016, 12, 22, 11, 5},
+       {2016, 12, 22, 0, 0},
+       3,
        Taken("LEBL 221000Z 15/10", "15/10", {2016, 12, 22, 10, 0}) +
-           PassedOver("LEBL 221030Z 16/10") + PassedOver("LEBL 221100Z 17/10"),
-       Output("15/10", {2016, 12, 22, 10, 0}),
-       Minute{2016, 12, 22, 10, 0}},
+           "LEBL 2211ZZ 9/9\r\n"
+           "EConvertError: ''ZZ'' is not a valid integer value\r\n",
+       std::nullopt,
+       std::nullopt},
+      {"a repeat, a stale repeat and a correction in hourly slots",
+       "KNUC 050900Z 09/01\nKNUC 051000Z 10/01\nKNUC 050900Z 09/01\n"
+       "KNUC 051100Z 11/01\nKNUC 051100Z 11/01\n"
+       "METAR COR KNUC 051100Z 12/02=\nKNUC 0512",
+       {2024, 3, 5, 12, 10},
+       {2024, 3, 5, 8, 0},
+       0,
+       Taken("METAR COR KNUC 051100Z 12/02=", "12/02", {2024, 3, 5, 11, 0}) +
+           SlotTaken("KNUC 051100Z 11/01") + SlotTaken("KNUC 051100Z 11/01") +
+           OutOfOrder("KNUC 050900Z 09/01") +
+           Taken("KNUC 051000Z 10/01", "10/01", {2024, 3, 5, 10, 0}) +
+           Taken("KNUC 050900Z 09/01", "09/01", {2024, 3, 5, 9, 0}),
+       Output("12/02", {2024, 3, 5, 11, 0}) +
+           Output("10/01", {2024, 3, 5, 10, 0}) +
+           Output("09/01", {2024, 3, 5, 9, 0}),
+       Minute{2024, 3, 5, 11, 0},
+       60},
       // tevo cannot tell such a file from one whose station has been
       // silent for three days: it dates the reports by the file's time.
       // A copy must keep the time (cp -p, touch -r).
@@ -227,9 +367,11 @@ TEST(FeedE2E, EachReportInItsOwnSlotOrPassedOver) {
     SCOPED_TRACE(c.name);
     TevoSandbox box;
     const std::string ini =
-        "[main]\r\nTemplate=%dt% %te% %dp%\r\nOutFileName=out.txt\r\n"
-        "LastMeasureTime=" +
-        Regional(c.last_measure) + "\r\n";
+        "[main]\r\nTemplate=%dt% %te% %dp%\r\nOutFileName=out.txt\r\n" +
+        (c.slot_minutes == 30
+             ? std::string()
+             : "SlotMinutes=" + std::to_string(c.slot_minutes) + "\r\n") +
+        "LastMeasureTime=" + Regional(c.last_measure) + "\r\n";
     box.WriteIni(ini);
     const Minute& t = c.file_time;
     box.WriteReports(c.reports, t.year, t.month, t.day, t.hour, t.minute);
@@ -243,7 +385,7 @@ TEST(FeedE2E, EachReportInItsOwnSlotOrPassedOver) {
                   "Truncated file time: %04d-%02d-%02dT%02d:%02d:00.000Z\r\n",
                   Timestamp(c.last_measure).c_str(), t.year, t.month, t.day,
                   t.hour, t.minute, t.year, t.month, t.day, t.hour,
-                  t.minute - t.minute % 30);
+                  t.minute - t.minute % c.slot_minutes);
     EXPECT_EQ(start + c.console, result.out);
     EXPECT_EQ(c.output ? std::optional(kBom + *c.output) : std::nullopt,
               box.ReadFile(box.in_bin("out.txt")));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -41,16 +42,19 @@ constexpr const char* kExe = Platformed("tevo", "tevo.exe");
 // to (the complete output file, parked).
 bool IsStandIn(const std::string& name) {
   static const std::regex kPattern(
-      R"(\.(tevo\.ini|out\.txt)\.tevo-([0-9a-f]{12}|pending-[0-9]{12}))");
+      R"(\.(tevo\.ini|out\.txt|\.tevo\.ini\.tevo-state)\.tevo-)"
+      R"(([0-9a-f]{12}|pending-[0-9]{12}))");
   return std::regex_match(name, kPattern);
 }
 
-// The files in `folder` but the executable and the two files, sorted.
+// The files in `folder` but the executable, the two files and the record
+// beside tevo.ini, sorted.
 std::vector<std::string> OthersIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name != kExe && name != "tevo.ini" && name != "out.txt") {
+    if (name != kExe && name != "tevo.ini" && name != "out.txt" &&
+        name != ".tevo.ini.tevo-state") {
       names.push_back(name);
     }
   }
@@ -73,17 +77,23 @@ TEST(KillE2E, KilledRunsLeaveOldOrCompleteFiles) {
   const std::string old_ini =
       "[main]\r\nConfShowInfo=0\r\nConfShowData=0\r\nOutFileName=out.txt\r\n"
       "Template=" +
-      template_text + "\r\nLastMeasureTime=03/05/24 09:00:00\r\n";
+      template_text +
+      "\r\nSlotMinutes=1\r\nLastMeasureTime=03/05/24 00:00:00\r\n";
   const std::string old_output = "old output\r\n";
   // Thousands of older reports below the stop, loaded but never visited.
   std::string reports;
   for (int i = 0; i < kOldReportLines; ++i) {
-    reports += "ZZZZ 050800Z 25010KT 10/M02 Q1014\n";
+    reports += "ZZZZ 042300Z 25010KT 10/M02 Q1014\n";
   }
-  for (int i = 0; i < kReportLines; ++i) {
-    reports += "ZZZZ 051000Z 25010KT 12/M02 Q1014\n";
+  // One a minute up to 10:00, each in its own slot.
+  for (int i = kReportLines - 1; i >= 0; --i) {
+    const int minute = 10 * 60 - i;
+    char line[64];
+    std::snprintf(line, sizeof line, "ZZZZ 05%02d%02dZ 25010KT 12/M02 Q1014\n",
+                  minute / 60, minute % 60);
+    reports += line;
   }
-  box.WriteReports(reports + "ZZZZ 0510", 2024, 3, 5, 10, 15);
+  box.WriteReports(reports + "ZZZZ 0510", 2024, 3, 5, 10, 0);
   const std::string out_path = box.in_bin("out.txt");
   const auto reset = [&] {
     box.WriteIni(old_ini);

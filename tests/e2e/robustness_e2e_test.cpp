@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -95,7 +96,11 @@ std::string StandIns(const std::string& folder) {
   std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".tevo-") != std::string::npos) names += name + " ";
+    // The record beside tevo.ini is no stand-in; one for it would be.
+    if (name.find(".tevo-") != std::string::npos &&
+        !name.ends_with(".tevo-state")) {
+      names += name + " ";
+    }
   }
   return names;
 }
@@ -445,8 +450,10 @@ TEST(RobustnessE2E, Utf16SettingsFileWithoutMark) {
       "Template:  \r\n"
       "Last measure time:   1899-12-30T00:00:00.000Z\r\n"))
       << first.out;
-  EXPECT_EQ(std::string(kExe) + " tevo.ini",
-            TevoSandbox::ListFolder(box.bin()));
+  // Nothing stored on Windows (below), and so no record beside it.
+  EXPECT_EQ(
+      std::string(Platformed(".tevo.ini.tevo-state ", "")) + kExe + " tevo.ini",
+      TevoSandbox::ListFolder(box.bin()));
   if (Platformed(false, true)) {
     // Windows' profile functions would write the whole file anew from its
     // lines cut at their first zero byte, losing every one of them, so the
@@ -860,69 +867,163 @@ TEST(RobustnessE2E, FullDiskWhileAFileIsRewrittenInPlace) {
   }
 }
 
-// LastMeasureTime is stored in the writer's regional format. Read under
-// another locale it is either unreadable, and so 0, or read with its fields
-// exchanged; neither stops the run.
+// LastMeasureTime is stored in the writer's regional format, which another
+// locale reads as another time or not at all. The record beside tevo.ini
+// holds the value that text stands for: a run under another locale reads
+// the text as tevo wrote it, says so once on standard error, and takes only
+// what is new. A text edited by hand in between is read as regional text,
+// as always, and nothing is said of the locale.
 TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
   const struct {
     const char* writer;
     const char* reader;
-    const char* stored;  // by the writer
-    const char* read;    // line 2 of the reader's run
-    int exit_code;
-    const char* stored_after;  // by the reader
   } kCases[] = {
-      // Nothing seen, as far as the reader can tell: taken again. The texts
-      // are glibc's formats, and Wine's locale data on Windows.
-      {"de_DE.UTF-8", "en_US.UTF-8",
-       Platformed("05.03.2024 10:30:00", "5.3.2024 10:30:00"),
-       "1899-12-30T00:00:00.000Z", 0,
-       Platformed("03/05/2024 10:30:00 AM", "3/5/2024 10:30:00 AM")},
-      // Day and month exchanged: two months on, so nothing is new.
-      {"en_GB.UTF-8", "en_US.UTF-8",
-       Platformed("05/03/24 10:30:00", "05/03/2024 10:30:00"),
-       "2024-05-03T10:30:00.000Z", 1,
-       Platformed("05/03/24 10:30:00", "05/03/2024 10:30:00")},
+      {"C.UTF-8", "de_DE.UTF-8"},     {"en_GB.UTF-8", "C"},
+      {"en_US.UTF-8", "ja_JP.UTF-8"}, {"de_DE.UTF-8", "en_US.UTF-8"},
+      {"en_GB.UTF-8", "en_US.UTF-8"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.writer) + " then " + c.reader);
-    if (!TevoSandbox::HasLocale(c.writer) ||
-        !TevoSandbox::HasLocale(c.reader)) {
-      GTEST_SKIP() << c.writer << " or " << c.reader << " is not installed";
-    }
-    TevoSandbox box;
-    const std::string ini =
-        "[main]\nConfShowData=0\nTemplate=%dt% %te% %dp%\n"
-        "OutFileName=out.txt\n";
-    box.WriteIni(ini);
-    box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
-    RunOptions options;
-    options.locale = c.writer;
-    const RunResult first = box.Run(options);
-    ExpectCleanEnd(first, box.bin());
-    ASSERT_EQ(0, first.exit_code);
-    const auto stored = box.ReadFile(box.ini_path());
-    ASSERT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored + "\n"),
-              IniAsWritten(stored));
-    const auto output = box.ReadFile(box.in_bin("out.txt"));
-    ASSERT_EQ(std::string(kBom) + kOutputLines, output);
+  const std::string kNewer =
+      "ZZZZ 051100Z 26012KT 14/M02 Q1014\n"
+      "ZZZZ 051130Z 26012KT 15/M02 Q1014\n"
+      "ZZZZ 051200Z 26013KT 1";
+  const std::string kNewOutput =
+      "2024-03-05T11:30:00.000Z 15 -02 \r\n"
+      "2024-03-05T11:00:00.000Z 14 -02 \r\n";
+  for (const bool edited : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.writer) + " then " + c.reader +
+                   (edited ? ", edited by hand between" : ""));
+      if (!TevoSandbox::HasLocale(c.writer) ||
+          !TevoSandbox::HasLocale(c.reader)) {
+        GTEST_SKIP() << c.writer << " or " << c.reader << " is not installed";
+      }
+      TevoSandbox box;
+      const std::string ini =
+          "[main]\nConfShowData=0\nConfShowInfo=0\n"
+          "Template=%dt% %te% %dp%\nOutFileName=out.txt\n";
+      box.WriteIni(ini);
+      box.WriteReports(Reports(), 2024, 3, 5, 10, 45);
+      RunOptions options;
+      options.locale = c.writer;
+      const RunResult first = box.Run(options);
+      ExpectCleanEnd(first, box.bin());
+      ASSERT_EQ(0, first.exit_code);
+      EXPECT_EQ("", first.err);
+      const std::string written = *box.ReadFile(box.ini_path());
+      if (edited) {
+        // An empty value reads as none under every locale.
+        box.WriteIni(ini + "LastMeasureTime=\n");
+      }
 
-    options.locale = c.reader;
-    const RunResult second = box.Run(options);
-    ExpectCleanEnd(second, box.bin());
-    EXPECT_EQ(c.exit_code, second.exit_code);
-    const size_t line_2 = second.out.find("\r\n") + 2;
-    EXPECT_EQ(std::string("Last measure time:   ") + c.read + "\r\n",
-              second.out.substr(line_2,
-                                second.out.find("\r\n", line_2) + 2 - line_2));
-    EXPECT_EQ(IniAsWritten(ini + "LastMeasureTime=" + c.stored_after + "\n"),
-              IniAsWritten(box.ReadFile(box.ini_path())));
-    // Stopped at the gate, the run writes nothing.
-    if (c.exit_code == 1) {
-      EXPECT_EQ(stored, box.ReadFile(box.ini_path()));
+      box.WriteReports(std::string(kThreeReports) + kNewer, 2024, 3, 5, 12, 10);
+      options.locale = c.reader;
+      const RunResult second = box.Run(options);
+      ExpectCleanEnd(second, box.bin());
+      EXPECT_EQ(0, second.exit_code);
+      const std::string output = *box.ReadFile(box.in_bin("out.txt"));
+      // A new output file is marked where the reader's encoding is UTF-8.
+      const std::string bom =
+          std::string_view(c.reader).ends_with(".UTF-8") ? kBom : "";
+      if (edited) {
+        EXPECT_EQ("", second.err);
+        EXPECT_EQ(bom + kNewOutput + kOutputLines, output);
+      } else {
+        const std::string said = "tevo: tevo.ini was written under the locale ";
+        const std::string why =
+            "; its LastMeasureTime is read as tevo wrote it\n";
+#ifdef _WIN32
+        // Windows names the locale its own way ("de-DE"), and may give two
+        // of these the same one.
+        if (!second.err.empty()) {
+          EXPECT_TRUE(second.err.starts_with(said)) << second.err;
+          EXPECT_TRUE(second.err.ends_with(why)) << second.err;
+          EXPECT_EQ(second.err.find('\n'), second.err.size() - 1);
+        }
+#else
+        EXPECT_EQ(said + c.writer + why, second.err);
+#endif
+        EXPECT_EQ(bom + kNewOutput, output);
+      }
+      // Stored in the reader's format: its own next run reads it back and
+      // finds nothing new, without a word on standard error.
+      EXPECT_NE(written, *box.ReadFile(box.ini_path()));
+      const RunResult third = box.Run(options);
+      EXPECT_EQ(2, third.exit_code);
+      EXPECT_EQ("", third.err);
     }
-    EXPECT_EQ(output, box.ReadFile(box.in_bin("out.txt")));
   }
+}
+
+// A feed that rewrites a month of half-hourly reports in place leaves, for
+// a moment, only its first lines in data.metar; their day, hour and minute
+// match the slots just after LastMeasureTime. Such a file does not go on
+// from the line taken last in LastMeasureTime's slot, so the run takes
+// nothing; the whole file, once there, is taken as usual. A feed that
+// corrects that very line in place stops one run only: the next run that
+// meets the same file takes what is new.
+TEST(RobustnessE2E, AFileThatDoesNotContinueWhatWasTakenTakesNothing) {
+  // Half-hourly from 2024-01-01 00:00 (step 0), each line its own.
+  const auto line = [](int step, const char* group = "10/05") {
+    const int minutes = step * 30;
+    const int day = minutes / (24 * 60);
+    char text[64];
+    std::snprintf(text, sizeof text, "ZZZZ %02d%02d%02dZ 24010KT %s Q%04d\n",
+                  day % 31 + 1, minutes / 60 % 24, minutes % 60, group,
+                  1000 + step % 1000);
+    return std::string(text);
+  };
+  constexpr int kFeb1 = 31 * 48;  // 2024-02-01 00:00
+  const auto history = [&](int last_step) {
+    std::string lines;
+    for (int step = 0; step <= last_step; ++step) lines += line(step);
+    return lines;
+  };
+  const std::string kStop =
+      "data.metar does not continue the reports taken before; nothing taken "
+      "this time.\r\n";
+  TevoSandbox box;
+  box.WriteIni(
+      "[main]\nConfShowData=0\nTemplate=%dt% %te%\nOutFileName=out.txt\n");
+  box.WriteReports(history(kFeb1) + "ZZZZ 0100", 2024, 2, 1, 0, 10);
+  const RunResult first = box.Run();
+  ASSERT_EQ(0, first.exit_code) << first.err;
+  const std::string ini = *box.ReadFile(box.ini_path());
+
+  // Only the first lines of the history, rewritten in place now.
+  box.WriteReports(history(6) + "ZZZZ 0103", 2024, 2, 1, 1, 10);
+  const RunResult prefix = box.Run();
+  ExpectCleanEnd(prefix, box.bin());
+  EXPECT_EQ(1, prefix.exit_code);
+  EXPECT_TRUE(prefix.out.ends_with(
+      "ZZZZ 010000Z 24010KT 10/05 Q1000\r\n"
+      "No new data or all data was seen earlier, exiting.\r\n" +
+      kStop))
+      << prefix.out;
+  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
+  EXPECT_EQ("", prefix.err);
+
+  // The whole of it: the two new reports, once.
+  box.WriteReports(history(kFeb1 + 2) + "ZZZZ 0101", 2024, 2, 1, 1, 20);
+  const RunResult whole = box.Run();
+  EXPECT_EQ(0, whole.exit_code) << whole.out;
+  EXPECT_EQ(std::string(kBom) +
+                "2024-02-01T01:00:00.000Z 10 \r\n"
+                "2024-02-01T00:30:00.000Z 10 \r\n",
+            box.ReadFile(box.in_bin("out.txt")));
+
+  // The line of 01:00, taken last, corrected in place as a new one comes.
+  std::string corrected = history(kFeb1 + 1) + line(kFeb1 + 2, "11/04") +
+                          line(kFeb1 + 3) + "ZZZZ 0102";
+  box.WriteReports(corrected, 2024, 2, 1, 1, 40);
+  const RunResult stopped = box.Run();
+  EXPECT_EQ(1, stopped.exit_code);
+  EXPECT_TRUE(stopped.out.ends_with(kStop)) << stopped.out;
+  const RunResult again = box.Run();
+  EXPECT_EQ(0, again.exit_code) << again.out;
+  EXPECT_EQ(std::string(kBom) + "2024-02-01T01:30:00.000Z 10 \r\n",
+            box.ReadFile(box.in_bin("out.txt")));
+  // And from then on as ever: the same file is not newer.
+  EXPECT_EQ(1, box.Run().exit_code);
 }
 
 }  // namespace

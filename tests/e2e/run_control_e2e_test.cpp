@@ -324,7 +324,7 @@ TEST(RunControlE2E, AbsoluteOutFileNameStandsAsItIs) {
     const RunResult result = box.Run();
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ(kQuietOutput, box.ReadFile(out));
-    EXPECT_EQ(std::string(kExe) + " tevo.ini",
+    EXPECT_EQ(".tevo.ini.tevo-state " + std::string(kExe) + " tevo.ini",
               TevoSandbox::ListFolder(box.bin()));
   }
 

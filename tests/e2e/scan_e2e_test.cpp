@@ -75,7 +75,7 @@ TEST(ScanE2E, WorkedExampleAndTheSecondRunOverTheSameFile) {
   EXPECT_EQ(std::string(kBom) + "2024-03-05T10:00:00.000Z;12;-02 \r\n",
             box.ReadFile(box.in_bin("out.txt")));
   EXPECT_EQ("bin work", box.ListFolder(box.root()));
-  EXPECT_EQ("out.txt " + std::string(kExe) + " tevo.ini",
+  EXPECT_EQ(".tevo.ini.tevo-state out.txt " + std::string(kExe) + " tevo.ini",
             box.ListFolder(box.bin()));
 }
 
@@ -192,8 +192,9 @@ TEST(ScanE2E, InfoOffDataOnPrintsOnlyTheDataLines) {
       "2024-03-05T10:00:00.000Z, -01, -04\r\n"
       "2024-03-05T09:30:00.000Z, 11, -03\r\n",
       result.out);
-  // No output file name: only the settings file is written.
-  EXPECT_EQ(std::string(kExe) + " tevo.ini",
+  // No output file name: only the settings file and the record beside it
+  // are written.
+  EXPECT_EQ(".tevo.ini.tevo-state " + std::string(kExe) + " tevo.ini",
             TevoSandbox::ListFolder(box.bin()));
   EXPECT_EQ(IniAsWritten("[main]\nConfShowInfo=0\nTemplate=%te%\n"
                          "LastMeasureTime=" +

@@ -42,6 +42,7 @@ ScanOutcome ReferenceScan(const ScanInput& input) {
       LineList::FromText(DecodeReportBytes(input.report_bytes));
   const int per_day = 24 * 60 / input.slot_minutes;
   DateTime cursor = input.slot_cursor;
+  bool placed_any = false;
   std::u16string measure_time_text;
   const auto print = [&](std::u16string line) {
     outcome.console.push_back(std::move(line));
@@ -73,6 +74,29 @@ ScanOutcome ReferenceScan(const ScanInput& input) {
         if (input.show_info) print(u"No observation slot found for " + line);
         continue;
       }
+      if (placed_any && *slot == cursor) {
+        if (input.show_info) {
+          print(u"Slot already taken by a newer report: " + line);
+        }
+        continue;
+      }
+      // The slots after this one, up to the cursor: where the line above
+      // must not belong.
+      const int64_t between = (ToMsCount(cursor) - ToMsCount(*slot)) /
+                              (input.slot_minutes * 60'000);
+      if (index > 0 && between > 0) {
+        std::optional<TimeGroup> above;
+        try {
+          above = ReadTimeGroup(ReportFields(lines.At(index - 1)));
+        } catch (const Error&) {
+        }
+        if (above && WalkBack(cursor, *above, input.slot_minutes, 0,
+                              static_cast<int>(between) - 1)) {
+          if (input.show_info) print(u"Report out of order: " + line);
+          continue;
+        }
+      }
+      placed_any = true;
       cursor = *slot;
       measure_time_text = TimestampText(cursor);
       if (!(cursor > input.last_measure_time)) {

@@ -152,7 +152,8 @@ class Log : public ScanListener {
     // The echo lines are the report lines, which all start with "X ".
     if (line.starts_with("X ")) {
       console += "|";
-    } else if (line.starts_with("No ")) {
+    } else if (line.starts_with("No ") || line.starts_with("Slot ") ||
+               line.starts_with("Report ")) {
       console += std::string(line) + "|";
     }
   }
@@ -300,16 +301,63 @@ TEST(ScanReports, PlacesEachReportInItsOwnSlotOrPassesItOver) {
        {"2024-03-05T10:00:00.000Z 3/0", "2024-03-05T09:00:00.000Z 1/0"},
        "||No observation slot found for X 050930Z 2/0||",
        CalendarFields{2024, 3, 5, 10, 0}},
-      {"a list newest first: only the oldest visited report is placed",
+      {"a list newest first: only the first line has no newer one above",
        "X 051100Z 3/0\nX 051030Z 2/0\nX 051000Z 1/0\nX 050930Z 0/0\n",
        {2024, 3, 5, 11, 0},
        {2024, 3, 1, 0, 0},
        30,
-       {"2024-03-05T10:00:00.000Z 1/0"},
-       "|"
-       "|No observation slot found for X 051030Z 2/0|"
-       "|No observation slot found for X 051100Z 3/0|",
-       CalendarFields{2024, 3, 5, 10, 0}},
+       {"2024-03-05T11:00:00.000Z 3/0"},
+       "|Report out of order: X 051000Z 1/0|"
+       "|Report out of order: X 051030Z 2/0|"
+       "|",
+       CalendarFields{2024, 3, 5, 11, 0}},
+      {"a repeat at the cursor itself is the first placed and stands",
+       "X 051030Z 1/0\nX 051100Z 2/0\nX 051100Z 3/0\nX 0511\n",
+       {2024, 3, 5, 11, 0},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T11:00:00.000Z 3/0", "2024-03-05T10:30:00.000Z 1/0"},
+       "||Slot already taken by a newer report: X 051100Z 2/0||",
+       CalendarFields{2024, 3, 5, 11, 0}},
+      {"a line repeated with no temperature group still takes its slot",
+       "X 051030Z 1/0\nX 051100Z 2/0\nX 051100Z NIL\nX 0511\n",
+       {2024, 3, 5, 11, 0},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T10:30:00.000Z 1/0"},
+       "|No temperature / dew point data found for X 051100Z NIL|"
+       "|Slot already taken by a newer report: X 051100Z 2/0||",
+       CalendarFields{2024, 3, 5, 10, 30}},
+      {"a stale repeat two days old: the line above confirms no gap",
+       "X 031000Z 1/0\nX 051200Z 2/0\nX 031000Z 1/0\nX 051230Z 3/0\nX "
+       "0513\n",
+       {2024, 3, 5, 13, 0},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T12:30:00.000Z 3/0", "2024-03-05T12:00:00.000Z 2/0",
+        "2024-03-03T10:00:00.000Z 1/0"},
+       "||No observation slot found for X 031000Z 1/0|||",
+       CalendarFields{2024, 3, 5, 12, 30}},
+      {"a correction a day and a half late is no slot's, not out of order",
+       "X 041000Z 1/0\nX 042330Z 2/0\nX 050000Z 3/0\nX 031000Z 9/9\nX "
+       "050030Z 4/0\nX 0501\n",
+       {2024, 3, 5, 1, 0},
+       {2024, 3, 1, 0, 0},
+       30,
+       {"2024-03-05T00:30:00.000Z 4/0", "2024-03-05T00:00:00.000Z 3/0",
+        "2024-03-04T23:30:00.000Z 2/0", "2024-03-04T10:00:00.000Z 1/0"},
+       "||No observation slot found for X 031000Z 9/9||||",
+       CalendarFields{2024, 3, 5, 0, 30}},
+      {"an old line logged again below newer ones, in one-minute slots",
+       "X 051053Z 1/0\nX 051117Z 2/0\nX 051153Z 3/0\nX 051053Z 1/0\nX "
+       "051253Z\n",
+       {2024, 3, 5, 12, 0},
+       {2024, 3, 1, 0, 0},
+       1,
+       {"2024-03-05T11:53:00.000Z 3/0", "2024-03-05T11:17:00.000Z 2/0",
+        "2024-03-05T10:53:00.000Z 1/0"},
+       "|Report out of order: X 051053Z 1/0||||",
+       CalendarFields{2024, 3, 5, 11, 53}},
       {"the remarks hold no temperature group",
        "X 011255Z 13/ A2982 RMK AO2 PK WND 29036/2258\nX 011355Z\n",
        {2024, 3, 1, 13, 0},

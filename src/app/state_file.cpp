@@ -1,0 +1,166 @@
+#include "app/state_file.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "common/text.h"
+#include "output/timestamp_text.h"
+#include "platform/replace_file.h"
+
+namespace tevo {
+namespace {
+
+constexpr std::string_view kVersionLine = "tevo-state 1";
+
+// The keys of the record's lines, each "key value".
+constexpr std::string_view kTextKey = "last-measure-time-text";
+constexpr std::string_view kTimeKey = "last-measure-time";
+constexpr std::string_view kLocaleKey = "locale";
+constexpr std::string_view kNewestLineKey = "newest-line";
+constexpr std::string_view kStoppedOnKey = "stopped-on";
+
+void AddLine(std::string_view key, std::string_view value, std::string* text) {
+  text->append(key);
+  text->push_back(' ');
+  text->append(value);
+  text->push_back('\n');
+}
+
+// "YYYY-MM-DDThh:mm:ss.mmmZ", as TimestampText writes it.
+std::optional<DateTime> ParseTimestamp(std::string_view text) {
+  CalendarFields fields;
+  char end = 0;
+  if (text.size() != 24 ||
+      std::sscanf(std::string(text).c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c",
+                  &fields.year, &fields.month, &fields.day, &fields.hour,
+                  &fields.minute, &fields.second, &fields.millisecond,
+                  &end) != 8 ||
+      end != 'Z') {
+    return std::nullopt;
+  }
+  const DateTime value = FromFields(fields);
+  // Only a text that the value gives back: no month 13, no 25 o'clock.
+  if (ToUtf8(TimestampText(value)) != text) return std::nullopt;
+  return value;
+}
+
+std::string VersionText(const FileVersion& version) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%llu %llu %llu %lld %lld %lld",
+                static_cast<unsigned long long>(version.volume),
+                static_cast<unsigned long long>(version.file),
+                static_cast<unsigned long long>(version.size),
+                static_cast<long long>(version.write_time_unix_ms),
+                static_cast<long long>(version.write_time_rest),
+                static_cast<long long>(version.change_time));
+  return text;
+}
+
+template <typename Number>
+bool TakeNumber(std::string_view* text, Number* number) {
+  while (text->starts_with(' ')) text->remove_prefix(1);
+  const auto [end, error] =
+      std::from_chars(text->data(), text->data() + text->size(), *number);
+  if (error != std::errc() || end == text->data()) return false;
+  text->remove_prefix(static_cast<size_t>(end - text->data()));
+  return true;
+}
+
+std::optional<FileVersion> ParseVersion(std::string_view text) {
+  FileVersion version;
+  if (!TakeNumber(&text, &version.volume) ||
+      !TakeNumber(&text, &version.file) || !TakeNumber(&text, &version.size) ||
+      !TakeNumber(&text, &version.write_time_unix_ms) ||
+      !TakeNumber(&text, &version.write_time_rest) ||
+      !TakeNumber(&text, &version.change_time) || !text.empty()) {
+    return std::nullopt;
+  }
+  return version;
+}
+
+}  // namespace
+
+std::u16string StatePathOf(std::u16string_view settings_path, PathStyle style) {
+  const std::u16string_view separators =
+      style == PathStyle::kWindows ? u"/\\:" : u"/";
+  const size_t last = settings_path.find_last_of(separators);
+  const size_t name_start = last == std::u16string_view::npos ? 0 : last + 1;
+  return std::u16string(settings_path.substr(0, name_start)) + u"." +
+         std::u16string(settings_path.substr(name_start)) + u".tevo-state";
+}
+
+std::string StateText(const StateRecord& record) {
+  std::string text(kVersionLine);
+  text.push_back('\n');
+  AddLine(kTextKey, ToUtf8(record.LastMeasureTimeText), &text);
+  AddLine(kTimeKey, ToUtf8(TimestampText(record.LastMeasureTime)), &text);
+  AddLine(kLocaleKey, ToUtf8(record.Locale), &text);
+  AddLine(kNewestLineKey, ToUtf8(record.NewestLine), &text);
+  if (record.StoppedOn) {
+    AddLine(kStoppedOnKey, VersionText(*record.StoppedOn), &text);
+  }
+  return text;
+}
+
+std::optional<StateRecord> ParseState(std::string_view text) {
+  if (!IsWellFormedUtf8(text)) return std::nullopt;
+  StateRecord record;
+  bool has_version = false;
+  bool has_text = false;
+  bool has_time = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    // A last line without its line break was cut short.
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (!has_version) {
+      if (line != kVersionLine) return std::nullopt;
+      has_version = true;
+      continue;
+    }
+    const size_t blank = line.find(' ');
+    const std::string_view key = line.substr(0, blank);
+    const std::string_view value = blank == std::string_view::npos
+                                       ? std::string_view()
+                                       : line.substr(blank + 1);
+    if (key == kTextKey) {
+      record.LastMeasureTimeText = FromUtf8(value);
+      has_text = true;
+    } else if (key == kTimeKey) {
+      const std::optional<DateTime> time = ParseTimestamp(value);
+      if (!time) return std::nullopt;
+      record.LastMeasureTime = *time;
+      has_time = true;
+    } else if (key == kLocaleKey) {
+      record.Locale = FromUtf8(value);
+    } else if (key == kNewestLineKey) {
+      record.NewestLine = FromUtf8(value);
+    } else if (key == kStoppedOnKey) {
+      record.StoppedOn = ParseVersion(value);
+      if (!record.StoppedOn) return std::nullopt;
+    }
+  }
+  if (!has_version || !has_text || !has_time) return std::nullopt;
+  return record;
+}
+
+std::optional<StateRecord> ReadState(Platform& platform,
+                                     std::u16string_view path) {
+  std::string bytes;
+  if (!platform.ReadWholeFile(path, &bytes).ok()) return std::nullopt;
+  return ParseState(bytes);
+}
+
+OsError WriteState(Platform& platform, std::u16string_view path,
+                   const StateRecord& record) {
+  std::unique_ptr<StagedFile> staged;
+  const StageError staging =
+      StageFile(platform, path, StateText(record), &staged);
+  if (!staging.ok()) return staging.error;
+  return staged->Commit();
+}
+
+}  // namespace tevo

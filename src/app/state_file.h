@@ -1,0 +1,50 @@
+#ifndef TEVO_APP_STATE_FILE_H_
+#define TEVO_APP_STATE_FILE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/date_time.h"
+#include "platform/platform.h"
+
+namespace tevo {
+
+// What tevo keeps beside the settings file of what it stored there last:
+// the settings file itself keeps exactly its own keys, and its
+// "LastMeasureTime" is regional text that another locale reads otherwise.
+struct StateRecord {
+  // "LastMeasureTime" as tevo wrote it, and the value it stands for.
+  std::u16string LastMeasureTimeText;
+  DateTime LastMeasureTime = 0;
+  std::u16string Locale;      // the one it was written under
+  std::u16string NewestLine;  // the report line of that measurement
+  // The report file that a run found not continuing the reports taken,
+  // and took nothing from: met again unchanged, it is taken as it is.
+  std::optional<FileVersion> StoppedOn;
+};
+
+// ".NAME.tevo-state" in the folder of the settings file's path NAME, as the
+// path names it (a link's own folder for a linked file).
+std::u16string StatePathOf(std::u16string_view settings_path, PathStyle style);
+
+// The record as a small text of lines, its first naming the format's
+// version, and back. Parsing gives nothing for a text of another version
+// or one missing what every record holds; lines it does not know are
+// passed over, so that a later version can add some.
+std::string StateText(const StateRecord& record);
+std::optional<StateRecord> ParseState(std::string_view text);
+
+// The record in the file at `path`; nothing where it is missing,
+// unreadable or garbled, which a run treats as no record at all.
+std::optional<StateRecord> ReadState(Platform& platform,
+                                     std::u16string_view path);
+
+// Replaces the file at `path` with `record`, as a settings write does: it
+// is never half-written.
+OsError WriteState(Platform& platform, std::u16string_view path,
+                   const StateRecord& record);
+
+}  // namespace tevo
+
+#endif  // TEVO_APP_STATE_FILE_H_
