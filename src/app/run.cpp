@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "app/finish.h"
+#include "app/redo_record.h"
 #include "app/run_state.h"
 #include "common/error.h"
 #include "common/text.h"
@@ -47,6 +48,7 @@ void Run(RunContext& context, RunState& state) {
   SettingsFile& settings = state.Settings;
   state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
+  state.HistoryFileName = settings.ReadText(u"main", u"HistoryFileName", u"");
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
   state.LastMeasureTime = settings.ReadRegionalTime(
@@ -93,10 +95,14 @@ void Run(RunContext& context, RunState& state) {
     ReportFile lines(report_file);
     const LineTemplate line_template(state.TemplateText);
     // A dry run tries no file, so not even a stand-in is made.
-    state.Output = std::make_unique<OutputFile>(
-        context.platform,
-        context.dry_run ? std::u16string() : OutputPathOf(context, state),
-        line_template);
+    state.Output =
+        context.dry_run
+            ? std::make_unique<OutputFile>(context.platform, std::u16string(),
+                                           line_template)
+            : std::make_unique<OutputFile>(
+                  context.platform, OutputPathOf(context, state), line_template,
+                  RedoRecordPath(context.platform, state.Settings.path()),
+                  !HistoryPathOf(context, context.exe_folder, state).empty());
     ConsoleAndOutputFile sink(console, *state.Output);
     ScanResult result;
     try {
