@@ -1,5 +1,6 @@
 #include "app/finish.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/output_path.h"
@@ -116,6 +117,13 @@ std::unique_ptr<PendingRecord> WriteRedoRecord(RunContext& context,
   error = platform.SyncFolder(FolderOfFile(platform, path));
   if (!error.ok()) throw RecordCreateError(platform, path, error);
   return pending;
+}
+
+bool ReadRedoRecord(Platform& platform, std::u16string_view path,
+                    RedoRecord* record) {
+  std::string bytes;
+  return platform.ReadWholeFile(path, &bytes).ok() &&
+         ParseRedoRecord(std::move(bytes), record);
 }
 
 // The last step of a delivery with a record: the lines appended to the
@@ -250,8 +258,17 @@ void Finish(RunContext& context, RunState& state) {
     if (!error.ok()) throw state.Output->CreateError(error);
   }
 
-  if (record)
-    CompleteRecord(context.platform, record->path(), record->record());
+  // The lines go to the history from the record as it is on disk, as the
+  // next run would send them, not from what this run holds.
+  if (record) {
+    RedoRecord stored;
+    if (!ReadRedoRecord(context.platform, record->path(), &stored)) {
+      throw Error(ErrorClass::kEFOpenError,
+                  FileErrorMessage(context.platform, u"Cannot open file",
+                                   record->path(), OsError{EIO}));
+    }
+    CompleteRecord(context.platform, record->path(), stored);
+  }
 }
 
 }  // namespace tevo

@@ -81,6 +81,24 @@ bool Holds(Platform& platform, std::u16string_view path, uint64_t offset,
   return file->ReadAt(offset, read.data(), read.size()).ok() && read == bytes;
 }
 
+// The output's lines, newest first as the scan finds them, turned oldest
+// first. Every line ends in CR LF, which no line holds otherwise: the
+// template comes from one line of the settings file, and the narrow
+// encodings keep ASCII's control characters out of other characters.
+std::string OldestFirst(std::string_view lines) {
+  std::string turned;
+  turned.reserve(lines.size());
+  while (!lines.empty()) {
+    // The line break before the last line's own.
+    const size_t end =
+        lines.size() < 3 ? lines.npos : lines.rfind("\r\n", lines.size() - 3);
+    const size_t start = end == lines.npos ? 0 : end + 2;
+    turned += lines.substr(start);
+    lines.remove_suffix(lines.size() - start);
+  }
+  return turned;
+}
+
 }  // namespace
 
 std::u16string RedoRecordPath(Platform& platform,
@@ -146,8 +164,11 @@ OsError AppendToHistory(Platform& platform, const RedoRecord& record) {
     return error;
   }
   if (!target.refused.ok()) return target.refused;
-  const std::string_view content = record.content;
-  const std::string_view lines = content.substr(record.mark_size);
+  const std::string lines_oldest_first =
+      OldestFirst(std::string_view(record.content).substr(record.mark_size));
+  const std::string content =
+      record.content.substr(0, record.mark_size) + lines_oldest_first;
+  const std::string_view lines = lines_oldest_first;
   std::unique_ptr<WritableFile> file;
   if (!target.exists) {
     if (const OsError error = platform.CreateNewFile(target.path, u"", &file);
@@ -183,10 +204,11 @@ OsError AppendToHistory(Platform& platform, const RedoRecord& record) {
     at = record.history_length;
   } else if (!record.history_existed && version.size <= content.size() &&
              Holds(platform, target.path, 0,
-                   content.substr(0, static_cast<size_t>(version.size)))) {
+                   std::string_view(content).substr(
+                       0, static_cast<size_t>(version.size)))) {
     at = 0;
   }
-  const std::string_view batch = at == 0 ? content : lines;
+  const std::string_view batch = at == 0 ? std::string_view(content) : lines;
   if (version.size >= at + batch.size() && (same_file || at == 0) &&
       Holds(platform, target.path, at, batch)) {
     return {};  // appended whole before the run ended

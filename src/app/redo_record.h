@@ -56,8 +56,9 @@ std::string RedoTrailer(const RedoRecord& record, uint64_t content_size);
 // Reads a record's bytes; false for anything but a whole record.
 bool ParseRedoRecord(std::string bytes, RedoRecord* record);
 
-// Appends the record's lines to its history, unless they are there
-// already: a torn tail that an interrupted append left is cut back first.
+// Appends the record's lines to its history, oldest first, unless they are
+// there already: a torn tail that an interrupted append left is cut back
+// first.
 // A history that is empty gets the byte-order mark first. Synced before it
 // returns. On failure the history keeps its old length.
 OsError AppendToHistory(Platform& platform, const RedoRecord& record);
