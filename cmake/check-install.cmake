@@ -47,7 +47,8 @@ set(copies
     share/doc/tevo/examples/tevo.ini=examples/tevo.ini
     share/doc/tevo/examples/data.metar=examples/data.metar
     share/doc/tevo/examples/systemd/tevo.service=examples/systemd/tevo.service
-    share/doc/tevo/examples/systemd/tevo.timer=examples/systemd/tevo.timer)
+    share/doc/tevo/examples/systemd/tevo.timer=examples/systemd/tevo.timer
+    share/doc/tevo/examples/logrotate/tevo=examples/logrotate/tevo)
 file(GLOB recipes RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/feeds/*.sh)
 foreach(recipe IN LISTS recipes)
   string(REPLACE "examples/" "" name ${recipe})

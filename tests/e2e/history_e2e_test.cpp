@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -139,6 +140,50 @@ TEST(HistoryE2E, EachBatchOnceAndInOrderWhateverBecameOfTheHistory) {
     EXPECT_EQ(1, result.exit_code) << result.out << result.err;
     EXPECT_EQ(c.after, TevoSandbox::ReadFile(real));
   }
+}
+
+// The logrotate stanza of examples/, run by logrotate itself on a history
+// between two runs: the history moved away keeps its lines, the new one
+// starts with the next batch, and a second rotation leaves the first moved
+// file whole too.
+TEST(HistoryE2E, TheExampleLogrotateStanzaLosesNoLine) {
+  if (std::system("logrotate --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no logrotate here";
+  }
+  TevoSandbox box;
+  const std::string history = box.in_bin("history.csv");
+  std::string stanza = *TevoSandbox::ReadFile(std::string(TEVO_SOURCE_DIR) +
+                                              "/examples/logrotate/tevo");
+  const size_t path = stanza.find("/srv/metar/history.csv");
+  ASSERT_NE(std::string::npos, path);
+  stanza.replace(path, std::string("/srv/metar/history.csv").size(), history);
+  const std::string config = box.root() + "/logrotate.conf";
+  TevoSandbox::WriteFile(config, stanza);
+  fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string rotate =
+      "logrotate -f -s '" + box.root() + "/logrotate.state' '" + config + "'";
+  box.WriteIni(Ini("", "history.csv"));
+
+  Reports(box, 2);
+  EXPECT_EQ(0, box.Run().exit_code);
+  ASSERT_EQ(0, std::system(rotate.c_str()));
+  EXPECT_EQ(std::nullopt, TevoSandbox::ReadFile(history));
+  EXPECT_EQ(kMark + Lines(1, 2), TevoSandbox::ReadFile(history + ".1"));
+
+  Reports(box, 4);
+  EXPECT_EQ(0, box.Run().exit_code);
+  EXPECT_EQ(kMark + Lines(3, 4), TevoSandbox::ReadFile(history));
+  ASSERT_EQ(0, std::system(rotate.c_str()));
+  Reports(box, 6);
+  EXPECT_EQ(0, box.Run().exit_code);
+  EXPECT_EQ(kMark + Lines(5, 6), TevoSandbox::ReadFile(history));
+  EXPECT_EQ(kMark + Lines(3, 4), TevoSandbox::ReadFile(history + ".1"));
+  // Compressed at the second rotation, whole.
+  const std::string unpacked = box.root() + "/unpacked";
+  ASSERT_EQ(
+      0, std::system(
+             ("gzip -dc '" + history + ".2.gz' >'" + unpacked + "'").c_str()));
+  EXPECT_EQ(kMark + Lines(1, 2), TevoSandbox::ReadFile(unpacked));
 }
 
 // A disk that takes no more of the history (a file size limit below its
