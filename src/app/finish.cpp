@@ -47,10 +47,8 @@ void RetireRecord(Platform& platform, std::u16string_view path) {
 // storing "LastMeasureTime": until then, a run that stops removes it.
 class PendingRecord {
  public:
-  PendingRecord(Platform& platform, std::u16string path, RedoRecord record)
-      : platform_(platform),
-        path_(std::move(path)),
-        record_(std::move(record)) {}
+  PendingRecord(Platform& platform, std::u16string path)
+      : platform_(platform), path_(std::move(path)) {}
   PendingRecord(const PendingRecord&) = delete;
   PendingRecord& operator=(const PendingRecord&) = delete;
   ~PendingRecord() {
@@ -58,12 +56,10 @@ class PendingRecord {
   }
   void MakeLive() { live_ = true; }
   const std::u16string& path() const { return path_; }
-  const RedoRecord& record() const { return record_; }
 
  private:
   Platform& platform_;
   const std::u16string path_;
-  const RedoRecord record_;
   bool live_ = false;
 };
 
@@ -109,7 +105,7 @@ std::unique_ptr<PendingRecord> WriteRedoRecord(RunContext& context,
   OsError error = copy->Append(RedoTrailer(record, output.content_size()));
   if (error.ok()) error = copy->Seal();
   if (!error.ok()) throw Error(ErrorClass::kEWriteError, u"Stream write error");
-  auto pending = std::make_unique<PendingRecord>(platform, path, record);
+  auto pending = std::make_unique<PendingRecord>(platform, path);
   error = copy->Commit();
   if (!error.ok()) throw RecordCreateError(platform, path, error);
   // Commit leaves the folder's sync to chance; the record must be on disk
