@@ -64,12 +64,18 @@ class PendingRecord {
 };
 
 // How the history is now, as the record keeps it: the lines go after its
-// length. A history that cannot be reached fails the run here, before
-// anything is stored.
+// length. A history that cannot be reached or made fails the run here,
+// before anything is stored, rather than every run after it.
 void LookAtHistory(Platform& platform, RedoRecord* record) {
   FileTarget target;
   OsError error = platform.FindTarget(record->history_path, &target);
   if (error.ok()) error = target.refused;
+  if (error.ok() && !target.exists) {
+    std::unique_ptr<WritableFile> file;
+    error = platform.CreateNewFile(target.path, u"", &file);
+    if (error.ok()) error = file->Close();
+    target.exists = error.ok();
+  }
   FileVersion version;
   if (error.ok() && target.exists) {
     error = platform.FileVersionOf(target.path, &version);

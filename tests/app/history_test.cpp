@@ -216,6 +216,30 @@ TEST(History, FailedStepLeavesTheHistoryAsItWas) {
   }
 }
 
+// A history that cannot be made (its folder missing) fails the run before
+// anything is stored, so that no run goes ahead of it; once it can, the
+// next run takes those measurements with its own.
+TEST(History, ThatCannotBeMadeStoresNothing) {
+  FakePlatform platform = AfterFirstRun(kSetups[0]);
+  platform.files.erase(kHistory);
+  const std::string ini = platform.files[kIni];
+  const std::string output = platform.files[u"/opt/tevo/out.txt"];
+  platform.fail_at.push_back({"create", "/opt/tevo/history.txt", ENOENT});
+  EXPECT_EQ(3, RunTevo(platform));
+  EXPECT_EQ(
+      "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
+      "2\r\n",
+      platform.stdout_bytes);
+  EXPECT_EQ(ini, platform.files[kIni]);
+  EXPECT_EQ(output, platform.files[u"/opt/tevo/out.txt"]);
+  EXPECT_EQ((std::vector<std::u16string>{u"/opt/tevo/out.txt", kIni, kReports}),
+            platform.Names());
+
+  WriteReports(platform, 6);
+  EXPECT_EQ(0, RunTevo(platform));
+  EXPECT_EQ(kMark + Lines(3, 6), platform.files[kHistory]);
+}
+
 // The second run killed before each of its calls, then the next run over
 // the same reports: every measurement is in the history once.
 TEST(History, KillAtEachCallThenNextRunLosesAndRepeatsNothing) {
