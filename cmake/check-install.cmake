@@ -48,7 +48,7 @@ set(copies
     share/doc/tevo/examples/data.metar=examples/data.metar
     share/bash-completion/completions/tevo=completion/tevo.bash)
 file(GLOB examples RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/feeds/*.sh
-     ${SOURCE_DIR}/examples/systemd/*)
+     ${SOURCE_DIR}/examples/systemd/* ${SOURCE_DIR}/examples/logrotate/*)
 foreach(example IN LISTS examples)
   string(REPLACE "examples/" "" name ${example})
   list(APPEND copies share/doc/tevo/examples/${name}=${example})

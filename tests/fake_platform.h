@@ -206,10 +206,19 @@ class FakePlatform : public Platform {
       return {};
     }
     OsError Truncate(uint64_t length) override {
+      if (const OsError error = owner_->Call("truncate", path_); !error.ok()) {
+        return error;
+      }
       owner_->files[path_].resize(length);
       return {};
     }
-    OsError Sync() override { return owner_->Call("sync", path_); }
+    OsError Sync() override {
+      if (const OsError error = owner_->Call("sync", path_); !error.ok()) {
+        return error;
+      }
+      owner_->disk.Synced(path_, owner_->files[path_]);
+      return {};
+    }
     OsError Close() override {
       if (closed_) return {};
       closed_ = true;
@@ -241,7 +250,9 @@ class FakePlatform : public Platform {
     if (const OsError error = Call("create", full); !error.ok()) return error;
     if (fail_stage_create) return Failure(fail_stage_create);
     if (files.contains(full)) return Failure(EEXIST);
+    if (takes_no_new_file.contains(FolderPart(full))) return Failure(EACCES);
     files[full];
+    disk.Created(full);
     *file = std::make_unique<FakeWritable>(this, full);
     return {};
   }
@@ -269,18 +280,187 @@ class FakePlatform : public Platform {
     std::string content = std::move(it->second);
     files.erase(it);
     files[target] = std::move(content);
+    disk.Renamed(source, target);
     return {};
   }
 
   OsError SyncFolder(std::u16string_view folder) override {
-    return Call("sync-folder", FullPath(folder));
+    const std::u16string full = FullPath(folder);
+    if (const OsError error = Call("sync-folder", full); !error.ok()) {
+      return error;
+    }
+    disk.FolderSynced(full);
+    return {};
   }
 
   OsError RemoveFile(std::u16string_view path) override {
     const std::u16string full = FullPath(path);
     if (const OsError error = Call("remove", full); !error.ok()) return error;
-    return files.erase(full) ? OsError{} : Failure(ENOENT);
+    if (!files.erase(full)) return Failure(ENOENT);
+    disk.Removed(full);
+    return {};
   }
+
+  // Folders in which no file can be created, as where tevo may write a
+  // file but not the folder it is in.
+  std::set<std::u16string> takes_no_new_file;
+
+  static std::u16string FolderPart(std::u16string_view path) {
+    return std::u16string(path.substr(0, path.rfind(u'/') + 1));
+  }
+
+  // What a power failure leaves, where a test asks for it (Disk::Start):
+  // each file is a node that names lead to, as on a real disk. A file's
+  // content survives as it was when last synced, a folder's names as they
+  // were when it was last synced; what changed since may have reached the
+  // disk or not, in any mix that a real disk can leave (CrashStates).
+  struct Disk {
+    struct NameChange {
+      std::u16string name;  // made, removed, or renamed to `to`
+      std::u16string to;
+      uint64_t node = 0;  // of a name made
+      enum Kind { kMade, kRemoved, kRenamed } kind = kMade;
+    };
+    bool on = false;
+    uint64_t next_node = 1;
+    std::map<std::u16string, uint64_t> names;          // as processes see them
+    std::map<std::u16string, uint64_t> durable_names;  // as the disk has them
+    std::map<uint64_t, std::string> durable_content;
+    // By folder, in order: a journal keeps them so.
+    std::map<std::u16string, std::vector<NameChange>> unsynced;
+
+    // Everything there now is on the disk.
+    void Start(const std::map<std::u16string, std::string>& files) {
+      *this = Disk();
+      on = true;
+      for (const auto& [name, content] : files) {
+        names[name] = next_node;
+        durable_names[name] = next_node;
+        durable_content[next_node++] = content;
+      }
+    }
+    void Created(const std::u16string& name) {
+      if (!on) return;
+      names[name] = next_node;
+      durable_content[next_node] = "";
+      unsynced[FolderPart(name)].push_back(
+          {name, u"", next_node++, NameChange::kMade});
+    }
+    void Renamed(const std::u16string& from, const std::u16string& to) {
+      if (!on || !names.contains(from)) return;
+      names[to] = names[from];
+      names.erase(from);
+      unsynced[FolderPart(to)].push_back({from, to, 0, NameChange::kRenamed});
+    }
+    void Removed(const std::u16string& name) {
+      if (!on) return;
+      names.erase(name);
+      unsynced[FolderPart(name)].push_back(
+          {name, u"", 0, NameChange::kRemoved});
+    }
+    void Synced(const std::u16string& name, const std::string& content) {
+      if (on && names.contains(name)) durable_content[names[name]] = content;
+    }
+    static void Apply(const NameChange& change,
+                      std::map<std::u16string, uint64_t>* durable) {
+      switch (change.kind) {
+        case NameChange::kMade:
+          (*durable)[change.name] = change.node;
+          break;
+        case NameChange::kRemoved:
+          durable->erase(change.name);
+          break;
+        case NameChange::kRenamed:
+          if (durable->contains(change.name)) {
+            (*durable)[change.to] = (*durable)[change.name];
+            durable->erase(change.name);
+          }
+          break;
+      }
+    }
+    void FolderSynced(const std::u16string& folder) {
+      if (!on) return;
+      for (const NameChange& change : unsynced[folder]) {
+        Apply(change, &durable_names);
+      }
+      unsynced.erase(folder);
+    }
+
+    // Every state a power failure now can leave, given `files` as
+    // processes see them: for each folder, its unsynced name changes up to
+    // any point; for each file, its synced content, its content now, or a
+    // torn mix of the two (the new content up to half-way between where
+    // they first differ and the longer one's end, the old one beyond).
+    // Files that the disk does not know of (written by the test) stay as
+    // they are.
+    std::vector<std::map<std::u16string, std::string>> CrashStates(
+        const std::map<std::u16string, std::string>& files) const {
+      std::map<uint64_t, std::string> content_now;
+      for (const auto& [name, node] : names) {
+        const auto it = files.find(name);
+        if (it != files.end()) content_now[node] = it->second;
+      }
+      std::map<std::u16string, std::string> untracked;
+      for (const auto& [name, content] : files) {
+        if (!names.contains(name)) untracked[name] = content;
+      }
+      std::vector<std::map<std::u16string, uint64_t>> name_sets = {
+          durable_names};
+      for (const auto& [folder, changes] : unsynced) {
+        std::vector<std::map<std::u16string, uint64_t>> longer;
+        for (const auto& base : name_sets) {
+          std::map<std::u16string, uint64_t> set = base;
+          longer.push_back(set);
+          for (const NameChange& change : changes) {
+            Apply(change, &set);
+            longer.push_back(set);
+          }
+        }
+        name_sets = std::move(longer);
+      }
+      std::vector<std::map<std::u16string, std::string>> states;
+      for (const auto& set : name_sets) {
+        std::vector<std::map<std::u16string, std::string>> partial = {
+            untracked};
+        for (const auto& [name, node] : set) {
+          const std::string& old = durable_content.at(node);
+          std::vector<std::string> options = {old};
+          const auto now = content_now.find(node);
+          if (now != content_now.end() && now->second != old) {
+            const std::string& fresh = now->second;
+            options.push_back(fresh);
+            size_t same = 0;
+            while (same < old.size() && same < fresh.size() &&
+                   old[same] == fresh[same]) {
+              ++same;
+            }
+            const size_t half =
+                same + (std::max(old.size(), fresh.size()) - same) / 2;
+            std::string torn = fresh.substr(0, std::min(half, fresh.size()));
+            if (old.size() > half) torn += old.substr(half);
+            if (torn != old && torn != fresh) options.push_back(torn);
+          }
+          std::vector<std::map<std::u16string, std::string>> grown;
+          for (const auto& state : partial) {
+            for (const std::string& option : options) {
+              grown.push_back(state);
+              grown.back()[name] = option;
+            }
+          }
+          partial = std::move(grown);
+        }
+        for (auto& state : partial) {
+          if (std::find(states.begin(), states.end(), state) == states.end()) {
+            states.push_back(std::move(state));
+          }
+        }
+      }
+      return states;
+    }
+  };
+  Disk disk;
+  // The disk as it was at the kill (kill_at_call).
+  std::optional<Disk> disk_at_kill;
 
   OsError ListFolder(std::u16string_view folder,
                      std::vector<std::u16string>* names) override {
@@ -350,6 +530,7 @@ class FakePlatform : public Platform {
                std::u16string_view other = u"") {
     if (kill_at_call && calls.size() == *kill_at_call && !files_at_kill) {
       files_at_kill = files;
+      disk_at_kill = disk;
     }
     std::string text = name + " " + ToUtf8(path);
     if (!other.empty()) {

@@ -1,8 +1,10 @@
 #include "app/finish.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/output_path.h"
+#include "app/redo_record.h"
 #include "app/state_file.h"
 #include "common/text.h"
 #include "platform/replace_file.h"
@@ -36,6 +38,166 @@ void StoreRecord(RunContext& context, const RunState& state) {
   WriteState(context.platform, StatePath(context, state), record);
 }
 
+Error HistoryError(Platform& platform, std::u16string_view path,
+                   OsError error) {
+  return Error(
+      ErrorClass::kEWriteError,
+      FileErrorMessage(platform, u"Cannot append to file", path, error));
+}
+
+Error RecordCreateError(Platform& platform, std::u16string_view path,
+                        OsError error) {
+  return Error(ErrorClass::kEFCreateError,
+               FileErrorMessage(platform, u"Cannot create file", path, error));
+}
+
+// Removes a record whose delivery is done or void. Failures are left for
+// the next run, which finds the delivery done or the record void.
+void RetireRecord(Platform& platform, std::u16string_view path) {
+  if (platform.RemoveFile(path).ok()) {
+    platform.SyncFolder(FolderOfFile(platform, path));
+  }
+}
+
+// The redo record of the delivery Finish is about to make, made live by
+// storing "LastMeasureTime": until then, a run that stops removes it.
+class PendingRecord {
+ public:
+  PendingRecord(Platform& platform, std::u16string path)
+      : platform_(platform), path_(std::move(path)) {}
+  PendingRecord(const PendingRecord&) = delete;
+  PendingRecord& operator=(const PendingRecord&) = delete;
+  ~PendingRecord() {
+    if (!live_) RetireRecord(platform_, path_);
+  }
+  void MakeLive() { live_ = true; }
+  const std::u16string& path() const { return path_; }
+
+ private:
+  Platform& platform_;
+  const std::u16string path_;
+  bool live_ = false;
+};
+
+// How the history is now, as the record keeps it: the lines go after its
+// length. A history that cannot be reached or made fails the run here,
+// before anything is stored, rather than every run after it.
+void LookAtHistory(Platform& platform, RedoRecord* record) {
+  FileTarget target;
+  OsError error = platform.FindTarget(record->history_path, &target);
+  if (error.ok()) error = target.refused;
+  if (error.ok() && !target.exists) {
+    std::unique_ptr<WritableFile> file;
+    error = platform.CreateNewFile(target.path, u"", &file);
+    if (error.ok()) error = file->Close();
+    target.exists = error.ok();
+  }
+  FileVersion version;
+  if (error.ok() && target.exists) {
+    error = platform.FileVersionOf(target.path, &version);
+  }
+  if (!error.ok()) throw HistoryError(platform, record->history_path, error);
+  record->history_existed = target.exists;
+  record->history_volume = version.volume;
+  record->history_file = version.file;
+  record->history_length = version.size;
+}
+
+// Step one of a delivery that needs a record: the content the scan copied
+// into the record's stand-in, the record's trailer after it, the whole put
+// in place beside the settings file and synced. Null where no record is
+// needed.
+std::unique_ptr<PendingRecord> WriteRedoRecord(RunContext& context,
+                                               RunState& state) {
+  Platform& platform = context.platform;
+  OutputFile& output = *state.Output;
+  std::unique_ptr<StagedFile> copy = output.TakeContentCopy();
+  if (!copy) return nullptr;
+  RedoRecord record;
+  record.tag = DeliveryTag(state.NewestMeasureTime);
+  record.mark_size = output.mark_size();
+  record.history_path = HistoryPathOf(context, state);
+  if (!record.history_path.empty()) LookAtHistory(platform, &record);
+  const StagedFile* staged = output.staged();
+  if (staged && staged->in_place() && staged->OldSize() >= 0) {
+    record.output_path = staged->target_path();
+    record.output_old_size = static_cast<uint64_t>(staged->OldSize());
+  }
+  const std::u16string& path = output.redo_path();
+  OsError error = copy->Append(RedoTrailer(record, output.content_size()));
+  if (error.ok()) error = copy->Seal();
+  if (!error.ok()) throw Error(ErrorClass::kEWriteError, u"Stream write error");
+  auto pending = std::make_unique<PendingRecord>(platform, path);
+  error = copy->Commit();
+  if (!error.ok()) throw RecordCreateError(platform, path, error);
+  // Commit leaves the folder's sync to chance; the record must be on disk
+  // before "LastMeasureTime" is.
+  error = platform.SyncFolder(FolderOfFile(platform, path));
+  if (!error.ok()) throw RecordCreateError(platform, path, error);
+  return pending;
+}
+
+bool ReadRedoRecord(Platform& platform, std::u16string_view path,
+                    RedoRecord* record) {
+  std::string bytes;
+  return platform.ReadWholeFile(path, &bytes).ok() &&
+         ParseRedoRecord(std::move(bytes), record);
+}
+
+// The last step of a delivery with a record: the lines appended to the
+// history, then the record removed.
+void CompleteRecord(Platform& platform, const std::u16string& path,
+                    const RedoRecord& record) {
+  if (!record.history_path.empty()) {
+    const OsError error = AppendToHistory(platform, record);
+    if (!error.ok()) throw HistoryError(platform, record.history_path, error);
+  }
+  RetireRecord(platform, path);
+}
+
+// What CompleteInterruptedRun does with a redo record: one of a run that
+// stored its "LastMeasureTime" is carried out, one of any other is void
+// and undone. True when the output file was written again.
+bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
+  Platform& platform = context.platform;
+  const std::u16string path = RedoRecordPath(platform, state.Settings.path());
+  std::string bytes;
+  const OsError error = platform.ReadWholeFile(path, &bytes);
+  if (error.not_found()) return false;
+  if (!error.ok()) {
+    throw Error(ErrorClass::kEFOpenError,
+                FileErrorMessage(platform, u"Cannot open file", path, error));
+  }
+  RedoRecord record;
+  // Put in place whole or not at all, a record that does not read is none
+  // of tevo's making.
+  if (!ParseRedoRecord(std::move(bytes), &record)) return false;
+  if (record.tag != DeliveryTag(state.LastMeasureTime)) {
+    if (!record.output_path.empty()) UndoOutputGrowth(platform, record);
+    RetireRecord(platform, path);
+    return false;
+  }
+  bool rewritten = false;
+  if (!record.output_path.empty()) {
+    const OsError rewrite = RewriteOutput(platform, record);
+    if (!rewrite.ok()) {
+      throw RecordCreateError(platform, record.output_path, rewrite);
+    }
+    rewritten = true;
+    if (state.ShowInfo) {
+      context.console.PrintLine(
+          u"Output file of an interrupted run put in place: " +
+          platform.FullPath(record.output_path));
+    }
+  }
+  CompleteRecord(platform, path, record);
+  if (!record.history_path.empty() && state.ShowInfo) {
+    context.console.PrintLine(u"History of an interrupted run completed: " +
+                              platform.FullPath(record.history_path));
+  }
+  return rewritten;
+}
+
 }  // namespace
 
 std::u16string StatePath(const RunContext& context, const RunState& state) {
@@ -48,29 +210,39 @@ std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
                         context.platform.path_style());
 }
 
+std::u16string HistoryPathOf(const RunContext& context, const RunState& state) {
+  if (state.HistoryFileName.empty()) return std::u16string();
+  return OutputFilePath(context.settings_folder, state.HistoryFileName,
+                        context.platform.path_style());
+}
+
 bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string output_path = OutputPathOf(context, state);
-  bool delivered = false;
+  const std::u16string record_path =
+      RedoRecordPath(platform, state.Settings.path());
+  bool delivered = RedoInterruptedDelivery(context, state);
   if (!output_path.empty()) {
     // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
+    bool parked = false;
     const OsError error = DeliverParked(
-        platform, output_path, DeliveryTag(state.LastMeasureTime), &delivered);
+        platform, output_path, DeliveryTag(state.LastMeasureTime), &parked);
     if (!error.ok()) {
       throw Error(ErrorClass::kEFCreateError,
                   FileErrorMessage(platform, u"Cannot create file", output_path,
                                    error));
     }
-    if (delivered && state.ShowInfo) {
+    if (parked && state.ShowInfo) {
       context.console.PrintLine(
           u"Output file of an interrupted run put in place: " +
           platform.FullPath(output_path));
     }
+    delivered = delivered || parked;
     RemoveLeftovers(platform, {output_path, state.Settings.path(),
-                               StatePath(context, state)});
+                               StatePath(context, state), record_path});
   } else {
-    RemoveLeftovers(platform,
-                    {state.Settings.path(), StatePath(context, state)});
+    RemoveLeftovers(platform, {state.Settings.path(), StatePath(context, state),
+                               record_path});
   }
   return delivered;
 }
@@ -85,6 +257,10 @@ void Finish(RunContext& context, RunState& state) {
   context.console.Flush();
   if (context.dry_run) return;
 
+  // Where a rename cannot deliver everything at once (a history, an output
+  // file written in place), what is left to do is on disk first.
+  const std::unique_ptr<PendingRecord> record = WriteRedoRecord(context, state);
+
   const std::unique_ptr<StagedFile> output = state.Output->Seal();
   if (output) {
     // From here until it is in place, a run that ends leaves the output
@@ -97,10 +273,23 @@ void Finish(RunContext& context, RunState& state) {
   state.Settings.WriteRegionalTime(u"main", u"LastMeasureTime",
                                    state.NewestMeasureTime, context.formats);
   StoreRecord(context, state);
+  if (record) record->MakeLive();
 
   if (output) {
     const OsError error = output->Commit();
     if (!error.ok()) throw state.Output->CreateError(error);
+  }
+
+  // The lines go to the history from the record as it is on disk, as the
+  // next run would send them, not from what this run holds.
+  if (record) {
+    RedoRecord stored;
+    if (!ReadRedoRecord(context.platform, record->path(), &stored)) {
+      throw Error(ErrorClass::kEFOpenError,
+                  FileErrorMessage(context.platform, u"Cannot open file",
+                                   record->path(), OsError{EIO}));
+    }
+    CompleteRecord(context.platform, record->path(), stored);
   }
 }
 

@@ -13,6 +13,10 @@ std::u16string StatePath(const RunContext& context, const RunState& state);
 // The path of the output file that the settings name; empty for none.
 std::u16string OutputPathOf(const RunContext& context, const RunState& state);
 
+// The path of the history that the settings name ("HistoryFileName"), a
+// relative name taken from the settings file's folder; empty for none.
+std::u16string HistoryPathOf(const RunContext& context, const RunState& state);
+
 // What a run does first, once it holds the lock and has read the settings
 // (LastMeasureTime among them): the output file of a run that ended after
 // storing its "LastMeasureTime" is put in place, and whatever else ended

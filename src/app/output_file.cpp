@@ -27,9 +27,13 @@ int MeasurementText(LineTemplate::Content content) {
 }  // namespace
 
 OutputFile::OutputFile(Platform& platform, std::u16string path,
-                       const LineTemplate& line_template)
-    : platform_(platform), path_(std::move(path)) {
-  if (path_.empty()) return;
+                       const LineTemplate& line_template,
+                       std::u16string redo_path, bool for_history)
+    : platform_(platform),
+      path_(std::move(path)),
+      redo_path_(std::move(redo_path)),
+      for_history_(for_history && !redo_path_.empty()) {
+  if (path_.empty() && !for_history_) return;
   // A line is the same whether encoded whole or part by part: the narrow
   // encodings have no state, and where a text of the template ends in half
   // a surrogate pair, what follows it never completes the pair either way.
@@ -70,7 +74,7 @@ inline char* OutputFile::SpaceFor(size_t size) {
 void OutputFile::AddLine(std::string_view measure_time_text,
                          std::string_view temperature_text,
                          std::string_view dew_point_text) {
-  if (path_.empty()) return;
+  if (path_.empty() && !for_history_) return;
   if (!started_) {
     started_ = true;
     Allocate(kFirstBlockSize + kSlack);
@@ -78,6 +82,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
       std::memcpy(SpaceFor(kUtf8Mark.size()), kUtf8Mark.data(),
                   kUtf8Mark.size());
       used_ += kUtf8Mark.size();
+      mark_size_ = kUtf8Mark.size();
     }
   }
   const Segments& segments =
@@ -134,7 +139,7 @@ void OutputFile::WriteFullBlock() {
 }
 
 void OutputFile::WriteBlock() {
-  if (failure_.ok()) {
+  if (failure_.ok() && !path_.empty()) {
     if (!staged_) {
       const OsError error = BeginReplacing(platform_, path_, &staged_);
       if (!error.ok()) failure_ = {StageError::kCreate, error};
@@ -147,7 +152,64 @@ void OutputFile::WriteBlock() {
     // Nothing more goes in once it failed; the stand-in goes now.
     if (!failure_.ok()) staged_.reset();
   }
+  CopyBlock(std::string_view(block_.get(), used_));
   used_ = 0;
+}
+
+void OutputFile::CopyBlock(std::string_view block) {
+  content_size_ += block.size();
+  if (redo_path_.empty() || copy_dropped_ || !copy_failure_.ok()) return;
+  if (!copy_) {
+    // Only a regular file written in place can be written again from the
+    // copy: a device or a pipe would get the lines twice.
+    const bool rewritable =
+        staged_ && staged_->in_place() && staged_->OldSize() >= 0;
+    if (!for_history_ && !rewritable) {
+      copy_dropped_ = true;
+      return;
+    }
+    const OsError error = BeginReplacing(platform_, redo_path_, &copy_);
+    if (!error.ok()) copy_failure_ = {StageError::kCreate, error};
+  }
+  if (copy_) {
+    const OsError error = copy_->Append(block);
+    if (!error.ok()) copy_failure_ = {StageError::kWrite, error};
+  }
+  if (!copy_failure_.ok()) {
+    copy_.reset();
+    // A file written in place is no worse off without it than it always
+    // was; a history cannot be appended to without it.
+    if (!for_history_) {
+      copy_dropped_ = true;
+      copy_failure_ = {};
+    }
+  }
+}
+
+void OutputFile::RaiseFailure() {
+  if (failure_.step == StageError::kCreate) throw CreateError(failure_.error);
+  if (failure_.step == StageError::kWrite) {
+    throw Error(ErrorClass::kEWriteError, u"Stream write error",
+                FileErrorMessage(platform_, u"Cannot write file", path_,
+                                 failure_.error));
+  }
+}
+
+std::unique_ptr<StagedFile> OutputFile::TakeContentCopy() {
+  WriteBlock();
+  copy_dropped_ = true;  // complete: nothing more goes in
+  RaiseFailure();
+  if (copy_failure_.step == StageError::kCreate) {
+    throw Error(ErrorClass::kEFCreateError,
+                FileErrorMessage(platform_, u"Cannot create file", redo_path_,
+                                 copy_failure_.error));
+  }
+  if (copy_failure_.step == StageError::kWrite) {
+    throw Error(ErrorClass::kEWriteError, u"Stream write error",
+                FileErrorMessage(platform_, u"Cannot write file", redo_path_,
+                                 copy_failure_.error));
+  }
+  return std::move(copy_);
 }
 
 std::unique_ptr<StagedFile> OutputFile::Seal() {
@@ -160,12 +222,7 @@ std::unique_ptr<StagedFile> OutputFile::Seal() {
       staged_.reset();
     }
   }
-  if (failure_.step == StageError::kCreate) throw CreateError(failure_.error);
-  if (failure_.step == StageError::kWrite) {
-    throw Error(ErrorClass::kEWriteError, u"Stream write error",
-                FileErrorMessage(platform_, u"Cannot write file", path_,
-                                 failure_.error));
-  }
+  RaiseFailure();
   return std::move(staged_);
 }
 

@@ -21,11 +21,18 @@ namespace tevo {
 // failure to create or write the stand-in is kept, not raised, until Seal:
 // a bad report line further on in the scan must win over it, as it would
 // if the file were written only at the end.
+//
+// Where the content must also reach a history, or the output file is
+// written in place, a copy of it goes, block by block as well, into the
+// stand-in of the redo record at `redo_path` (see redo_record.h).
 class OutputFile {
  public:
-  // `path` names the file; empty, no file is written and lines are dropped.
+  // `path` names the file; empty, no file is written. `redo_path` empty, or
+  // neither a file nor a history: lines are dropped.
   OutputFile(Platform& platform, std::u16string path,
-             const LineTemplate& line_template);
+             const LineTemplate& line_template,
+             std::u16string redo_path = std::u16string(),
+             bool for_history = false);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -40,6 +47,20 @@ class OutputFile {
   // or "EWriteError" for the first failure met, now or while lines were
   // added; the stand-in is then gone and the file as it was.
   std::unique_ptr<StagedFile> Seal();
+
+  // Writes out what is left, and hands over the redo record's stand-in,
+  // holding the whole content; null where none is kept. Raises as Seal
+  // does for the output file, then "EFCreateError" or "EWriteError" for
+  // the record, which a history cannot do without; a file written in place
+  // without a history goes without it. Called before Seal.
+  std::unique_ptr<StagedFile> TakeContentCopy();
+  // The length of the byte-order mark at the content's start.
+  uint64_t mark_size() const { return mark_size_; }
+  // The bytes of content so far.
+  uint64_t content_size() const { return content_size_; }
+  // The output file's staged content, before Seal; null for none.
+  const StagedFile* staged() const { return staged_.get(); }
+  const std::u16string& redo_path() const { return redo_path_; }
 
   // The error of creating the file, as Seal raises it; also for a commit
   // that failed.
@@ -73,6 +94,9 @@ class OutputFile {
   // Writes out a block that is full; the next one is twice as large.
   void WriteFullBlock();
   void WriteBlock();
+  void CopyBlock(std::string_view block);
+  // Raises the first failure met while the output file was staged.
+  void RaiseFailure();
 
   Platform& platform_;
   const std::u16string path_;
@@ -91,6 +115,13 @@ class OutputFile {
   std::string narrow_;  // a line being encoded, in the rarer case
   std::unique_ptr<StagedFile> staged_;
   StageError failure_;
+  const std::u16string redo_path_;
+  const bool for_history_;
+  uint64_t mark_size_ = 0;
+  uint64_t content_size_ = 0;
+  std::unique_ptr<StagedFile> copy_;
+  StageError copy_failure_;
+  bool copy_dropped_ = false;
 };
 
 }  // namespace tevo

@@ -11,6 +11,7 @@
 #include "app/check.h"
 #include "app/console.h"
 #include "app/finish.h"
+#include "app/redo_record.h"
 #include "app/run_state.h"
 #include "app/settings_check.h"
 #include "app/state_file.h"
@@ -218,6 +219,7 @@ void RunSteps(RunContext& context, RunState& state) {
   SettingsFile& settings = state.Settings;
   state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
+  state.HistoryFileName = settings.ReadText(u"main", u"HistoryFileName", u"");
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
   ReadLastMeasureTime(context, state);
@@ -279,10 +281,14 @@ void RunSteps(RunContext& context, RunState& state) {
     ReportFile lines(report_file);
     const LineTemplate line_template(state.TemplateText);
     // A dry run tries no file, so not even a stand-in is made.
-    state.Output = std::make_unique<OutputFile>(
-        context.platform,
-        context.dry_run ? std::u16string() : OutputPathOf(context, state),
-        line_template);
+    state.Output =
+        context.dry_run
+            ? std::make_unique<OutputFile>(context.platform, std::u16string(),
+                                           line_template)
+            : std::make_unique<OutputFile>(
+                  context.platform, OutputPathOf(context, state), line_template,
+                  RedoRecordPath(context.platform, state.Settings.path()),
+                  !HistoryPathOf(context, state).empty());
     ConsoleAndOutputFile sink(console, *state.Output, state.Findings,
                               state.SlotMinutes, context.check);
     try {

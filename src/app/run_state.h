@@ -53,6 +53,7 @@ struct RunState {
   SettingsFile Settings;
   std::u16string TemplateText;  // the "Template" setting and one blank
   std::u16string OutFileName;
+  std::u16string HistoryFileName;
   bool ShowInfo = true;
   bool ShowData = true;
   DateTime LastMeasureTime = 0;

@@ -181,7 +181,8 @@ std::optional<std::u16string_view> LikelyMeant(
 
 std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
                                                   const RunState& state) {
-  return {{u"OutFileName", OutputPathOf(context, state)}};
+  return {{u"OutFileName", OutputPathOf(context, state)},
+          {u"HistoryFileName", HistoryPathOf(context, state)}};
 }
 
 SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {

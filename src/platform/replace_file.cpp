@@ -308,6 +308,15 @@ OsError ReplaceByEditing(
   return error;
 }
 
+std::u16string FolderOfFile(Platform& platform, std::u16string_view path) {
+  return FolderOf(platform, path);
+}
+
+std::u16string NameBeside(Platform& platform, std::u16string_view path,
+                          std::u16string_view suffix) {
+  return Beside(platform, path, suffix);
+}
+
 std::u16string ParkedName(Platform& platform, std::u16string_view target,
                           std::u16string_view tag) {
   return Beside(platform, target,

@@ -71,10 +71,12 @@ class StagedFile {
   bool in_place() const { return in_place_; }
   // The file beside the target that holds the content until Commit.
   const std::u16string& name() const { return name_; }
-
- private:
+  // The file the content is for: a link's target where the path is a link.
+  const std::u16string& target_path() const { return target_.path; }
   // The length of the old file where it is a regular one, else -1.
   int64_t OldSize() const;
+
+ private:
   OsError ClaimLength();
   OsError SyncInPlace();
 
@@ -113,6 +115,13 @@ OsError ReplaceByEditing(
     Platform& platform, std::u16string_view path,
     const std::function<OsError(const std::optional<std::string>& old)>& check,
     const std::function<OsError(std::u16string_view file)>& edit);
+
+// The folder part of `path`, with its last separator; empty for a bare name.
+std::u16string FolderOfFile(Platform& platform, std::u16string_view path);
+
+// The file ".<name><suffix>" beside the file `path` names.
+std::u16string NameBeside(Platform& platform, std::u16string_view path,
+                          std::u16string_view suffix);
 
 // The name, beside `target`, of content parked for `tag`.
 std::u16string ParkedName(Platform& platform, std::u16string_view target,

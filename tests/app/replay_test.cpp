@@ -5,9 +5,11 @@
 // delivers everything at once, the file written by rename, in place and by
 // appending, now and then while a run reads it. tevo runs every ten
 // minutes; a consumer reads the output file after every run that exits
-// with 0 (and, as the README asks, after a run that was killed). Every
-// routine report with a temperature group must reach the consumer exactly
-// once with its own slot, and nothing else may. Then the same replay with a
+// with 0 (and, as the README asks, after a run that was killed), and a
+// second one reads what is new in the history after every run, however it
+// ended, taking the whole lines. Every routine report with a temperature
+// group must reach each consumer exactly once with its own slot (the
+// history's in order), and nothing else may. Then the same replay with a
 // run killed at each step of its delivery, each followed by runs over newer
 // data.
 
@@ -31,6 +33,7 @@ namespace {
 
 constexpr char16_t kIni[] = u"/opt/tevo/tevo.ini";
 constexpr char16_t kOut[] = u"/opt/tevo/out.txt";
+constexpr char16_t kHistory[] = u"/opt/tevo/history.txt";
 constexpr char16_t kReports[] = u"/work/data.metar";
 constexpr char16_t kState[] = u"/opt/tevo/.tevo.ini.tevo-state";
 constexpr int64_t kMinute = 60'000;
@@ -133,6 +136,7 @@ std::vector<Report> Feed(int hours) {
 // How one replay went.
 struct Replay {
   std::vector<std::string> delivered;  // output lines, as the consumer got them
+  std::vector<std::string> history;  // lines, as the history's reader got them
   std::map<int, int> exit_codes;
   int runs = 0;
   int killed = 0;
@@ -151,8 +155,9 @@ Replay RunReplay(int hours, int kill_run = -1, size_t kill_call = 0,
   testing::FakePlatform platform;
   platform.files[kIni] =
       "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te% %dp%\n"
-      "OutFileName=out.txt\n";
+      "OutFileName=out.txt\nHistoryFileName=history.txt\n";
   Replay replay;
+  size_t consumed = 0;    // bytes of the history its reader has taken
   std::string last_read;  // the output file as the consumer read it last
   size_t known = 0;       // reports the writer has
   size_t written = 0;     // of which in the file
@@ -271,6 +276,18 @@ Replay RunReplay(int hours, int kill_run = -1, size_t kill_call = 0,
         }
       }
     }
+    // The history's reader, whatever the exit code: the whole lines past
+    // those it took.
+    const std::string& history = platform.files[kHistory];
+    if (consumed == 0 && history.starts_with("\xEF\xBB\xBF")) consumed = 3;
+    EXPECT_LE(consumed, history.size()) << "the history lost its end";
+    while (consumed < history.size()) {
+      const size_t end_of_line = history.find("\r\n", consumed);
+      if (end_of_line == history.npos) break;
+      replay.history.push_back(
+          history.substr(consumed, end_of_line + 2 - consumed));
+      consumed = end_of_line + 2;
+    }
   }
   replay.names = platform.Names();
   return replay;
@@ -293,8 +310,10 @@ void ExpectEveryReportOnce(const Replay& replay, int hours) {
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(expected[i], delivered[i]);
   }
-  EXPECT_EQ(replay.names,
-            (std::vector<std::u16string>{kState, kOut, kIni, kReports}));
+  // Sorted, the expected lines are in the order of their times.
+  ASSERT_EQ(expected, replay.history);
+  EXPECT_EQ(replay.names, (std::vector<std::u16string>{kState, kHistory, kOut,
+                                                       kIni, kReports}));
 }
 
 TEST(Replay, EveryRoutineReportDeliveredOnceWithItsOwnSlot) {

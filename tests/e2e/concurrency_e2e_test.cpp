@@ -100,14 +100,15 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // Two runs started together, over and over, as reports keep coming; in
 // every third round data.metar is replaced between the two starts. Every
-// measurement is taken by exactly one run that exits with 0, and
-// LastMeasureTime ends each round at the newest report.
+// measurement is taken by exactly one run that exits with 0, lands in the
+// history once and in order, and LastMeasureTime ends each round at the
+// newest report.
 TEST(ConcurrencyE2E, TwoRunsAtOnceTakeEveryMeasurementOnce) {
   constexpr int kRounds = 30;
   TevoSandbox box;
   box.WriteIni(
       "[main]\r\nConfShowInfo=0\r\nConfShowData=1\r\nOutFileName=out.txt\r\n"
-      "Template=%dt% %te% %dp%\r\n");
+      "Template=%dt% %te% %dp%\r\nHistoryFileName=history.txt\r\n");
   std::mt19937 random(20241215);
   std::vector<std::string> taken;
   int newest = 0;
@@ -156,6 +157,11 @@ TEST(ConcurrencyE2E, TwoRunsAtOnceTakeEveryMeasurementOnce) {
 
   std::vector<std::string> expected;
   for (int k = 0; k <= newest; ++k) expected.push_back(MeasurementLine(k));
+  std::string history = Platformed("\xEF\xBB\xBF", "");
+  for (const std::string& line : expected) {
+    history += std::regex_replace(line, std::regex(", "), " ") + " \r\n";
+  }
+  EXPECT_EQ(history, box.ReadFile(box.in_bin("history.txt")));
   std::sort(taken.begin(), taken.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, taken);

@@ -411,6 +411,33 @@ TEST(RunControlE2E, SymbolicLinksStayAndTheirTargetsAreReplaced) {
   EXPECT_TRUE(fs::is_symlink(box.ini_path()));
 }
 
+// A run that stored LastMeasureTime and ended before putting its output in
+// place left it parked beside the link's target, where the output goes:
+// the next run finds it there and delivers it, the link staying a link.
+TEST(RunControlE2E, InterruptedDeliveryThroughASymbolicLinkIsCompleted) {
+  if (!TevoSandbox::Supports(Feature::kSymbolicLinks)) {
+    GTEST_SKIP() << "no symbolic links that an unprivileged test can make here";
+  }
+  namespace fs = std::filesystem;
+  TevoSandbox box;
+  box.WriteIni(kQuietIniAfter);
+  const std::string target = box.root() + "/out-target.txt";
+  TevoSandbox::WriteFile(target, "old output");
+  fs::create_symlink("../out-target.txt", box.in_bin("out.txt"));
+  const std::string parked =
+      box.root() + "/.out-target.txt.tevo-pending-202403051000";
+  TevoSandbox::WriteFile(parked, kQuietOutput);
+  box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+  const RunResult result = box.Run();
+  EXPECT_EQ(0, result.exit_code) << result.out << result.err;
+  EXPECT_EQ("", result.out);
+  EXPECT_EQ(kQuietOutput, box.ReadFile(target));
+  EXPECT_TRUE(fs::is_symlink(box.in_bin("out.txt")));
+  EXPECT_EQ(std::nullopt, box.ReadFile(parked));
+  EXPECT_EQ(IniAsWritten(kQuietIniAfter),
+            IniAsWritten(box.ReadFile(box.ini_path())));
+}
+
 TEST(RunControlE2E, StandardOutputThatCannotBeWrittenFailsTheRun) {
   if (!TevoSandbox::Supports(Feature::kCloseStdout)) {
     GTEST_SKIP() << "standard output cannot be closed for a child here";

@@ -27,8 +27,8 @@ constexpr char kQuietIni[] =
     "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te% %dp%\n"
     "OutFileName=out.txt\nLastMeasureTime=03/05/24 09:00:00\n";
 constexpr char kGoesNowhere[] =
-    "no OutFileName is set and ConfShowData is 0: the measurements a run "
-    "takes go nowhere; set OutFileName";
+    "no OutFileName or HistoryFileName is set and ConfShowData is 0: the "
+    "measurements a run takes go nowhere; set OutFileName or HistoryFileName";
 constexpr char kNoLineToTake[] =
     "data.metar holds no report line to take: its last line is never taken, "
     "as its writer may still be adding to it";

@@ -1,0 +1,307 @@
+// The history: every measurement appended once, oldest first within a run
+// and runs in the order they took, whatever ends a run (a failed call, a
+// kill, a power failure) and wherever the output file goes (replaced by
+// rename, written in place, none at all).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "fake_platform.h"
+
+namespace tevo {
+namespace {
+
+using testing::FakePlatform;
+
+constexpr char16_t kIni[] = u"/opt/tevo/tevo.ini";
+constexpr char16_t kState[] = u"/opt/tevo/.tevo.ini.tevo-state";
+constexpr char16_t kRecord[] = u"/opt/tevo/.tevo.ini.tevo-redo";
+constexpr char16_t kHistory[] = u"/opt/tevo/history.txt";
+constexpr char16_t kReports[] = u"/work/data.metar";
+constexpr char kMark[] = "\xEF\xBB\xBF";
+
+// 2024-03-05 09:00 UTC + `minutes`, in Unix milliseconds.
+int64_t At(int minutes) { return 1709629200000 + minutes * 60'000LL; }
+
+// Reports every half hour from 09:30, `count` of them, temperature i for
+// the i-th, and a last line that is never visited; the file's time a
+// quarter of an hour after the newest.
+void WriteReports(FakePlatform& platform, int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) {
+    const int minutes = 30 * i;
+    char line[64];
+    std::snprintf(line, sizeof line,
+                  "ZZZZ 05%02d%02dZ 25010KT %02d/M02 Q1014\n", 9 + minutes / 60,
+                  minutes % 60, i);
+    bytes += line;
+  }
+  platform.files[kReports] = bytes + "ZZZZ 05";
+  platform.write_times_unix_ms[kReports] = At(30 * count + 15);
+}
+
+// The output line of the i-th report.
+std::string Line(int i) {
+  const int minutes = 30 * i;
+  char line[64];
+  std::snprintf(line, sizeof line, "2024-03-05T%02d:%02d:00.000Z %02d \r\n",
+                9 + minutes / 60, minutes % 60, i);
+  return line;
+}
+
+// Lines `from` to `to`, oldest first.
+std::string Lines(int from, int to) {
+  std::string lines;
+  for (int i = from; i <= to; ++i) lines += Line(i);
+  return lines;
+}
+
+// The same, newest first, as the output file has them.
+std::string NewestFirst(int from, int to) {
+  std::string lines;
+  for (int i = to; i >= from; --i) lines += Line(i);
+  return lines;
+}
+
+struct Delivery {
+  const char* name;
+  std::u16string output;  // empty for none
+  bool in_place;          // the output's folder takes no new file
+  bool history;
+};
+
+const Delivery kSetups[] = {
+    {"output replaced, history", u"/opt/tevo/out.txt", false, true},
+    {"no output, history", u"", false, true},
+    {"output in place, history", u"/opt/out/out.txt", true, true},
+    {"output in place, no history", u"/opt/out/out.txt", true, false},
+};
+
+// A platform whose first run took reports 1 and 2, with reports 3 and 4
+// waiting for the next.
+FakePlatform AfterFirstRun(const Delivery& setup) {
+  FakePlatform platform;
+  platform.files[kIni] =
+      "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n" +
+      (setup.output.empty() ? std::string()
+                            : "OutFileName=" + ToUtf8(setup.output) + "\n") +
+      (setup.history ? "HistoryFileName=history.txt\n" : "");
+  if (setup.in_place) {
+    platform.files[setup.output] = "";
+    platform.takes_no_new_file.insert(u"/opt/out/");
+  }
+  WriteReports(platform, 2);
+  EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+  WriteReports(platform, 4);
+  platform.calls.clear();
+  return platform;
+}
+
+// What every run that took reports 3 and 4 leaves, and nothing beside.
+void ExpectSecondBatchOnce(const Delivery& setup, FakePlatform& platform) {
+  if (setup.history) {
+    EXPECT_EQ(kMark + Lines(1, 4), platform.files[kHistory]);
+  }
+  // The state the first run recorded stays beside the settings.
+  std::vector<std::u16string> names = {kIni, kReports, kState};
+  if (setup.history) names.push_back(kHistory);
+  if (!setup.output.empty()) {
+    EXPECT_EQ(kMark + NewestFirst(3, 4), platform.files[setup.output]);
+    names.push_back(setup.output);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, platform.Names());
+  EXPECT_TRUE(
+      platform.files[kIni].ends_with("LastMeasureTime=3/5/24 11:00:00 am\n"))
+      << platform.files[kIni];
+}
+
+TEST(History, EachBatchAppendedOnceOldestFirst) {
+  for (const Delivery& setup : kSetups) {
+    SCOPED_TRACE(setup.name);
+    FakePlatform platform = AfterFirstRun(setup);
+    if (setup.history) {
+      EXPECT_EQ(kMark + Lines(1, 2), platform.files[kHistory]);
+    }
+    EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+    ExpectSecondBatchOnce(setup, platform);
+    // Nothing new: nothing appended.
+    EXPECT_EQ(1, RunTevo(platform));
+    ExpectSecondBatchOnce(setup, platform);
+  }
+}
+
+TEST(History, DryRunAppendsNothing) {
+  FakePlatform platform = AfterFirstRun(kSetups[0]);
+  const auto files = platform.files;
+  EXPECT_EQ(0, RunTevo(platform, {.dry_run = true}));
+  EXPECT_EQ(files, platform.files);
+}
+
+// A history moved away (rotated) before a run is started anew, with the
+// mark; one cut short in place gets the batch at its end; a torn tail of
+// tevo's own is never taken for a cut.
+TEST(History, MovedAwayOrMadeShorterBetweenRuns) {
+  const struct {
+    const char* name;
+    std::optional<std::string> history;  // before the second run
+    std::string after;
+  } kCases[] = {
+      {"moved away", std::nullopt, kMark + Lines(3, 4)},
+      {"truncated to empty", "", kMark + Lines(3, 4)},
+      {"made shorter", "kept\r\n", "kept\r\n" + Lines(3, 4)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform = AfterFirstRun(kSetups[0]);
+    if (c.history) {
+      platform.files[kHistory] = *c.history;
+    } else {
+      platform.files.erase(kHistory);
+    }
+    EXPECT_EQ(0, RunTevo(platform));
+    EXPECT_EQ(c.after, platform.files[kHistory]);
+  }
+}
+
+// Whichever call of the second run fails, the history is as it was after
+// the first, and the next run, with newer reports still, leaves it with
+// every batch once, in order.
+TEST(History, FailedStepLeavesTheHistoryAsItWas) {
+  const struct {
+    const char* call;
+    const char* path;
+    int code;
+    const char* line;  // the start of the error line
+  } kCases[] = {
+      {"create", "tevo.ini.tevo-redo", EACCES,
+       "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-redo\""},
+      {"write", "tevo-redo", ENOSPC, "EWriteError: Stream write error"},
+      {"sync", "tevo-redo", EIO, "EWriteError: Stream write error"},
+      {"rename", ".tevo.ini.tevo-redo.tevo-", EIO,
+       "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-redo\""},
+      {"sync", "/opt/tevo/.tevo.ini.tevo-", EIO,
+       "EIniFileException: Unable to write"},
+      // After LastMeasureTime is stored: a full disk.
+      {"write", "history.txt", ENOSPC,
+       "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
+       "28"},
+      {"sync", "history.txt", EIO,
+       "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error 5"},
+      {"open", "history.txt", EACCES,
+       "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
+       "13"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.path);
+    FakePlatform platform = AfterFirstRun(kSetups[0]);
+    platform.fail_at.push_back({c.call, c.path, c.code});
+    EXPECT_EQ(3, RunTevo(platform));
+    EXPECT_TRUE(platform.stdout_bytes.starts_with(c.line))
+        << platform.stdout_bytes;
+    EXPECT_TRUE(platform.fail_at.empty());
+    EXPECT_EQ(kMark + Lines(1, 2), platform.files[kHistory]);
+
+    platform.stdout_bytes.clear();
+    WriteReports(platform, 6);
+    EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+    EXPECT_EQ(kMark + Lines(1, 6), platform.files[kHistory]);
+    EXPECT_FALSE(platform.files.contains(kRecord));
+  }
+}
+
+// A history that cannot be made (its folder missing) fails the run before
+// anything is stored, so that no run goes ahead of it; once it can, the
+// next run takes those measurements with its own.
+TEST(History, ThatCannotBeMadeStoresNothing) {
+  FakePlatform platform = AfterFirstRun(kSetups[0]);
+  platform.files.erase(kHistory);
+  const std::string ini = platform.files[kIni];
+  const std::string output = platform.files[u"/opt/tevo/out.txt"];
+  platform.fail_at.push_back({"create", "/opt/tevo/history.txt", ENOENT});
+  EXPECT_EQ(3, RunTevo(platform));
+  EXPECT_EQ(
+      "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
+      "2\r\n",
+      platform.stdout_bytes);
+  EXPECT_EQ(ini, platform.files[kIni]);
+  EXPECT_EQ(output, platform.files[u"/opt/tevo/out.txt"]);
+  EXPECT_EQ((std::vector<std::u16string>{kState, u"/opt/tevo/out.txt", kIni,
+                                         kReports}),
+            platform.Names());
+
+  WriteReports(platform, 6);
+  EXPECT_EQ(0, RunTevo(platform));
+  EXPECT_EQ(kMark + Lines(3, 6), platform.files[kHistory]);
+}
+
+// The second run killed before each of its calls, then the next run over
+// the same reports: every measurement is in the history once.
+TEST(History, KillAtEachCallThenNextRunLosesAndRepeatsNothing) {
+  for (const Delivery& setup : kSetups) {
+    const FakePlatform before = AfterFirstRun(setup);
+    for (size_t call = 0;; ++call) {
+      SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
+                   std::to_string(call));
+      FakePlatform platform = before;
+      platform.kill_at_call = call;
+      RunTevo(platform);
+      if (!platform.files_at_kill) break;
+      platform.files = *platform.files_at_kill;
+      platform.kill_at_call.reset();
+      platform.files_at_kill.reset();
+      if (setup.history) {
+        // A reader sees whole lines but for the one being written.
+        const std::string& seen = platform.files[kHistory];
+        EXPECT_TRUE((kMark + Lines(1, 4)).starts_with(seen)) << seen;
+      }
+      const int exit_code = RunTevo(platform);
+      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+          << exit_code << platform.stdout_bytes;
+      ExpectSecondBatchOnce(setup, platform);
+    }
+  }
+}
+
+// A power failure at each instant of the second run, in every state the
+// disk can then be left in, then the next run over the same reports.
+TEST(History, PowerLossAtEachInstantLosesAndRepeatsNothing) {
+  for (const Delivery& setup : kSetups) {
+    FakePlatform before = AfterFirstRun(setup);
+    before.disk.Start(before.files);
+    int states = 0;
+    for (size_t call = 0;; ++call) {
+      FakePlatform run = before;
+      run.kill_at_call = call;
+      RunTevo(run);
+      if (!run.files_at_kill) break;
+      for (const auto& crashed :
+           run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+        SCOPED_TRACE(std::string(setup.name) + ", power lost before call " +
+                     std::to_string(call) + ", state " +
+                     std::to_string(states));
+        ++states;
+        FakePlatform platform = before;
+        platform.files = crashed;
+        platform.disk = {};
+        const int exit_code = RunTevo(platform);
+        EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+            << exit_code << platform.stdout_bytes;
+        ExpectSecondBatchOnce(setup, platform);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+    std::cout << "  " << setup.name << ": " << states << " crash states\n";
+  }
+}
+
+}  // namespace
+}  // namespace tevo
