@@ -94,7 +94,24 @@ static size_t IntegerText(const char* p, size_t n, char* out) {
   return n;
 }
 
-static int64_t cursor; /* minutes since 1970 */
+/* The slot cursor: a day since 1970 and a minute of it, with that day's
+ * date as a timestamp's first 11 characters and its day of the month. */
+static int64_t cursor_day;
+static int cursor_minute;
+static char day_text[11];
+static int day_of_month;
+
+static void SetDay(int64_t day) {
+  int y, m, d;
+  cursor_day = day;
+  CivilFromDays(day, &y, &m, &d);
+  memcpy(day_text, "0000-00-00T", 11);
+  Put2(day_text, y / 100);
+  Put2(day_text + 2, y % 100);
+  Put2(day_text + 5, m);
+  Put2(day_text + 8, d);
+  day_of_month = d;
+}
 
 /* Places the report line [p, p + n) and renders its output line. */
 static void TakeLine(const char* p, size_t n) {
@@ -108,53 +125,47 @@ static void TakeLine(const char* p, size_t n) {
   const int day = (t[0] - '0') * 10 + (t[1] - '0');
   const int minute_of_day =
       ((t[2] - '0') * 10 + (t[3] - '0')) * 60 + (t[4] - '0') * 10 + (t[5] - '0');
-  int64_t of_day = cursor % 1440;
-  if (of_day < 0) of_day += 1440;
-  int64_t back = (of_day - minute_of_day) % 1440;
+  /* The latest slot at or before the cursor with that time of day, within
+   * the day before it, on that day of the month. */
+  int back = cursor_minute - minute_of_day;
   if (back < 0) back += 1440;
   if (back % kSlot != 0) Fail("off the slots");
-  const int64_t slot = cursor - back;
-  int64_t days = slot / 1440;
-  if (slot % 1440 < 0) --days;
-  int y, m, d;
-  CivilFromDays(days, &y, &m, &d);
-  if (d != day) Fail("no slot within the day");
-  cursor = slot;
+  if (back > cursor_minute) {
+    SetDay(cursor_day - 1);
+    cursor_minute += 1440;
+  }
+  cursor_minute -= back;
+  if (day != day_of_month) Fail("no slot within the day");
 
   /* The first field holding a "/" whose both sides are integer texts. */
   const char* end = p + n;
   const char* from = t + 6;
-  char temperature[16], dew_point[16];
-  size_t temperature_size = 0, dew_point_size = 0;
+  char line[64];
+  memcpy(line, day_text, 11);
+  Put2(line + 11, cursor_minute / 60);
+  line[13] = ':';
+  Put2(line + 14, cursor_minute % 60);
+  memcpy(line + 16, ":00.000Z;", 9);
+  size_t size = 25;
   for (;;) {
     const char* slash = memchr(from, '/', (size_t)(end - from));
     if (slash == NULL) Fail("no temperature group");
     const char* start = slash;
     while (start > from && start[-1] != ' ') --start;
-    const char* stop = memchr(slash, ' ', (size_t)(end - slash));
-    if (stop == NULL) stop = end;
-    temperature_size =
-        IntegerText(start, (size_t)(slash - start), temperature);
-    dew_point_size =
-        IntegerText(slash + 1, (size_t)(stop - slash - 1), dew_point);
-    if (temperature_size != 0 && dew_point_size != 0) break;
+    const char* stop = slash + 1;
+    while (stop < end && *stop != ' ') ++stop;
+    const size_t temperature =
+        IntegerText(start, (size_t)(slash - start), line + size);
+    const size_t dew_point = temperature == 0 ? 0
+        : IntegerText(slash + 1, (size_t)(stop - slash - 1),
+                      line + size + temperature + 1);
+    if (dew_point != 0) {
+      line[size + temperature] = ';';
+      size += temperature + 1 + dew_point;
+      break;
+    }
     from = stop;
   }
-
-  const int of_slot = (int)(slot - days * 1440);
-  char line[64] = "0000-00-00T00:00:00.000Z;";
-  Put2(line, y / 100);
-  Put2(line + 2, y % 100);
-  Put2(line + 5, m);
-  Put2(line + 8, d);
-  Put2(line + 11, of_slot / 60);
-  Put2(line + 14, of_slot % 60);
-  size_t size = 25;
-  memcpy(line + size, temperature, temperature_size);
-  size += temperature_size;
-  line[size++] = ';';
-  memcpy(line + size, dew_point, dew_point_size);
-  size += dew_point_size;
   memcpy(line + size, " \r\n", 3);
   Put(line, size + 3);
 }
@@ -168,8 +179,12 @@ int main(int argc, char** argv) {
   if (fd < 0) Fail(argv[1]);
   struct stat st;
   if (fstat(fd, &st) != 0) Fail("fstat");
-  cursor = (int64_t)st.st_mtime / 60;
-  cursor -= ((cursor % kSlot) + kSlot) % kSlot;
+  int64_t minutes = (int64_t)st.st_mtime / 60;
+  minutes -= ((minutes % kSlot) + kSlot) % kSlot;
+  int64_t day = minutes / 1440;
+  if (minutes % 1440 < 0) --day;
+  SetDay(day);
+  cursor_minute = (int)(minutes - day * 1440);
 
   /* Forward: every byte ASCII, and the text ends at the first zero. */
   char* block = AlignedBuffer(kForwardBlock);
