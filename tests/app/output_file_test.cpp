@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -44,6 +46,46 @@ TEST(OutputFile, FailedWriteDropsTheStandInAtOnceAndSealRaises) {
   }
   EXPECT_EQ("old output", platform.files[kOut]);
   EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kOut});
+}
+
+// An encoding that writes ASCII letters with their case swapped: one in
+// which ASCII is not its own bytes, so that every text of a line, the
+// measurement's as well as the template's, goes through the encoding.
+class SwappedCase : public TextEncoding {
+ public:
+  bool NarrowIsUtf8() override { return false; }
+  std::string EncodeNarrow(std::u16string_view text) override {
+    std::string bytes;
+    for (const char16_t c : text) {
+      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+      bytes.push_back(c >= 0x80 ? '?'
+                      : letter  ? static_cast<char>(c ^ 0x20)
+                                : static_cast<char>(c));
+    }
+    return bytes;
+  }
+  std::u16string DecodeNarrow(std::string_view) override { return {}; }
+};
+
+class SwappedCasePlatform : public FakePlatform {
+ public:
+  TextEncoding& encoding() override { return swapped; }
+  SwappedCase swapped;
+};
+
+TEST(OutputFile, EncodingThatChangesAsciiEncodesEveryText) {
+  SwappedCasePlatform platform;
+  const LineTemplate line_template(u"Time %dt%, T=%te% Td=%dp% \u00B0C");
+  OutputFile output(platform, kOut, line_template);
+  output.AddLine("2024-03-05T10:00:00.000Z", "12", "-02");
+  output.AddLine("", "M1", "x");
+  std::unique_ptr<StagedFile> staged = output.Seal();
+  ASSERT_NE(nullptr, staged);
+  ASSERT_TRUE(staged->Commit().ok());
+  EXPECT_EQ(
+      "tIME 2024-03-05t10:00:00.000z, t=12 tD=-02 ?c\r\n"
+      "tIME , t=m1 tD=X ?c\r\n",
+      platform.files[kOut]);
 }
 
 }  // namespace
