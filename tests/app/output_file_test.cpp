@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +48,62 @@ TEST(OutputFile, FailedWriteDropsTheStandInAtOnceAndSealRaises) {
   }
   EXPECT_EQ("old output", platform.files[kOut]);
   EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kOut});
+}
+
+// A fake that notes the largest single write into a new file.
+class LargestWrite : public FakePlatform {
+ public:
+  OsError CreateNewFile(std::u16string_view path, std::u16string_view like,
+                        std::unique_ptr<WritableFile>* file) override {
+    std::unique_ptr<WritableFile> created;
+    const OsError error = FakePlatform::CreateNewFile(path, like, &created);
+    if (error.ok()) *file = std::make_unique<Noted>(std::move(created), this);
+    return error;
+  }
+  size_t largest = 0;
+
+ private:
+  class Noted : public WritableFile {
+   public:
+    Noted(std::unique_ptr<WritableFile> file, LargestWrite* owner)
+        : file_(std::move(file)), owner_(owner) {}
+    OsError Append(std::string_view bytes) override {
+      owner_->largest = std::max(owner_->largest, bytes.size());
+      return file_->Append(bytes);
+    }
+    OsError WriteAt(uint64_t offset, std::string_view bytes) override {
+      owner_->largest = std::max(owner_->largest, bytes.size());
+      return file_->WriteAt(offset, bytes);
+    }
+    OsError Truncate(uint64_t length) override {
+      return file_->Truncate(length);
+    }
+    OsError Sync() override { return file_->Sync(); }
+    OsError Close() override { return file_->Close(); }
+
+   private:
+    std::unique_ptr<WritableFile> file_;
+    LargestWrite* owner_;
+  };
+};
+
+// However many lines a run takes, the output file holds one block of at
+// most 64 KiB in memory: its memory stays flat.
+TEST(OutputFile, BlocksStayBoundedWhateverTheOutput) {
+  LargestWrite platform;
+  const LineTemplate line_template(u"%dt%;%te%;%dp%");
+  OutputFile output(platform, kOut, line_template);
+  std::string expected = "\xEF\xBB\xBF";
+  for (int i = 0; i < 100'000; ++i) {
+    output.AddLine("2024-03-05T10:00:00.000Z", "12", "-02");
+    expected += "2024-03-05T10:00:00.000Z;12;-02\r\n";
+  }
+  std::unique_ptr<StagedFile> staged = output.Seal();
+  ASSERT_NE(nullptr, staged);
+  ASSERT_TRUE(staged->Commit().ok());
+  EXPECT_TRUE(expected == platform.files[kOut]) << "output differs";
+  EXPECT_GT(platform.largest, 0u);
+  EXPECT_LE(platform.largest, 64u * 1024);
 }
 
 // An encoding that writes ASCII letters with their case swapped: one in
