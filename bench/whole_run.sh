@@ -1,26 +1,33 @@
 #!/bin/sh
 # Times whole runs of tevo in four cases, each beside `wc -l`, `cat` and
-# `/bin/true` in the same run, and prints one table of CPU time (user plus
-# system, so that the figures compare on a busy machine), peak memory, their
-# ratios and the targets those ratios are held to:
+# `/bin/true` in the same run, case a also beside two floors of its work
+# (small C programs in bench/, built here with cc), and prints two tables:
+# the CPU time (user plus system, so that the figures compare on a busy
+# machine) and peak memory of every command, then tevo's ratio to each
+# baseline with the target it is held to:
 #
 #   a   1,000,000 half-hourly reports of one station (about 57 years, oldest
-#       first), every one new (no LastMeasureTime), console lines off
+#       first), every one new (no LastMeasureTime), console lines off;
+#       beside lean_run.c (the same job, byte-identical output, checked) and
+#       io_floor.c (read the file once, write as many bytes as tevo's
+#       output file, fsync, rename)
 #   b   the same file, only the last 6 reports new (a file grown for years)
 #   c   tests/data/station-RKSI.txt, 6 new reports: the everyday scheduled
 #       run, console lines on and written to a log file
-#   a'  case a with console lines on, standard output to a file
+#   a'  case a with console lines on, standard output to a file, also
+#       measured against tevo's own case a
 #
-# Every command is timed with GNU time as a loop of runs inside one `sh -c`,
-# and the figures divided by the loop's length: one tevo run in cases a and
-# a', ten runs of tevo in case b and of `wc -l` and `cat` on the large file,
-# LOOP runs in case c and of `/bin/true`, whose CPU time is otherwise below
-# the clock's resolution. Each tevo run of a loop has its own copy of the
-# executable (a hard link in a folder of its own), with a freshly written
-# tevo.ini and no output file, so that every run takes the same
+# Every command is timed as a loop of runs inside one `sh -c`, its CPU time
+# and peak taken from the kernel's resource usage of that shell and its
+# children (to the microsecond), and the figures divided by the loop's
+# length: one run of tevo and of the floors in cases a and a', ten runs of
+# tevo in case b and of `wc -l` and `cat` on the large file, LOOP runs in
+# case c and of `/bin/true`. Each tevo run of a loop has its own copy of
+# the executable (a hard link in a folder of its own), with a freshly
+# written tevo.ini and no output file, so that every run takes the same
 # measurements; their number is checked on each output file. The rounds
 # are interleaved (every command once, then again), RUNS rounds, and the
-# table shows the median CPU time and the largest peak.
+# tables show the median CPU time and the largest peak.
 #
 # Usage: bench/whole_run.sh [-r RUNS] [-l LOOP] [-n REPORTS] [-t TEVO]...
 #   -r RUNS     rounds, at least 5 for the medians the targets are read on
@@ -32,7 +39,7 @@
 #   -t TEVO     a tevo executable to time instead of building the release
 #               preset; give -t more than once (or TEVO=path1:path2) to time
 #               several builds side by side in the same rounds
-# It needs GNU time (/usr/bin/time, the Debian package `time`) and python3.
+# It needs python3 and a C compiler (cc, or $CC).
 set -eu
 
 runs=${RUNS:-5}
@@ -60,7 +67,6 @@ for number in "$runs" "$loop" "$reports"; do
 done
 [ "$runs" -ge 5 ] || echo "fewer than 5 rounds: rough medians" >&2
 [ "$reports" -ge 10 ] || { echo "at least 10 reports" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "needs GNU time: /usr/bin/time" >&2; exit 2; }
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "$tevos" ]; then
@@ -71,7 +77,13 @@ fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/big" "$scratch/station" "$scratch/results"
+mkdir "$scratch/big" "$scratch/station" "$scratch/results" "$scratch/floors"
+
+# The floors and the timer, built as plainly as a user would build them.
+for floor in lean_run io_floor run_time; do
+  ${CC:-cc} -O2 -o "$scratch/floors/$floor" "$source_dir/bench/$floor.c" ||
+    { echo "cannot build bench/$floor.c" >&2; exit 2; }
+done
 
 # Ten runs a timing for the commands on the large file, LOOP for the rest:
 # every tevo gets as many run folders as the longer of the two.
@@ -181,7 +193,7 @@ export LC_ALL
 # peak-kilobytes" of one run to RESULT.
 # measure RESULT FOLDER OUT N COMMAND
 measure() {
-  if ! (cd "$2" && /usr/bin/time -f '%U %S %M %e' -o "$scratch/time" \
+  if ! (cd "$2" && "$scratch/floors/run_time" "$scratch/time" \
       sh -c "i=0; while [ \$i -lt $4 ]; do i=\$((i + 1)); $5 || exit 1; done" \
       >"$3" 2>"$scratch/stderr"); then
     echo "failed: $5" >&2
@@ -219,9 +231,17 @@ check() {
   done
 }
 
-# One case: RUNS rounds of wc -l, cat, /bin/true and every tevo, in turn.
+# The floors' output: the lean program's is tevo's output file, byte for
+# byte (checked after case a); the I/O floor writes as many bytes.
+floor_out=$scratch/floors/out.csv
+(cd "$scratch/big" && "$scratch/floors/lean_run" data.metar "$floor_out") ||
+  { echo "lean_run failed on the generated file" >&2; exit 1; }
+floor_bytes=$(wc -c <"$floor_out")
+
+# One case: RUNS rounds of wc -l, cat, /bin/true, the floors where FLOORS
+# is yes, and every tevo, in turn.
 # run_case NAME FOLDER BASE-LOOP TEVO-LOOP SHOW-LINES LAST-MEASURE-TIME
-#          EXPECTED OUT
+#          EXPECTED OUT FLOORS
 run_case() {
   round=0
   while [ $round -lt "$runs" ]; do
@@ -230,6 +250,15 @@ run_case() {
     measure "$scratch/results/$1.cat" "$2" "$8" "$3" \
       'cat data.metar >/dev/null'
     measure "$scratch/results/$1.true" "$2" "$8" "$loop" /bin/true
+    if [ "$9" = yes ]; then
+      # As tevo's, each output file is new.
+      rm -f "$floor_out"
+      measure "$scratch/results/$1.lean" "$2" "$8" "$4" \
+        "$scratch/floors/lean_run data.metar $floor_out"
+      rm -f "$floor_out.io"
+      measure "$scratch/results/$1.io" "$2" "$8" "$4" \
+        "$scratch/floors/io_floor data.metar $floor_out.io $floor_bytes"
+    fi
     k=0
     while [ $k -lt "$count" ]; do
       k=$((k + 1))
@@ -248,14 +277,24 @@ echo "large file: $reports reports, $big_size bytes;" \
 echo "station file: $station_lines reports, $station_size bytes;" \
   "6 new after LastMeasureTime=$station_last_time"
 echo "$runs rounds; loops of $big_loop (wc -l, cat, tevo in b)," \
-  "$loop (/bin/true, case c), 1 (tevo in a, a')"
-run_case a "$scratch/big" "$big_loop" 1 0 '' "$big_all" "$scratch/stdout"
+  "$loop (/bin/true, case c), 1 (tevo and the floors in a, a')"
+run_case a "$scratch/big" "$big_loop" 1 0 '' "$big_all" "$scratch/stdout" yes
+k=0
+while [ $k -lt "$count" ]; do
+  k=$((k + 1))
+  cmp -s "$floor_out" "$scratch/tevo$k/run1/out.csv" || {
+    echo "tevo$k's output file differs from lean_run's" >&2
+    exit 1
+  }
+done
+echo "case a: lean_run's output file is each tevo's, byte for byte" \
+  "($floor_bytes bytes)"
 run_case b "$scratch/big" "$big_loop" "$big_loop" 0 "$big_last_time" "$new" \
-  "$scratch/stdout"
+  "$scratch/stdout" no
 run_case c "$scratch/station" "$loop" "$loop" 1 "$station_last_time" "$new" \
-  "$scratch/stdout"
+  "$scratch/stdout" no
 run_case "a'" "$scratch/big" "$big_loop" 1 1 '' "$big_all" \
-  "$scratch/console"
+  "$scratch/console" no
 echo "case a': $(wc -l <"$scratch/console") console lines," \
   "$(wc -c <"$scratch/console") bytes written to a file"
 
@@ -269,49 +308,81 @@ summary() {
     }'
 }
 
-# One row a command: case, command, loop, cpu, peak, the case's baseline,
-# file size, CPU target, memory target ("-" for none).
-# rows CASE BASELINE BASE-LOOP TEVO-LOOP SIZE CPU-TARGET MEMORY-TARGET
-rows() {
-  set -- "$@" "$(summary "$scratch/results/$1.$2" | cut -d' ' -f1)"
-  printf '%s|wc -l|%s|%s|%s|%s|-|-\n' "$1" "$3" \
-    "$(summary "$scratch/results/$1.wc")" "$8" "$5"
-  printf '%s|cat|%s|%s|%s|%s|-|-\n' "$1" "$3" \
-    "$(summary "$scratch/results/$1.cat")" "$8" "$5"
-  printf '%s|/bin/true|%s|%s|%s|%s|-|-\n' "$1" "$loop" \
-    "$(summary "$scratch/results/$1.true")" "$8" "$5"
+# One line a command: case|command|loop|cpu peak.
+commands() {
+  printf '%s|wc -l|%s|%s\n' "$1" "$2" "$(summary "$scratch/results/$1.wc")"
+  printf '%s|cat|%s|%s\n' "$1" "$2" "$(summary "$scratch/results/$1.cat")"
+  printf '%s|/bin/true|%s|%s\n' "$1" "$loop" \
+    "$(summary "$scratch/results/$1.true")"
+  if [ -f "$scratch/results/$1.lean" ]; then
+    printf '%s|lean_run|1|%s\n' "$1" "$(summary "$scratch/results/$1.lean")"
+    printf '%s|io_floor|1|%s\n' "$1" "$(summary "$scratch/results/$1.io")"
+  fi
   k=0
   while [ $k -lt "$count" ]; do
     k=$((k + 1))
-    name=tevo
-    [ "$count" -eq 1 ] || name=tevo$k
-    printf '%s|%s|%s|%s|%s|%s|%s|%s\n' "$1" "$name" "$4" \
-      "$(summary "$scratch/results/$1.tevo$k")" "$8" "$5" "$6" "$7"
+    printf '%s|tevo%s|%s|%s\n' "$1" "$k" "$3" \
+      "$(summary "$scratch/results/$1.tevo$k")"
   done
 }
+{
+  commands a "$big_loop" 1
+  commands b "$big_loop" "$big_loop"
+  commands c "$loop" "$loop"
+  commands "a'" "$big_loop" 1
+} >"$scratch/table"
 
 echo
-{
-  rows a wc "$big_loop" 1 "$big_size" 8 0.25
-  rows b wc "$big_loop" "$big_loop" "$big_size" 2 0.25
-  rows c true "$loop" "$loop" "$station_size" 2.5 -
-  rows "a'" wc "$big_loop" 1 "$big_size" 30 -
-} | awk -F'|' '
+awk -F'|' -v single="$count" '
   BEGIN {
-    base["a"] = base["b"] = base["a'\''"] = "wc -l"; base["c"] = "/bin/true"
-    format = "%-4s %-10s %5s %10s %9s %9s %-11s %8s %4s %9s %7s %4s\n"
-    printf format, "case", "command", "loop", "cpu_s", "peak_kB", "cpu/base",
-      "base", "target", "met", "peak/file", "target", "met"
+    format = "%-4s %-10s %5s %10s %9s\n"
+    printf format, "case", "command", "loop", "cpu_s", "peak_kB"
   }
   {
     split($4, figures, " ")
-    cpu = figures[1]; peak = figures[2]
-    ratio = $5 > 0 ? sprintf("%.2f", cpu / $5) : "n/a"
-    memory = sprintf("%.3f", peak * 1024 / $6)
-    cpu_target = $7 == "-" ? "-" : "<= " $7
-    cpu_met = $7 == "-" ? "-" : (ratio != "n/a" && cpu / $5 <= $7 ? "yes" : "no")
-    memory_target = $8 == "-" ? "-" : "<= " $8
-    memory_met = $8 == "-" ? "-" : (peak * 1024 / $6 <= $8 ? "yes" : "no")
-    printf format, $1, $2, $3, sprintf("%.5f", cpu), peak, ratio, base[$1],
-      cpu_target, cpu_met, memory, memory_target, memory_met
-  }'
+    name = $2
+    if (single == 1) sub(/^tevo1$/, "tevo", name)
+    printf format, $1, name, $3, sprintf("%.5f", figures[1]), figures[2]
+  }' "$scratch/table"
+
+# tevo's ratios, each beside its target ("-": shown, not held to one).
+# A ratio is cpu over cpu, except peak/file: peak memory over the file.
+echo
+awk -F'|' -v single="$count" -v big="$big_size" -v station="$station_size" '
+  {
+    split($4, figures, " ")
+    cpu[$1, $2] = figures[1]; peak[$1, $2] = figures[2]
+    if ($2 ~ /^tevo/) tevos[$2] = 1
+  }
+  function row(c, t, label, value, target) {
+    name = t
+    if (single == 1) sub(/^tevo1$/, "tevo", name)
+    shown = value == "" ? "n/a" : sprintf("%.2f", value)
+    if (label == "peak/file") shown = sprintf("%.3f", value)
+    met = target == "" ? "-" : (value != "" && value <= target ? "yes" : "no")
+    printf format, c, name, label, shown, target == "" ? "-" : "<= " target, met
+  }
+  function ratio(c, t, base) {
+    return cpu[c, base] > 0 ? cpu[c, t] / cpu[c, base] : ""
+  }
+  END {
+    format = "%-4s %-6s %-20s %8s %8s %4s\n"
+    printf format, "case", "build", "tevo against", "ratio", "target", "met"
+    for (k = 1; ("tevo" k) in tevos; ++k) {
+      t = "tevo" k
+      row("a", t, "lean_run", ratio("a", t, "lean_run"), 1.5)
+      row("a", t, "io_floor", ratio("a", t, "io_floor"), 4)
+      row("a", t, "wc -l", ratio("a", t, "wc -l"), 8)
+      row("a", t, "/bin/true", ratio("a", t, "/bin/true"), "")
+      row("a", t, "peak/file", peak["a", t] * 1024 / big, 0.25)
+      row("b", t, "wc -l", ratio("b", t, "wc -l"), 1)
+      row("b", t, "/bin/true", ratio("b", t, "/bin/true"), "")
+      row("b", t, "peak/file", peak["b", t] * 1024 / big, 0.25)
+      row("c", t, "/bin/true", ratio("c", t, "/bin/true"), 2)
+      row("c", t, "wc -l", ratio("c", t, "wc -l"), "")
+      off = cpu["a", t] > 0 ? cpu["a'\''", t] / cpu["a", t] : ""
+      row("a'\''", t, "console lines off", off, 1.7)
+      row("a'\''", t, "wc -l", ratio("a'\''", t, "wc -l"), 30)
+      row("a'\''", t, "peak/file", peak["a'\''", t] * 1024 / big, "")
+    }
+  }' "$scratch/table"

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "common/fast_bytes.h"
 
@@ -43,7 +45,7 @@ bool BackwardLines::Start() {
   }
   // The last two bytes at least, so that a final CR LF is seen whole.
   if (!Extend()) return false;
-  const std::string_view tail = buffer_;
+  const std::string_view tail(buffer_.data(), held_);
   // A break at the very end closes the last line and starts none.
   if (tail.ends_with("\r\n")) {
     pos_ -= 2;
@@ -73,7 +75,9 @@ bool BackwardLines::Previous(std::string_view* line) {
       pos_ = searched_ = start_ + break_start;
       return true;
     }
-    searched_ = start_ + low;
+    // Where the line at hand ends at the very start of the buffer, nothing
+    // of it is held to search.
+    searched_ = std::min(pos_, start_ + low);
     if (start_ == begin_) {
       *line = std::string_view(data, line_end);
       done_ = true;
@@ -91,12 +95,16 @@ bool BackwardLines::Extend() {
   const size_t want =
       std::min(room, std::max({block_size_, keep, static_cast<size_t>(2)}));
   block_size_ = std::min(2 * block_size_, max_block_size_);
-  spare_.resize(want + keep);
+  // Room for a whole block more, so that a block grows it once.
+  if (spare_.size() < want + keep) {
+    spare_ = AlignedBlock(want + keep + max_block_size_);
+  }
   const uint64_t new_start = start_ - want;
   error_ = file_.ReadAt(new_start, spare_.data(), want);
   if (!error_.ok()) return false;
-  std::memcpy(spare_.data() + want, buffer_.data(), keep);
-  buffer_.swap(spare_);
+  if (keep > 0) std::memcpy(spare_.data() + want, buffer_.data(), keep);
+  std::swap(buffer_, spare_);
+  held_ = want + keep;
   start_ = new_start;
   return true;
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "common/aligned_block.h"
 #include "platform/platform.h"
 
 namespace tevo {
@@ -56,9 +56,12 @@ class BackwardLines {
   bool started_ = false;
   bool done_ = false;
   OsError error_;
-  // The buffer holds bytes [start_, start_ + buffer_.size()) of the file.
-  std::string buffer_;
-  std::string spare_;
+  // The buffer holds bytes [start_, start_ + held_) of the file. Each block
+  // is read to the start of the spare one, page-aligned for the kernel's
+  // copy (see AlignedBlock), and the unfinished line put after it.
+  AlignedBlock buffer_;
+  AlignedBlock spare_;
+  size_t held_ = 0;
   uint64_t start_ = 0;
   // The lines still to give are bytes [begin_, pos_); [searched_, pos_)
   // holds no line break.

@@ -84,6 +84,32 @@ inline size_t FindNear(std::u16string_view line, char16_t c, size_t from) {
   return line.find(c, from);
 }
 
+// Field 1 of an ASCII line, from `start`, when it starts with six digits,
+// as nearly every time group does: its day, hour and minute, and where it
+// ends, found in one word of the line. False, with nothing set, otherwise.
+inline bool ReadSixDigits(std::string_view line, size_t start, TimeGroup* group,
+                          size_t* end) {
+  if (start + 8 > line.size()) return false;
+  constexpr uint64_t kSix = 0x0000FFFFFFFFFFFFull;
+  const uint64_t word = LittleEndianWord(line.data() + start);
+  // A byte is a digit when its high half is 3 and stays so with 6 added.
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull & kSix;
+  constexpr uint64_t kThrees = 0x3030303030303030ull & kSix;
+  if ((word & kHigh) != kThrees ||
+      ((word + 0x0606060606060606ull) & kHigh) != kThrees) {
+    return false;
+  }
+  const auto digit = [word](int i) {
+    return static_cast<int32_t>((word >> (8 * i)) & 0x0F);
+  };
+  *group = {digit(0) * 10 + digit(1), digit(2) * 10 + digit(3),
+            digit(4) * 10 + digit(5)};
+  const uint64_t blanks = BytesEqual(word, ' ') & ~kSix;
+  *end = blanks != 0 ? start + static_cast<size_t>(std::countr_zero(blanks) / 8)
+                     : std::min(FindNear(line, ' ', start + 8), line.size());
+  return true;
+}
+
 // Where field 1 of `line` starts, or npos when the line has fewer than two
 // fields: it starts after the first blank, unless that blank ends the line,
 // since a blank at the very end starts no field.
@@ -98,6 +124,14 @@ template <typename Char>
 TimeGroup ReadTimeGroupOfLine(std::basic_string_view<Char> line, size_t* rest) {
   const size_t start = TimeFieldStart(line);
   if (start == line.npos) RaiseListIndexError(1);
+  if constexpr (std::is_same_v<Char, char>) {
+    TimeGroup group;
+    size_t end = 0;
+    if (ReadSixDigits(line, start, &group, &end)) {
+      *rest = std::min(end + 1, line.size());
+      return group;
+    }
+  }
   const size_t end = std::min(FindNear(line, Char(' '), start), line.size());
   *rest = std::min(end + 1, line.size());
   return ConvertTimeGroup(line.substr(start, end - start));
@@ -108,6 +142,10 @@ bool TryReadTimeGroupOfLine(std::basic_string_view<Char> line,
                             TimeGroup* group) {
   const size_t start = TimeFieldStart(line);
   if (start == line.npos) return false;
+  if constexpr (std::is_same_v<Char, char>) {
+    size_t end = 0;
+    if (ReadSixDigits(line, start, group, &end)) return true;
+  }
   const size_t end = std::min(FindNear(line, Char(' '), start), line.size());
   std::basic_string_view<Char> bad;
   return ParseTimeGroup(line.substr(start, end - start), group, &bad);
@@ -158,11 +196,43 @@ bool ReadIntegerPart(std::basic_string_view<Char> part,
   return ParseIntegerText(kept->large).has_value();
 }
 
+// ReadIntegerPart of a part of an ASCII line in the common form, two
+// digits after perhaps an "M" or a "-"; false, with nothing set, for any
+// other part, which ReadIntegerPart then reads.
+inline bool ReadTwoDigitPart(std::string_view part,
+                             AsciiTemperatureGroup::Storage* kept,
+                             std::string_view* text) {
+  const size_t sign = part.size() - 2;
+  if (sign > 1 || DigitValue(part[sign]) > 9 ||
+      DigitValue(part[sign + 1]) > 9) {
+    return false;
+  }
+  if (sign == 0 || part[0] == '-') {
+    *text = part;
+    return true;
+  }
+  if (part[0] != 'M') return false;
+  kept->small[0] = '-';
+  kept->small[1] = part[1];
+  kept->small[2] = part[2];
+  *text = std::string_view(kept->small, 3);
+  return true;
+}
+
 // Whether `field`, whose first "/" is at `slash`, is a temperature group,
 // whose texts and slash position then go into `*group`.
 template <typename Char>
 bool ReadTemperatureField(std::basic_string_view<Char> field, size_t slash,
                           AsciiTemperatureGroup* group) {
+  if constexpr (std::is_same_v<Char, char>) {
+    if (ReadTwoDigitPart(field.substr(0, slash), &group->storage[0],
+                         &group->TemperatureText) &&
+        ReadTwoDigitPart(field.substr(slash + 1), &group->storage[1],
+                         &group->DewPointText)) {
+      group->SlashPos = static_cast<int32_t>(slash + 1);
+      return true;
+    }
+  }
   if (!ReadIntegerPart(field.substr(0, slash), &group->storage[0],
                        &group->TemperatureText) ||
       !ReadIntegerPart(field.substr(slash + 1), &group->storage[1],
@@ -192,6 +262,39 @@ bool RemarksBetween(std::basic_string_view<Char> line, size_t from,
   return false;
 }
 
+// Whether the "R" at `at` of an ASCII line begins a field "RMK", `from`
+// starting a field.
+inline bool RemarksAt(std::string_view line, size_t from, size_t at) {
+  return line.substr(at, 3) == "RMK" && (at == from || line[at - 1] == ' ') &&
+         (at + 3 == line.size() || line[at + 3] == ' ');
+}
+
+// The first "/" of an ASCII line from `from` on, which starts a field, or
+// npos when there is none or a field "RMK" comes first: the search and
+// RemarksBetween in one pass, eight bytes a test, since the "/" lies a few
+// words on, where a call to search costs more than the search.
+inline size_t SlashBeforeRemarks(std::string_view line, size_t from) {
+  for (size_t at = from; at < line.size(); at += 8) {
+    uint64_t hits = 0;
+    if (at + 8 <= line.size()) {
+      const uint64_t word = LittleEndianWord(line.data() + at);
+      hits = BytesEqual(word, '/') | BytesEqual(word, 'R');
+    } else {
+      for (size_t i = 0; at + i < line.size(); ++i) {
+        if (line[at + i] == '/' || line[at + i] == 'R') {
+          hits |= uint64_t{0x80} << (8 * i);
+        }
+      }
+    }
+    for (; hits != 0; hits &= hits - 1) {
+      const size_t hit = at + static_cast<size_t>(std::countr_zero(hits) / 8);
+      if (line[hit] == '/') return hit;
+      if (RemarksAt(line, from, hit)) return line.npos;
+    }
+  }
+  return line.npos;
+}
+
 // A field without a "/" is never a temperature group, so only the fields
 // around each "/" from `from` on are looked at, in the line's order, up to
 // the remarks: a remark such as a peak wind 29036/2258 is no temperature.
@@ -199,13 +302,20 @@ template <typename Char>
 bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
                                 AsciiTemperatureGroup* group) {
   while (from < line.size()) {
-    const size_t slash = line.find(Char('/'), from);
+    size_t slash = 0;
+    if constexpr (std::is_same_v<Char, char>) {
+      slash = SlashBeforeRemarks(line, from);
+    } else {
+      slash = line.find(Char('/'), from);
+    }
     if (slash == line.npos) return false;
     // `from` starts a field, so no blank and no "/" lies between it and the
     // start of the field that holds this "/".
     size_t start = slash;
     while (start > from && line[start - 1] != Char(' ')) --start;
-    if (RemarksBetween(line, from, start)) return false;
+    if constexpr (!std::is_same_v<Char, char>) {
+      if (RemarksBetween(line, from, start)) return false;
+    }
     const size_t end = std::min(FindNear(line, Char(' '), slash), line.size());
     if (ReadTemperatureField(line.substr(start, end - start), slash - start,
                              group)) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/aligned_block.h"
 #include "common/error.h"
 #include "common/fast_bytes.h"
 #include "common/text.h"
@@ -53,16 +54,17 @@ ReportFile::ReportFile(FileOpener& opener, size_t block_size)
   const OsError opened = opener.Open(&file_);
   if (!opened.ok()) RaiseReadError(opened);
   if (FileVersion version; file_->Version(&version)) opened_ = version;
-  // Not cleared: only what the file fills is touched, so that a small file
-  // costs a small run.
+  // A page before the first read, for the bytes that a block leaves to the
+  // next (see JudgeUtf8).
   const size_t size = std::min(kSmallBlockSize, block_size_);
-  std::unique_ptr<char[]> block(new char[size]);
-  const size_t filled = Fill(block.get(), size);
-  const std::string_view head(block.get(), filled);
+  AlignedBlock block(kPageAlignment + size);
+  char* const area = block.data() + kPageAlignment;
+  const size_t got = Fill(area, size);
+  const std::string_view head(area, got);
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
     ReadUtf16(head);
   } else {
-    JudgeUtf8(&block, size, filled, head.starts_with(kUtf8Mark) ? 3 : 0);
+    JudgeUtf8(&block, size, got, head.starts_with(kUtf8Mark) ? 3 : 0);
   }
 }
 
@@ -97,19 +99,25 @@ void ReportFile::ReadUtf16(std::string_view head) {
   next_utf16_line_ = utf16_lines_.Count() - 1;
 }
 
-void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* block_buffer, size_t size,
-                           size_t filled, uint64_t text_begin) {
+void ReportFile::JudgeUtf8(AlignedBlock* storage, size_t size, size_t got,
+                           uint64_t text_begin) {
   const Utf8Validator is_well_formed = opener_.utf8_validator();
-  char* block = block_buffer->get();
+  // Every read goes to `area`, a page into the storage, `size` bytes: so it
+  // starts on a page (see AlignedBlock), as does the offset it reads at,
+  // all reads but the last being whole blocks. The few bytes of a sequence
+  // that a block cuts off are moved to just before the area.
+  char* area = storage->data() + kPageAlignment;
   // block[0, filled) holds the file's bytes from `offset` on; of those,
   // [judged, filled) are still to be judged and [searched, filled) to be
   // searched for a zero byte.
+  char* block = area;
+  size_t filled = got;
   uint64_t offset = 0;
   size_t judged = static_cast<size_t>(text_begin);
   size_t searched = judged;
   std::optional<uint64_t> zero;
   for (;;) {
-    const bool at_end = filled < size;
+    const bool at_end = got < size;
     if (!zero) {
       const void* found =
           std::memchr(block + searched, '\0', filled - searched);
@@ -131,20 +139,24 @@ void ReportFile::JudgeUtf8(std::unique_ptr<char[]>* block_buffer, size_t size,
     }
     all_ascii_ = all_ascii_ && ascii;
     if (at_end) break;
-    std::memmove(block, block + cut, filled - cut);
+    const size_t kept = filled - cut;
     offset += cut;
-    filled -= cut;
-    searched -= cut;
-    judged = 0;
     if (size < block_size_ && offset >= kSmallBlocksUpTo) {
       // A large file: the rest goes in larger blocks.
-      std::unique_ptr<char[]> larger(new char[block_size_]);
-      std::memcpy(larger.get(), block, filled);
-      *block_buffer = std::move(larger);
-      block = block_buffer->get();
+      AlignedBlock larger(kPageAlignment + block_size_);
+      std::memcpy(larger.data() + kPageAlignment - kept, block + cut, kept);
+      *storage = std::move(larger);
+      area = storage->data() + kPageAlignment;
       size = block_size_;
+    } else {
+      std::memmove(area - kept, block + cut, kept);
     }
-    filled += Fill(block + filled, size - filled);
+    block = area - kept;
+    filled = kept;
+    searched -= cut;
+    judged = 0;
+    got = Fill(area, size);
+    filled += got;
   }
   cut_at_zero_ = zero.has_value();
   const uint64_t text_end = zero ? *zero : offset + filled;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/aligned_block.h"
 #include "common/line_list.h"
 #include "common/text.h"
 #include "platform/platform.h"
@@ -78,11 +79,11 @@ class ReportFile {
   // Reads until `size` bytes are in `buffer` or the file ends; gives how
   // many.
   size_t Fill(char* buffer, size_t size);
-  // The forward pass, from the first block of the file on: `head`, or
-  // `(*block)[0, filled)` of `size` bytes, which may be replaced by a larger
-  // block.
+  // The forward pass, from the first block of the file on: `head`, or the
+  // `got` bytes of a read of `size` into `*storage` a page past its start,
+  // which may be replaced by a larger block.
   void ReadUtf16(std::string_view head);
-  void JudgeUtf8(std::unique_ptr<char[]>* block, size_t size, size_t filled,
+  void JudgeUtf8(AlignedBlock* storage, size_t size, size_t got,
                  uint64_t text_begin);
   [[noreturn]] void RaiseReadError(OsError error);
 

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "common/error.h"
 #include "fake_platform.h"
+#include "platform/text_encoding.h"
 
 namespace tevo {
 namespace {
@@ -30,6 +32,35 @@ TEST(Console, ATerminalGetsEachLineAtOnceAFileInBlocks) {
     EXPECT_EQ("Template: \xC2\xB0 \r\nRKSI 022300Z 00/M02\r\n",
               platform.stdout_bytes);
   }
+}
+
+// An encoding that writes ASCII letters with their case swapped, so that
+// ASCII given as bytes must go through it too.
+class SwappedCase : public TextEncoding {
+ public:
+  bool NarrowIsUtf8() override { return false; }
+  std::string EncodeNarrow(std::u16string_view text) override {
+    std::string bytes;
+    for (const char16_t c : text) {
+      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+      bytes.push_back(c >= 0x80 ? '?'
+                      : letter  ? static_cast<char>(c ^ 0x20)
+                                : static_cast<char>(c));
+    }
+    return bytes;
+  }
+  std::u16string DecodeNarrow(std::string_view) override { return {}; }
+};
+
+TEST(Console, EncodingThatChangesAsciiEncodesAsciiLinesToo) {
+  testing::FakePlatform platform;
+  platform.stdout_is_console = true;
+  StandardOutput standard_output(platform);
+  SwappedCase encoding;
+  Console console(standard_output, encoding);
+  console.PrintAsciiLine("RKSI 022300Z 00/M02");
+  console.PrintLine(u"Template: \u00B0 ");
+  EXPECT_EQ("rksi 022300z 00/m02\r\ntEMPLATE: ? \r\n", platform.stdout_bytes);
 }
 
 TEST(Console, AFailedWriteIsTheInOutError) {

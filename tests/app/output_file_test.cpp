@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -79,6 +83,102 @@ TEST(OutputFile, LinesLongerThanABlockAreWrittenWhole) {
     ASSERT_TRUE(staged);
     EXPECT_EQ(expected, platform.files[staged->name()]);
   }
+}
+
+// A fake that notes the largest single write into a new file.
+class LargestWrite : public FakePlatform {
+ public:
+  OsError CreateNewFile(std::u16string_view path, std::u16string_view like,
+                        std::unique_ptr<WritableFile>* file) override {
+    std::unique_ptr<WritableFile> created;
+    const OsError error = FakePlatform::CreateNewFile(path, like, &created);
+    if (error.ok()) *file = std::make_unique<Noted>(std::move(created), this);
+    return error;
+  }
+  size_t largest = 0;
+
+ private:
+  class Noted : public WritableFile {
+   public:
+    Noted(std::unique_ptr<WritableFile> file, LargestWrite* owner)
+        : file_(std::move(file)), owner_(owner) {}
+    OsError Append(std::string_view bytes) override {
+      owner_->largest = std::max(owner_->largest, bytes.size());
+      return file_->Append(bytes);
+    }
+    OsError WriteAt(uint64_t offset, std::string_view bytes) override {
+      owner_->largest = std::max(owner_->largest, bytes.size());
+      return file_->WriteAt(offset, bytes);
+    }
+    OsError Truncate(uint64_t length) override {
+      return file_->Truncate(length);
+    }
+    OsError Sync() override { return file_->Sync(); }
+    OsError Close() override { return file_->Close(); }
+
+   private:
+    std::unique_ptr<WritableFile> file_;
+    LargestWrite* owner_;
+  };
+};
+
+// However many lines a run takes, the output file holds one block of at
+// most 64 KiB in memory: its memory stays flat.
+TEST(OutputFile, BlocksStayBoundedWhateverTheOutput) {
+  LargestWrite platform;
+  const LineTemplate line_template(u"%dt%;%te%;%dp%");
+  OutputFile output(platform, kOut, line_template);
+  std::string expected = "\xEF\xBB\xBF";
+  for (int i = 0; i < 100'000; ++i) {
+    output.AddLine("2024-03-05T10:00:00.000Z", "12", "-02");
+    expected += "2024-03-05T10:00:00.000Z;12;-02\r\n";
+  }
+  std::unique_ptr<StagedFile> staged = output.Seal();
+  ASSERT_NE(nullptr, staged);
+  ASSERT_TRUE(staged->Commit().ok());
+  EXPECT_TRUE(expected == platform.files[kOut]) << "output differs";
+  EXPECT_GT(platform.largest, 0u);
+  EXPECT_LE(platform.largest, 64u * 1024);
+}
+
+// An encoding that writes ASCII letters with their case swapped: one in
+// which ASCII is not its own bytes, so that every text of a line, the
+// measurement's as well as the template's, goes through the encoding.
+class SwappedCase : public TextEncoding {
+ public:
+  bool NarrowIsUtf8() override { return false; }
+  std::string EncodeNarrow(std::u16string_view text) override {
+    std::string bytes;
+    for (const char16_t c : text) {
+      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+      bytes.push_back(c >= 0x80 ? '?'
+                      : letter  ? static_cast<char>(c ^ 0x20)
+                                : static_cast<char>(c));
+    }
+    return bytes;
+  }
+  std::u16string DecodeNarrow(std::string_view) override { return {}; }
+};
+
+class SwappedCasePlatform : public FakePlatform {
+ public:
+  TextEncoding& encoding() override { return swapped; }
+  SwappedCase swapped;
+};
+
+TEST(OutputFile, EncodingThatChangesAsciiEncodesEveryText) {
+  SwappedCasePlatform platform;
+  const LineTemplate line_template(u"Time %dt%, T=%te% Td=%dp% \u00B0C");
+  OutputFile output(platform, kOut, line_template);
+  output.AddLine("2024-03-05T10:00:00.000Z", "12", "-02");
+  output.AddLine("", "M1", "x");
+  std::unique_ptr<StagedFile> staged = output.Seal();
+  ASSERT_NE(nullptr, staged);
+  ASSERT_TRUE(staged->Commit().ok());
+  EXPECT_EQ(
+      "tIME 2024-03-05t10:00:00.000z, t=12 tD=-02 ?c\r\n"
+      "tIME , t=m1 tD=X ?c\r\n",
+      platform.files[kOut]);
 }
 
 }  // namespace

@@ -315,6 +315,13 @@ TEST(RegionalText, EveryElement) {
   // "mm" after the seconds is the month again; "AM/PM" is no element, its
   // "M"s being months.
   EXPECT_EQ(u"09 03 A3.P3", time(u"ss mm AM/PM"));
+  // Quoted text is no element: a quoted "AMPM" leaves the 24-hour clock,
+  // and so does one after a quote that never closes; one after a closed
+  // quote still sets the 12-hour clock.
+  EXPECT_EQ(u"15h07h09 ampm", time(u"hh:mm:ss 'ampm'"));
+  EXPECT_EQ(u"15h07h09 AMPM", time(u"hh:mm:ss \"AMPM\""));
+  EXPECT_EQ(u"15h07h09 ampm", time(u"hh:mm:ss 'ampm"));
+  EXPECT_EQ(u"at 03h07h09 nachm.", time(u"'at' hh:mm:ss ampm"));
 }
 
 TEST(RegionalText, DatesBefore1900AndSmallYears) {

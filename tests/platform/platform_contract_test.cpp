@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <stdlib.h>
+#include <sys/stat.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -322,7 +323,60 @@ TEST_P(PlatformContract, OneLockOfAFolderAtATime) {
   EXPECT_TRUE(second);
 }
 
+// The system's text inside a line loses what ends it, blanks, control
+// characters and full stops, and keeps all before.
+TEST(ErrorTextInLine, DropsTrailingBlanksControlsAndFullStops) {
+  class Texts : public testing::FakePlatform {
+   public:
+    std::u16string ErrorText(OsError) override { return text; }
+    std::u16string text;
+  };
+  const struct {
+    std::u16string_view text;
+    std::u16string_view in_line;
+  } kCases[] = {
+      {u"No space left on device", u"No space left on device"},
+      {u"No space left on device ", u"No space left on device"},
+      {u"There is not enough space on the disk.\r\n",
+       u"There is not enough space on the disk"},
+      {u"Access is denied. \t\x7F", u"Access is denied"},
+      {u"e.g. a name. Then more", u"e.g. a name. Then more"},
+      {u" . \n", u""},
+  };
+  for (const auto& c : kCases) {
+    Texts platform;
+    platform.text = c.text;
+    EXPECT_EQ(c.in_line, ErrorTextInLine(platform, {ENOSPC})) << ToUtf8(c.text);
+  }
+}
+
 #ifndef _WIN32
+// A replaced file keeps every bit of its mode, the set-group-ID and sticky
+// bits as much as read, write and execute.
+TEST(PosixPlatform, ReplacedFileKeepsEveryModeBit) {
+  SystemWorld world;
+  for (const mode_t mode : {0600u, 0640u, 02640u, 01644u, 03750u}) {
+    world.Write(u"out.txt", "old");
+    const std::string path = ToUtf8(world.path(u"out.txt"));
+    ASSERT_EQ(0, chmod(path.c_str(), mode));
+    struct stat before;
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    std::unique_ptr<StagedFile> staged;
+    ASSERT_TRUE(
+        StageFile(world.platform(), world.path(u"out.txt"), "new", &staged)
+            .ok());
+    ASSERT_TRUE(staged->Commit().ok());
+    staged.reset();
+    struct stat after;
+    ASSERT_EQ(0, stat(path.c_str(), &after));
+    EXPECT_EQ("new", world.Read(u"out.txt"));
+    // What chmod kept (a set-group-ID bit stays only for one of the user's
+    // groups) is what the new file has.
+    EXPECT_EQ(before.st_mode & 07777, after.st_mode & 07777)
+        << std::oct << mode;
+  }
+}
+
 // A current folder that was removed cannot be named: the full path of a
 // relative name says so, rather than naming a file elsewhere.
 TEST(PosixPlatform, FullPathWithoutACurrentFolderSaysSo) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/aligned_block.h"
 #include "common/error.h"
 #include "fake_platform.h"
 #include "line_list_items.h"
@@ -219,6 +223,99 @@ TEST(ReportFile, SameLinesPastTheFirstPartOfALargeFile) {
     EXPECT_TRUE(whole == loaded)
         << bytes.size() << " bytes: " << whole.size() << " lines expected, "
         << loaded.size() << " read";
+  }
+}
+
+// The file as bytes in memory, the destination and offset of each read
+// that copies bytes noted.
+class NotedReads : public FileOpener {
+ public:
+  struct NotedRead {
+    uintptr_t address;
+    uint64_t offset;
+    bool forward;
+  };
+
+  explicit NotedReads(std::string bytes) : bytes_(std::move(bytes)) {}
+  OsError Open(std::unique_ptr<ReadableFile>* file) override {
+    *file = std::make_unique<File>(bytes_, &reads);
+    return {};
+  }
+  OsError VersionOfName(FileVersion*) override { return {EIO}; }
+  Utf8Validator utf8_validator() override { return &IsWellFormedUtf8; }
+  std::u16string OpenErrorMessage(OsError) override { return u"error"; }
+
+  std::vector<NotedRead> reads;
+
+ private:
+  class File : public ReadableFile {
+   public:
+    File(std::string bytes, std::vector<NotedRead>* reads)
+        : bytes_(std::move(bytes)), reads_(reads) {}
+    OsError Read(char* buffer, size_t size, size_t* got) override {
+      const OsError error = bytes_.Read(buffer, size, got);
+      // The read that finds the end copies nothing.
+      if (*got > 0) {
+        reads_->push_back(
+            {reinterpret_cast<uintptr_t>(buffer), position_, true});
+      }
+      position_ += *got;
+      return error;
+    }
+    OsError ReadAt(uint64_t offset, char* buffer, size_t size) override {
+      reads_->push_back({reinterpret_cast<uintptr_t>(buffer), offset, false});
+      return bytes_.ReadAt(offset, buffer, size);
+    }
+
+   private:
+    ReadableBytes bytes_;
+    std::vector<NotedRead>* reads_;
+    uint64_t position_ = 0;
+  };
+  std::string bytes_;
+};
+
+// Every read, forward and back, goes to memory that starts a page, and
+// every read forward starts a page of the file too, where the kernel
+// copies fastest: also after a sequence cut off by the end of a block has
+// been kept for the next.
+TEST(ReportFile, ReadsGoToMemoryThatStartsAPage) {
+  std::string ascii;
+  while (ascii.size() <= ReportFile::kSmallBlocksUpTo + 300 * 1024) {
+    ascii += "RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\r\n";
+  }
+  std::string straddling = ascii;
+  for (size_t end = ReportFile::kSmallBlockSize; end < straddling.size();
+       end += end < ReportFile::kSmallBlocksUpTo ? ReportFile::kSmallBlockSize
+                                                 : ReportFile::kBlockSize) {
+    straddling.replace(end - 1, 4, "\xF0\x9F\x8C\xA1");
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"small", "RKSI 250000Z 03007KT CAVOK M15/M25 Q1034 NOSIG\n"},
+      {"large ASCII", ascii},
+      {"sequences across the ends of blocks", straddling},
+  };
+  for (const auto& c : kCases) {
+    NotedReads opener(c.bytes);
+    ReportFile file(opener);
+    ReportFile::Line line;
+    size_t lines = 0;
+    while (file.Previous(&line)) ++lines;
+    EXPECT_GT(lines, 0u) << c.name;
+    bool forward = false;
+    bool back = false;
+    for (const NotedReads::NotedRead& read : opener.reads) {
+      EXPECT_EQ(0u, read.address % kPageAlignment)
+          << c.name << ", read at offset " << read.offset;
+      if (read.forward) {
+        EXPECT_EQ(0u, read.offset % kPageAlignment) << c.name;
+      }
+      (read.forward ? forward : back) = true;
+    }
+    EXPECT_TRUE(forward && back) << c.name;
   }
 }
 
