@@ -39,9 +39,11 @@ stations="LEBL RKSI"
 for name in $stations; do
   STATION=$scratch/srv/metar/$name
   OUTPUT=$scratch/var/lib/metar/$name.csv
+  HISTORY=$scratch/var/lib/metar/$name.history.csv
   # As typed into a shell: a command that fails does not end the steps (the
   # runs end with 2 by design); what they leave is checked below.
-  out=$(PREFIX=$PREFIX STATION=$STATION OUTPUT=$OUTPUT sh -u "$scratch/steps.sh" 2>&1)
+  out=$(PREFIX=$PREFIX STATION=$STATION OUTPUT=$OUTPUT HISTORY=$HISTORY \
+    sh -u "$scratch/steps.sh" 2>&1)
   case $out in
   *"Nothing needs attention."*"check: exit code 0"*"exit code 0"*"exit code 2"*) ;;
   *) fail "$name: the check did not end with 0, or the two runs with 0, then 2: $out" ;;
@@ -56,6 +58,8 @@ for name in $stations; do
   fi
   lines=$(wc -l <"$OUTPUT")
   [ "$lines" -eq 13 ] || fail "$name: $lines measurements in $OUTPUT, not 13"
+  lines=$(wc -l <"$HISTORY")
+  [ "$lines" -eq 13 ] || fail "$name: $lines measurements in $HISTORY, not 13"
 done
 # The installation got nothing of the stations'.
 [ "$(ls "$PREFIX/bin")" = tevo ] || fail "$PREFIX/bin holds $(ls "$PREFIX/bin")"
@@ -73,6 +77,12 @@ run_stations() {
       [ "$status" -eq 0 ] || fail "$name: the run after the feed ended with $status"
       [ "$(cat "$scratch/var/lib/metar/$name.csv")" = "$bom$1 $cr" ] ||
         fail "$name: the output file holds $(cat "$scratch/var/lib/metar/$name.csv")"
+      # The history grows by that line, once.
+      history=$scratch/var/lib/metar/$name.history.csv
+      [ "$(tail -n 1 "$history")" = "$1 $cr" ] ||
+        fail "$name: the history ends in $(tail -n 1 "$history")"
+      [ "$(grep -c -F "$1" "$history")" -eq 1 ] ||
+        fail "$name: the history holds $1 other than once"
     )
   done
 }

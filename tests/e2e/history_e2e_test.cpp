@@ -154,9 +154,10 @@ TEST(HistoryE2E, TheExampleLogrotateStanzaLosesNoLine) {
   const std::string history = box.in_bin("history.csv");
   std::string stanza = *TevoSandbox::ReadFile(std::string(TEVO_SOURCE_DIR) +
                                               "/examples/logrotate/tevo");
-  const size_t path = stanza.find("/srv/metar/history.csv");
+  const size_t path = stanza.find("/var/lib/metar/*.history.csv");
   ASSERT_NE(std::string::npos, path);
-  stanza.replace(path, std::string("/srv/metar/history.csv").size(), history);
+  stanza.replace(path, std::string("/var/lib/metar/*.history.csv").size(),
+                 history);
   const std::string config = box.root() + "/logrotate.conf";
   TevoSandbox::WriteFile(config, stanza);
   fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);

@@ -967,6 +967,13 @@ TEST_F(RecipesE2E, LinesThatTevoCannotReadAreDroppedAndSaid) {
            "\n" + first + "\n",
        2,
        {first, second}},
+      // Its last line stays, as the feed may still be writing it.
+      {"copy-keeping-time.sh",
+       {"station=RKSI.metar", "data.metar"},
+       first + "\n" + bad[0] + "\n" + bad[1] + "\n" + bad[2] + "\n" + bad[3] +
+           "\n" + second + "\n" + bad[2] + "\n",
+       2,
+       {first, second, bad[2]}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.script);
