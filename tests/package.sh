@@ -36,7 +36,7 @@ expected=$(
       /usr/share/doc/tevo/examples/tevo.ini \
       /usr/share/doc/tevo/examples/data.metar
     cd "$source_dir"
-    for example in examples/feeds/*.sh examples/systemd/*; do
+    for example in examples/feeds/*.sh examples/systemd/* examples/logrotate/*; do
       echo "/usr/share/doc/tevo/$example"
     done
   } | sort
