@@ -43,7 +43,6 @@ endif()
 
 set(copies
     share/doc/tevo/README.md=README.md
-    share/doc/tevo/docs/robustness.md=docs/robustness.md
     share/doc/tevo/examples/tevo.ini=examples/tevo.ini
     share/doc/tevo/examples/data.metar=examples/data.metar
     share/bash-completion/completions/tevo=completion/tevo.bash)
@@ -52,6 +51,10 @@ file(GLOB examples RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/feeds/*.sh
 foreach(example IN LISTS examples)
   string(REPLACE "examples/" "" name ${example})
   list(APPEND copies share/doc/tevo/examples/${name}=${example})
+endforeach()
+file(GLOB docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
+foreach(doc IN LISTS docs)
+  list(APPEND copies share/doc/tevo/${doc}=${doc})
 endforeach()
 set(expected bin/${EXECUTABLE} share/man/man1/tevo.1)
 foreach(copy IN LISTS copies)

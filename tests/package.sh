@@ -31,12 +31,13 @@ expected=$(
     printf '%s\n' /usr/bin/tevo /usr/share/man/man1/tevo.1.gz \
       /usr/share/bash-completion/completions/tevo \
       /lib/systemd/system/tevo@.service /lib/systemd/system/tevo@.timer \
-      /usr/share/doc/tevo/README.md /usr/share/doc/tevo/docs/robustness.md \
+      /usr/share/doc/tevo/README.md \
       /usr/share/doc/tevo/copyright /usr/share/doc/tevo/changelog.gz \
       /usr/share/doc/tevo/examples/tevo.ini \
       /usr/share/doc/tevo/examples/data.metar
     cd "$source_dir"
-    for example in examples/feeds/*.sh examples/systemd/* examples/logrotate/*; do
+    for example in examples/feeds/*.sh examples/systemd/* examples/logrotate/* \
+      docs/*.md; do
       echo "/usr/share/doc/tevo/$example"
     done
   } | sort
