@@ -9,9 +9,12 @@
 #include "common/error.h"
 #include "fake_platform.h"
 #include "platform/text_encoding.h"
+#include "swapped_case_encoding.h"
 
 namespace tevo {
 namespace {
+
+using testing::SwappedCase;
 
 // A terminal shows each line as soon as it is complete, so that a person
 // watching a long run sees it go; a file or a pipe gets the lines in
@@ -33,24 +36,6 @@ TEST(Console, ATerminalGetsEachLineAtOnceAFileInBlocks) {
               platform.stdout_bytes);
   }
 }
-
-// An encoding that writes ASCII letters with their case swapped, so that
-// ASCII given as bytes must go through it too.
-class SwappedCase : public TextEncoding {
- public:
-  bool NarrowIsUtf8() override { return false; }
-  std::string EncodeNarrow(std::u16string_view text) override {
-    std::string bytes;
-    for (const char16_t c : text) {
-      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-      bytes.push_back(c >= 0x80 ? '?'
-                      : letter  ? static_cast<char>(c ^ 0x20)
-                                : static_cast<char>(c));
-    }
-    return bytes;
-  }
-  std::u16string DecodeNarrow(std::string_view) override { return {}; }
-};
 
 TEST(Console, EncodingThatChangesAsciiEncodesAsciiLinesToo) {
   testing::FakePlatform platform;

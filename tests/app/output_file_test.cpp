@@ -17,9 +17,12 @@
 #include "common/error.h"
 #include "fake_platform.h"
 #include "output/render_line.h"
+#include "swapped_case_encoding.h"
 
 namespace tevo {
 namespace {
+
+using testing::SwappedCase;
 
 using testing::FakePlatform;
 
@@ -140,25 +143,6 @@ TEST(OutputFile, BlocksStayBoundedWhateverTheOutput) {
   EXPECT_GT(platform.largest, 0u);
   EXPECT_LE(platform.largest, 64u * 1024);
 }
-
-// An encoding that writes ASCII letters with their case swapped: one in
-// which ASCII is not its own bytes, so that every text of a line, the
-// measurement's as well as the template's, goes through the encoding.
-class SwappedCase : public TextEncoding {
- public:
-  bool NarrowIsUtf8() override { return false; }
-  std::string EncodeNarrow(std::u16string_view text) override {
-    std::string bytes;
-    for (const char16_t c : text) {
-      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-      bytes.push_back(c >= 0x80 ? '?'
-                      : letter  ? static_cast<char>(c ^ 0x20)
-                                : static_cast<char>(c));
-    }
-    return bytes;
-  }
-  std::u16string DecodeNarrow(std::string_view) override { return {}; }
-};
 
 class SwappedCasePlatform : public FakePlatform {
  public:
