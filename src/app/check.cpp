@@ -156,7 +156,8 @@ class Check {
     if (survey.off_grid * 2 > survey.readable) {
       attention->push_back(u"most reports lie at minutes off the " + slots +
                            u"-minute slots, and a run passes them over; set "
-                           u"SlotMinutes=1 in tevo.ini");
+                           u"SlotMinutes=1 in " +
+                           std::u16string(SettingsFileName(state)));
     }
     if (survey.going_back > survey.going_forward) {
       attention->push_back(

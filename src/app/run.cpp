@@ -130,8 +130,9 @@ void SayWhyPassedOver(RunContext& context, const RunState& state) {
   const std::u16string slots = DecimalText(state.SlotMinutes);
   if (findings.passed_over_off_grid * 2 > findings.passed_over) {
     text += u"most lie at minutes off the " + slots +
-            u"-minute slots; set SlotMinutes=1 in tevo.ini to place each at "
-            u"its own minute";
+            u"-minute slots; set SlotMinutes=1 in " +
+            std::u16string(SettingsFileName(state)) +
+            u" to place each at its own minute";
   } else {
     // The order of the lines is seen only in all of them.
     PlatformFileOpener opener(context.platform,
@@ -153,8 +154,10 @@ void SayWhyPassedOver(RunContext& context, const RunState& state) {
   context.warnings.Say(text);
 }
 
-void WarnWrittenUnderLocale(RunContext& context, std::u16string_view locale) {
-  context.warnings.Say(u"tevo.ini was written under the locale " +
+void WarnWrittenUnderLocale(RunContext& context, const RunState& state,
+                            std::u16string_view locale) {
+  context.warnings.Say(std::u16string(SettingsFileName(state)) +
+                       u" was written under the locale " +
                        std::u16string(locale) +
                        u"; its LastMeasureTime is read as tevo wrote it");
 }
@@ -178,7 +181,7 @@ void ReadLastMeasureTime(RunContext& context, RunState& state) {
   state.LastMeasureTime = state.Record->LastMeasureTime;
   if (!state.Record->Locale.empty() &&
       state.Record->Locale != context.platform.LocaleName()) {
-    WarnWrittenUnderLocale(context, state.Record->Locale);
+    WarnWrittenUnderLocale(context, state, state.Record->Locale);
   }
 }
 

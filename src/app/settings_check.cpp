@@ -43,13 +43,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
-// The settings file's own name, as a user who named it with --config knows
-// it.
-std::u16string_view FileNameOf(std::u16string_view path) {
-  const size_t separator = path.find_last_of(u"\\/");
-  return separator == path.npos ? path : path.substr(separator + 1);
-}
-
 std::u16string LineOf(std::u16string_view file_name, int number) {
   return std::u16string(file_name) + u" line " + DecimalText(number) + u": ";
 }
@@ -159,6 +152,12 @@ void WarnAboutValues(RunContext& context, const RunState& state) {
 
 }  // namespace
 
+std::u16string_view SettingsFileName(const RunState& state) {
+  const std::u16string_view path = state.Settings.path();
+  const size_t separator = path.find_last_of(u"\\/");
+  return separator == path.npos ? path : path.substr(separator + 1);
+}
+
 std::optional<std::u16string_view> LikelyMeant(
     std::u16string_view written,
     const std::vector<std::u16string_view>& known) {
@@ -203,7 +202,7 @@ SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
     WarnAboutValues(context, state);
     return SettingsRead::kUnreadable;
   }
-  WarnAboutNames(content, FileNameOf(path), context);
+  WarnAboutNames(content, SettingsFileName(state), context);
   WarnAboutValues(context, state);
   return SettingsRead::kRead;
 }

@@ -27,6 +27,10 @@ struct MeasurementTarget {
 std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
                                                   const RunState& state);
 
+// The settings file's own name ("tevo.ini", or the one --config names), as
+// the lines that send a user to it name it.
+std::u16string_view SettingsFileName(const RunState& state);
+
 // How the settings file could be read.
 enum class SettingsRead { kRead, kMissing, kUnreadable };
 

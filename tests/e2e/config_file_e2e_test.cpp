@@ -247,6 +247,26 @@ TEST(ConfigFileE2E, PathBeyondAscii) {
 
 // The help names the settings file that a run would use, named or not,
 // whether it is there or not, and touches no file.
+// What sends a user to the settings file names the one the run used.
+TEST(ConfigFileE2E, WarningsNameTheSettingsFile) {
+  ConfigSandbox box;
+  box.WriteReports(
+      "ZZZZ 050923Z 11/M01\nZZZZ 050953Z 12/M02\nZZZZ 051023Z 13/M02\n"
+      "last\n",
+      2024, 3, 5, 10, 45);
+  TevoSandbox::WriteFile(box.in_etc("st.ini"),
+                         "[main]\nTemplte=%dt%\nOutFileName=out.csv\n");
+  const RunResult result = RunWith(box, {"-c", box.in_etc("st.ini")});
+  EXPECT_EQ(2, result.exit_code) << result.out;
+  EXPECT_EQ(
+      "tevo: st.ini line 2: Templte is not a setting tevo reads; did you "
+      "mean Template?\n"
+      "tevo: 3 of the 3 reports visited were passed over: most lie at "
+      "minutes off the 30-minute slots; set SlotMinutes=1 in st.ini to place "
+      "each at its own minute\n",
+      result.err);
+}
+
 TEST(ConfigFileE2E, HelpNamesTheSettingsFileARunWouldUse) {
   ConfigSandbox box;
   const std::string rel = std::string("..") + kSep + "etc" + kSep + "st.ini";
