@@ -330,10 +330,10 @@ class FakePlatform : public Platform {
     std::map<std::u16string, std::vector<NameChange>> unsynced;
 
     // Everything there now is on the disk.
-    void Start(const std::map<std::u16string, std::string>& files) {
+    void Start(const std::map<std::u16string, std::string>& now) {
       *this = Disk();
       on = true;
-      for (const auto& [name, content] : files) {
+      for (const auto& [name, content] : now) {
         names[name] = next_node;
         durable_names[name] = next_node;
         durable_content[next_node++] = content;
@@ -394,14 +394,14 @@ class FakePlatform : public Platform {
     // Files that the disk does not know of (written by the test) stay as
     // they are.
     std::vector<std::map<std::u16string, std::string>> CrashStates(
-        const std::map<std::u16string, std::string>& files) const {
+        const std::map<std::u16string, std::string>& present) const {
       std::map<uint64_t, std::string> content_now;
       for (const auto& [name, node] : names) {
-        const auto it = files.find(name);
-        if (it != files.end()) content_now[node] = it->second;
+        const auto it = present.find(name);
+        if (it != present.end()) content_now[node] = it->second;
       }
       std::map<std::u16string, std::string> untracked;
-      for (const auto& [name, content] : files) {
+      for (const auto& [name, content] : present) {
         if (!names.contains(name)) untracked[name] = content;
       }
       std::vector<std::map<std::u16string, uint64_t>> name_sets = {
