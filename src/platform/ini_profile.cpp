@@ -7,6 +7,39 @@
 #include "platform/replace_file.h"
 
 namespace tevo {
+namespace {
+
+// The values of a file read once.
+class IniContent : public ProfileSnapshot {
+ public:
+  IniContent(IniFileProfile& profile, std::optional<std::string> content)
+      : profile_(profile), content_(std::move(content)) {}
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view default_value) override {
+    return profile_.ValueIn(content_ ? &*content_ : nullptr, section, key,
+                            default_value);
+  }
+
+ private:
+  IniFileProfile& profile_;
+  const std::optional<std::string> content_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProfileSnapshot> IniFileProfile::Snapshot(
+    std::u16string_view path) {
+  std::string content;
+  if (!platform_->ReadWholeFile(path, &content).ok()) {
+    return SnapshotOf(std::nullopt);
+  }
+  return SnapshotOf(std::move(content));
+}
+
+std::unique_ptr<ProfileSnapshot> IniFileProfile::SnapshotOf(
+    std::optional<std::string> content) {
+  return std::make_unique<IniContent>(*this, std::move(content));
+}
 
 std::u16string IniFileProfile::ReadText(std::u16string_view path,
                                         std::u16string_view section,
@@ -63,6 +96,13 @@ std::u16string ProfileByMark::ReadText(std::u16string_view path,
     return own_.ValueIn(&content, section, key, default_value);
   }
   return system_.ReadText(path, section, key, default_value);
+}
+
+std::unique_ptr<ProfileSnapshot> ProfileByMark::Snapshot(
+    std::u16string_view path) {
+  std::string content;
+  if (Marked(path, &content)) return own_.SnapshotOf(std::move(content));
+  return system_.Snapshot(path);
 }
 
 OsError ProfileByMark::WriteText(std::u16string_view path,

@@ -120,11 +120,27 @@ class ReadableBytes : public ReadableFile {
 // blocks before lead bytes, so that no sequence is split between two.
 using Utf8Validator = bool (*)(std::string_view bytes);
 
+// The values of one settings file for a run that reads many of its keys:
+// each read of the same key gives the same value, however the file changes
+// meanwhile.
+class ProfileSnapshot {
+ public:
+  virtual ~ProfileSnapshot() = default;
+  // As ProfileFunctions::ReadText.
+  virtual std::u16string ReadText(std::u16string_view section,
+                                  std::u16string_view key,
+                                  std::u16string_view default_value) = 0;
+};
+
 // A system's functions for initialization files: Windows' private-profile
 // functions.
 class ProfileFunctions {
  public:
   virtual ~ProfileFunctions() = default;
+  // The file at `path` for many reads. tevo's own reader reads it once;
+  // by default each key is read by ReadText when first asked for and kept,
+  // since a system that reads the file itself reads one key a call.
+  virtual std::unique_ptr<ProfileSnapshot> Snapshot(std::u16string_view path);
   // The value of `key` in `section` of the file at `path`, or
   // `default_value` when the file, the section or the key is missing; at
   // most 2,047 code units.
