@@ -60,6 +60,7 @@ class FakePlatform : public Platform {
   int fail_commit = 0;        // renaming
   int fail_stdout = 0;
   int fail_read_at = 0;  // reading a file back from its end
+  int fail_list = 0;     // listing a folder
   // And the one call named `call` (as recorded) whose recorded text
   // contains `path`.
   struct FailAt {
@@ -464,6 +465,7 @@ class FakePlatform : public Platform {
 
   OsError ListFolder(std::u16string_view folder,
                      std::vector<std::u16string>* names) override {
+    if (fail_list) return Failure(fail_list);
     const std::u16string prefix = FullPath(folder);
     names->clear();
     for (const auto& [path, content] : files) {

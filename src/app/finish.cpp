@@ -222,28 +222,22 @@ bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   const std::u16string record_path =
       RedoRecordPath(platform, state.Settings.path());
   bool delivered = RedoInterruptedDelivery(context, state);
-  if (!output_path.empty()) {
-    // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
-    bool parked = false;
-    const OsError error = DeliverParked(
-        platform, output_path, DeliveryTag(state.LastMeasureTime), &parked);
-    if (!error.ok()) {
-      throw Error(ErrorClass::kEFCreateError,
-                  FileErrorMessage(platform, u"Cannot create file", output_path,
-                                   error));
-    }
-    if (parked && state.ShowInfo) {
-      context.console.PrintLine(
-          u"Output file of an interrupted run put in place: " +
-          platform.FullPath(output_path));
-    }
-    delivered = delivered || parked;
-    RemoveLeftovers(platform, {output_path, state.Settings.path(),
-                               StatePath(context, state), record_path});
-  } else {
-    RemoveLeftovers(platform, {state.Settings.path(), StatePath(context, state),
-                               record_path});
+  // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
+  bool parked = false;
+  const OsError error = DeliverParkedAndRemoveLeftovers(
+      platform, output_path, DeliveryTag(state.LastMeasureTime),
+      {state.Settings.path(), StatePath(context, state), record_path}, &parked);
+  if (!error.ok()) {
+    throw Error(
+        ErrorClass::kEFCreateError,
+        FileErrorMessage(platform, u"Cannot create file", output_path, error));
   }
+  if (parked && state.ShowInfo) {
+    context.console.PrintLine(
+        u"Output file of an interrupted run put in place: " +
+        platform.FullPath(output_path));
+  }
+  delivered = delivered || parked;
   return delivered;
 }
 

@@ -339,6 +339,74 @@ OsError DeliverParked(Platform& platform, std::u16string_view path,
   return {};
 }
 
+OsError DeliverParkedAndRemoveLeftovers(
+    Platform& platform, std::u16string_view path, std::u16string_view tag,
+    std::initializer_list<std::u16string_view> others, bool* delivered) {
+  *delivered = false;
+  // Each file resolved once, each folder listed once.
+  struct Folder {
+    std::u16string path;
+    std::vector<std::u16string> prefixes;
+    std::vector<std::u16string> names;
+    bool listed = false;
+  };
+  std::vector<Folder> folders;
+  auto folder_of = [&](const std::u16string& target_path) -> Folder& {
+    std::u16string folder = FolderOf(platform, target_path);
+    auto it = std::find_if(folders.begin(), folders.end(),
+                           [&](const Folder& f) { return f.path == folder; });
+    if (it != folders.end()) return *it;
+    folders.push_back({std::move(folder), {}, {}, false});
+    Folder& added = folders.back();
+    added.listed = platform.ListFolder(added.path, &added.names).ok();
+    return added;
+  };
+  auto add = [&](std::u16string_view file, std::u16string* target_path) {
+    FileTarget target;
+    // A file that cannot be reached has nothing beside it: no run could
+    // have put it there. Replacing it fails in its own time.
+    if (!platform.FindTarget(file, &target).ok()) return false;
+    Folder& folder = folder_of(target.path);
+    folder.prefixes.push_back(
+        Beside(platform, target.path, u"").substr(folder.path.size()));
+    if (target_path) *target_path = std::move(target.path);
+    return true;
+  };
+
+  std::u16string parked_name;  // within its folder, once delivered
+  std::u16string target_path;
+  if (!path.empty() && add(path, &target_path)) {
+    const std::u16string parked = ParkedName(platform, target_path, tag);
+    const Folder& folder = folder_of(target_path);
+    const std::u16string name = parked.substr(folder.path.size());
+    // Only where the listing shows it, or cannot tell.
+    if (!folder.listed || std::find(folder.names.begin(), folder.names.end(),
+                                    name) != folder.names.end()) {
+      const OsError error = platform.RenameFile(parked, target_path);
+      if (!error.ok() && !error.not_found()) return error;
+      if (error.ok()) {
+        *delivered = true;
+        parked_name = name;
+        platform.SyncFolder(folder.path);
+      }
+    }
+  }
+  for (const std::u16string_view other : others) add(other, nullptr);
+  for (const Folder& folder : folders) {
+    if (!folder.listed) continue;
+    for (const std::u16string& name : folder.names) {
+      if (name == parked_name) continue;
+      for (const std::u16string& prefix : folder.prefixes) {
+        if (IsLeftover(name, prefix)) {
+          platform.RemoveFile(folder.path + name);
+          break;
+        }
+      }
+    }
+  }
+  return {};
+}
+
 void RemoveLeftovers(Platform& platform,
                      std::initializer_list<std::u16string_view> paths) {
   // Each folder is listed once, however many of the files it holds.

@@ -132,6 +132,15 @@ std::u16string ParkedName(Platform& platform, std::u16string_view target,
 OsError DeliverParked(Platform& platform, std::u16string_view path,
                       std::u16string_view tag, bool* delivered);
 
+// What a run that holds the lock of its setup does first, in one look at
+// each file and one listing of each folder: DeliverParked for `path` and
+// `tag` (nothing where `path` is empty, and no rename tried where the
+// listing shows nothing parked), then RemoveLeftovers for `path` and
+// `others`. A failed delivery is the error, and nothing is removed.
+OsError DeliverParkedAndRemoveLeftovers(
+    Platform& platform, std::u16string_view path, std::u16string_view tag,
+    std::initializer_list<std::u16string_view> others, bool* delivered);
+
 // Removes what an ended run can have left beside each of `paths`: new
 // files not yet in place and content parked for any tag. Only for a run
 // that holds the lock of its setup, so that no other run is writing them;
