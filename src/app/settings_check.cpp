@@ -186,9 +186,9 @@ std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
 }
 
 SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
-  std::string content;
+  const std::string* content = nullptr;
   const std::u16string& path = state.Settings.path();
-  const OsError error = context.platform.ReadWholeFile(path, &content);
+  const OsError error = state.Settings.Content(&content);
   if (error.not_found()) {
     context.warnings.Say(u"no settings file " +
                          context.platform.FullPath(path) +
@@ -203,7 +203,7 @@ SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
     WarnAboutValues(context, state);
     return SettingsRead::kUnreadable;
   }
-  WarnAboutNames(content, FileNameOf(path), context);
+  WarnAboutNames(*content, FileNameOf(path), context);
   WarnAboutValues(context, state);
   return SettingsRead::kRead;
 }

@@ -7,8 +7,19 @@
 namespace tevo {
 
 ProfileSnapshot& SettingsFile::Snapshot() const {
-  if (!snapshot_) snapshot_ = platform_->profile().Snapshot(path_);
+  if (!snapshot_) {
+    content_.clear();
+    read_error_ = platform_->ReadWholeFile(path_, &content_);
+    snapshot_ = platform_->profile().Snapshot(
+        path_, read_error_.ok() ? &content_ : nullptr);
+  }
   return *snapshot_;
+}
+
+OsError SettingsFile::Content(const std::string** content) const {
+  Snapshot();
+  *content = read_error_.ok() ? &content_ : nullptr;
+  return read_error_;
 }
 
 std::u16string SettingsFile::ReadText(std::u16string_view section,

@@ -27,6 +27,10 @@ class SettingsFile {
 
   const std::u16string& path() const { return path_; }
 
+  // The bytes of the file as the reads take them, and the error of reading
+  // it (not_found for a missing one): `*content` is null unless it was read.
+  OsError Content(const std::string** content) const;
+
   // The value of `key` in `section`, or `default_value` when the file, the
   // section or the key is missing. At most 2,047 code units.
   std::u16string ReadText(std::u16string_view section, std::u16string_view key,
@@ -56,7 +60,10 @@ class SettingsFile {
 
   Platform* platform_;
   std::u16string path_;
+  // Set together by the first read after a write.
   mutable std::unique_ptr<ProfileSnapshot> snapshot_;
+  mutable OsError read_error_;
+  mutable std::string content_;
 };
 
 }  // namespace tevo

@@ -28,17 +28,9 @@ class IniContent : public ProfileSnapshot {
 }  // namespace
 
 std::unique_ptr<ProfileSnapshot> IniFileProfile::Snapshot(
-    std::u16string_view path) {
-  std::string content;
-  if (!platform_->ReadWholeFile(path, &content).ok()) {
-    return SnapshotOf(std::nullopt);
-  }
-  return SnapshotOf(std::move(content));
-}
-
-std::unique_ptr<ProfileSnapshot> IniFileProfile::SnapshotOf(
-    std::optional<std::string> content) {
-  return std::make_unique<IniContent>(*this, std::move(content));
+    std::u16string_view, const std::string* content) {
+  return std::make_unique<IniContent>(
+      *this, content ? std::optional<std::string>(*content) : std::nullopt);
 }
 
 std::u16string IniFileProfile::ReadText(std::u16string_view path,
@@ -99,10 +91,11 @@ std::u16string ProfileByMark::ReadText(std::u16string_view path,
 }
 
 std::unique_ptr<ProfileSnapshot> ProfileByMark::Snapshot(
-    std::u16string_view path) {
-  std::string content;
-  if (Marked(path, &content)) return own_.SnapshotOf(std::move(content));
-  return system_.Snapshot(path);
+    std::u16string_view path, const std::string* content) {
+  if (content && StartsWithUtf8Mark(*content)) {
+    return own_.Snapshot(path, content);
+  }
+  return system_.Snapshot(path, content);
 }
 
 OsError ProfileByMark::WriteText(std::u16string_view path,

@@ -25,12 +25,8 @@ class IniFileProfile : public ProfileFunctions {
   OsError WriteText(std::u16string_view path, std::u16string_view section,
                     std::u16string_view key,
                     std::u16string_view value) override;
-  // The file read once, as it is now.
-  std::unique_ptr<ProfileSnapshot> Snapshot(std::u16string_view path) override;
-  // The same of a file already read as `content`, nullopt for one that
-  // could not be read.
-  std::unique_ptr<ProfileSnapshot> SnapshotOf(
-      std::optional<std::string> content);
+  std::unique_ptr<ProfileSnapshot> Snapshot(
+      std::u16string_view path, const std::string* content) override;
 
   // ReadText of a file already read as `content`, null for one that could
   // not be read.
@@ -56,8 +52,9 @@ class ProfileByMark : public ProfileFunctions {
   OsError WriteText(std::u16string_view path, std::u16string_view section,
                     std::u16string_view key,
                     std::u16string_view value) override;
-  // The file is read once to tell which functions it is for.
-  std::unique_ptr<ProfileSnapshot> Snapshot(std::u16string_view path) override;
+  // The content read tells which functions it is for.
+  std::unique_ptr<ProfileSnapshot> Snapshot(
+      std::u16string_view path, const std::string* content) override;
 
  private:
   // Whether the file at `path`, read into `*content`, starts with the mark.

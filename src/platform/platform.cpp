@@ -80,7 +80,7 @@ class KeptProfileValues : public ProfileSnapshot {
 }  // namespace
 
 std::unique_ptr<ProfileSnapshot> ProfileFunctions::Snapshot(
-    std::u16string_view path) {
+    std::u16string_view path, const std::string*) {
   return std::make_unique<KeptProfileValues>(*this, path);
 }
 

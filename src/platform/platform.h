@@ -137,10 +137,13 @@ class ProfileSnapshot {
 class ProfileFunctions {
  public:
   virtual ~ProfileFunctions() = default;
-  // The file at `path` for many reads. tevo's own reader reads it once;
-  // by default each key is read by ReadText when first asked for and kept,
-  // since a system that reads the file itself reads one key a call.
-  virtual std::unique_ptr<ProfileSnapshot> Snapshot(std::u16string_view path);
+  // The file at `path` for many reads, its bytes as the caller just read
+  // them in `content` (null where it could not be read). tevo's own reader
+  // takes the values from those bytes; by default each key is read by
+  // ReadText when first asked for and kept, since a system that reads the
+  // file itself reads one key a call.
+  virtual std::unique_ptr<ProfileSnapshot> Snapshot(std::u16string_view path,
+                                                    const std::string* content);
   // The value of `key` in `section` of the file at `path`, or
   // `default_value` when the file, the section or the key is missing; at
   // most 2,047 code units.
