@@ -41,6 +41,8 @@ class FakePlatform : public Platform {
   uint64_t bytes_read_at = 0;
   // Calls that look at a file or change one.
   int file_calls = 0;
+  // How often each file was read whole.
+  std::map<std::u16string, int> whole_reads;
 
   // Files that exist but must not be replaced.
   std::set<std::u16string> read_only;
@@ -113,6 +115,7 @@ class FakePlatform : public Platform {
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
     ++file_calls;
+    ++whole_reads[FullPath(path)];
     if (fail_read) return Failure(fail_read);
     auto it = files.find(FullPath(path));
     if (it == files.end()) return Failure(ENOENT);
