@@ -204,18 +204,6 @@ std::u16string StatePath(const RunContext& context, const RunState& state) {
   return StatePathOf(state.Settings.path(), context.platform.path_style());
 }
 
-std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
-  if (state.OutFileName.empty()) return std::u16string();
-  return OutputFilePath(context.settings_folder, state.OutFileName,
-                        context.platform.path_style());
-}
-
-std::u16string HistoryPathOf(const RunContext& context, const RunState& state) {
-  if (state.HistoryFileName.empty()) return std::u16string();
-  return OutputFilePath(context.settings_folder, state.HistoryFileName,
-                        context.platform.path_style());
-}
-
 bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string output_path = OutputPathOf(context, state);
@@ -242,10 +230,6 @@ bool CompleteInterruptedRun(RunContext& context, RunState& state) {
 }
 
 void Finish(RunContext& context, RunState& state) {
-  if (!state.FoundAny) {
-    state.ExitCode = kExitNothingNew;
-    return;
-  }
   // A console that cannot be written stops the run before either file
   // changes, so the next run takes these measurements again.
   context.console.Flush();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/finish.h"
+#include "app/output_path.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "output/regional_text.h"
