@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/finish.h"
 #include "app/output_path.h"
 #include "common/integer_text.h"
 #include "common/text.h"

@@ -15,19 +15,19 @@ constexpr std::u16string_view kParkedMark = u".tevo-pending-";
 
 // Where the folder part of `path` ends: after its last separator ("/", and
 // on Windows also "\" and the ":" of a drive); 0 for a bare name.
-size_t NameStart(Platform& platform, std::u16string_view path) {
+size_t NameStart(ReplaceSteps& platform, std::u16string_view path) {
   const std::u16string_view separators =
       platform.path_style() == PathStyle::kWindows ? u"\\/:" : u"/";
   const size_t cut = path.find_last_of(separators);
   return cut == path.npos ? 0 : cut + 1;
 }
 
-std::u16string FolderOf(Platform& platform, std::u16string_view path) {
+std::u16string FolderOf(ReplaceSteps& platform, std::u16string_view path) {
   return std::u16string(path.substr(0, NameStart(platform, path)));
 }
 
 // ".<name><suffix>" in the folder of `target`.
-std::u16string Beside(Platform& platform, std::u16string_view target,
+std::u16string Beside(ReplaceSteps& platform, std::u16string_view target,
                       std::u16string_view suffix) {
   const size_t start = NameStart(platform, target);
   return std::u16string(target.substr(0, start)) + u"." +
@@ -44,7 +44,7 @@ std::u16string HexDigits(uint64_t value, int count) {
 
 // Creates the new file beside `target` that the content goes into, under a
 // name that no other process picks at the same moment.
-OsError CreateBeside(Platform& platform, const FileTarget& target,
+OsError CreateBeside(ReplaceSteps& platform, const FileTarget& target,
                      std::u16string* name,
                      std::unique_ptr<WritableFile>* file) {
   static std::mt19937_64 engine{std::random_device{}()};
@@ -61,7 +61,7 @@ OsError CreateBeside(Platform& platform, const FileTarget& target,
 
 // Puts what was written into the file at `path` through another handle on
 // disk.
-OsError SyncFile(Platform& platform, std::u16string_view path) {
+OsError SyncFile(ReplaceSteps& platform, std::u16string_view path) {
   std::unique_ptr<WritableFile> file;
   OsError error = platform.OpenExistingFile(path, &file);
   if (error.ok()) error = file->Sync();
@@ -99,7 +99,7 @@ bool IsLeftover(std::u16string_view name, std::u16string_view prefix) {
 
 }  // namespace
 
-StagedFile::StagedFile(Platform& platform, FileTarget target,
+StagedFile::StagedFile(ReplaceSteps& platform, FileTarget target,
                        std::u16string name, std::unique_ptr<WritableFile> file)
     : platform_(platform),
       target_(std::move(target)),
@@ -107,7 +107,7 @@ StagedFile::StagedFile(Platform& platform, FileTarget target,
       name_(std::move(name)),
       file_(std::move(file)) {}
 
-StagedFile::StagedFile(Platform& platform, FileTarget target,
+StagedFile::StagedFile(ReplaceSteps& platform, FileTarget target,
                        std::unique_ptr<WritableFile> file)
     : platform_(platform),
       target_(std::move(target)),
@@ -217,7 +217,7 @@ OsError StagedFile::Commit() {
   return error.ok() ? closed : error;
 }
 
-OsError BeginReplacing(Platform& platform, std::u16string_view path,
+OsError BeginReplacing(ReplaceSteps& platform, std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged) {
   FileTarget target;
   if (const OsError error = platform.FindTarget(path, &target); !error.ok()) {
@@ -245,7 +245,7 @@ OsError BeginReplacing(Platform& platform, std::u16string_view path,
   return {};
 }
 
-StageError StageFile(Platform& platform, std::u16string_view path,
+StageError StageFile(ReplaceSteps& platform, std::u16string_view path,
                      std::string_view content,
                      std::unique_ptr<StagedFile>* staged) {
   std::unique_ptr<StagedFile> file;
@@ -308,22 +308,22 @@ OsError ReplaceByEditing(
   return error;
 }
 
-std::u16string FolderOfFile(Platform& platform, std::u16string_view path) {
+std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path) {
   return FolderOf(platform, path);
 }
 
-std::u16string NameBeside(Platform& platform, std::u16string_view path,
+std::u16string NameBeside(ReplaceSteps& platform, std::u16string_view path,
                           std::u16string_view suffix) {
   return Beside(platform, path, suffix);
 }
 
-std::u16string ParkedName(Platform& platform, std::u16string_view target,
+std::u16string ParkedName(ReplaceSteps& platform, std::u16string_view target,
                           std::u16string_view tag) {
   return Beside(platform, target,
                 std::u16string(kParkedMark) + std::u16string(tag));
 }
 
-OsError DeliverParked(Platform& platform, std::u16string_view path,
+OsError DeliverParked(ReplaceSteps& platform, std::u16string_view path,
                       std::u16string_view tag, bool* delivered) {
   *delivered = false;
   // A file that cannot be reached has nothing parked beside it: no run
@@ -340,7 +340,7 @@ OsError DeliverParked(Platform& platform, std::u16string_view path,
 }
 
 OsError DeliverParkedAndRemoveLeftovers(
-    Platform& platform, std::u16string_view path, std::u16string_view tag,
+    ReplaceSteps& platform, std::u16string_view path, std::u16string_view tag,
     std::initializer_list<std::u16string_view> others, bool* delivered) {
   *delivered = false;
   // Each file resolved once, each folder listed once.
@@ -407,7 +407,7 @@ OsError DeliverParkedAndRemoveLeftovers(
   return {};
 }
 
-void RemoveLeftovers(Platform& platform,
+void RemoveLeftovers(ReplaceSteps& platform,
                      std::initializer_list<std::u16string_view> paths) {
   // Each folder is listed once, however many of the files it holds.
   std::vector<std::pair<std::u16string, std::vector<std::u16string>>> folders;
