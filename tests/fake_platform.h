@@ -41,6 +41,8 @@ class FakePlatform : public Platform {
   uint64_t bytes_read_at = 0;
   // Calls that look at a file or change one.
   int file_calls = 0;
+  // How often each file was read whole.
+  std::map<std::u16string, int> whole_reads;
 
   // Files that exist but must not be replaced.
   std::set<std::u16string> read_only;
@@ -60,6 +62,7 @@ class FakePlatform : public Platform {
   int fail_commit = 0;        // renaming
   int fail_stdout = 0;
   int fail_read_at = 0;  // reading a file back from its end
+  int fail_list = 0;     // listing a folder
   // And the one call named `call` (as recorded) whose recorded text
   // contains `path`.
   struct FailAt {
@@ -112,6 +115,7 @@ class FakePlatform : public Platform {
 
   OsError ReadWholeFile(std::u16string_view path, std::string* bytes) override {
     ++file_calls;
+    ++whole_reads[FullPath(path)];
     if (fail_read) return Failure(fail_read);
     auto it = files.find(FullPath(path));
     if (it == files.end()) return Failure(ENOENT);
@@ -464,6 +468,7 @@ class FakePlatform : public Platform {
 
   OsError ListFolder(std::u16string_view folder,
                      std::vector<std::u16string>* names) override {
+    if (fail_list) return Failure(fail_list);
     const std::u16string prefix = FullPath(folder);
     names->clear();
     for (const auto& [path, content] : files) {

@@ -71,9 +71,8 @@ class Check {
   int Make() {
     RunState state(SettingsFile(context_.platform, settings_file_));
     Platform& platform = context_.platform;
-    std::string content;
-    const OsError error =
-        platform.ReadWholeFile(state.Settings.path(), &content);
+    const std::string* content = nullptr;
+    const OsError error = state.Settings.Content(&content);
     if (!error.ok() && !error.not_found()) {
       report_.PrintLine(u"tevo --check: " +
                         FileErrorMessage(platform, u"Cannot read file",

@@ -204,54 +204,32 @@ std::u16string StatePath(const RunContext& context, const RunState& state) {
   return StatePathOf(state.Settings.path(), context.platform.path_style());
 }
 
-std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
-  if (state.OutFileName.empty()) return std::u16string();
-  return OutputFilePath(context.settings_folder, state.OutFileName,
-                        context.platform.path_style());
-}
-
-std::u16string HistoryPathOf(const RunContext& context, const RunState& state) {
-  if (state.HistoryFileName.empty()) return std::u16string();
-  return OutputFilePath(context.settings_folder, state.HistoryFileName,
-                        context.platform.path_style());
-}
-
 bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string output_path = OutputPathOf(context, state);
   const std::u16string record_path =
       RedoRecordPath(platform, state.Settings.path());
   bool delivered = RedoInterruptedDelivery(context, state);
-  if (!output_path.empty()) {
-    // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
-    bool parked = false;
-    const OsError error = DeliverParked(
-        platform, output_path, DeliveryTag(state.LastMeasureTime), &parked);
-    if (!error.ok()) {
-      throw Error(ErrorClass::kEFCreateError,
-                  FileErrorMessage(platform, u"Cannot create file", output_path,
-                                   error));
-    }
-    if (parked && state.ShowInfo) {
-      context.console.PrintLine(
-          u"Output file of an interrupted run put in place: " +
-          platform.FullPath(output_path));
-    }
-    delivered = delivered || parked;
-    RemoveLeftovers(platform, {output_path, state.Settings.path(),
-                               StatePath(context, state), record_path});
-  } else {
-    RemoveLeftovers(platform, {state.Settings.path(), StatePath(context, state),
-                               record_path});
+  // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
+  bool parked = false;
+  const OsError error = DeliverParkedAndRemoveLeftovers(
+      platform, output_path, DeliveryTag(state.LastMeasureTime),
+      {state.Settings.path(), StatePath(context, state), record_path}, &parked);
+  if (!error.ok()) {
+    throw Error(
+        ErrorClass::kEFCreateError,
+        FileErrorMessage(platform, u"Cannot create file", output_path, error));
   }
+  if (parked && state.ShowInfo) {
+    context.console.PrintLine(
+        u"Output file of an interrupted run put in place: " +
+        platform.FullPath(output_path));
+  }
+  delivered = delivered || parked;
   return delivered;
 }
 
 void Finish(RunContext& context, RunState& state) {
-  if (!state.FoundAny) {
-    state.ExitCode = kExitNothingNew;
-    return;
-  }
   // A console that cannot be written stops the run before either file
   // changes, so the next run takes these measurements again.
   context.console.Flush();

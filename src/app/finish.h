@@ -10,13 +10,6 @@ namespace tevo {
 // The path of the record kept beside the settings file (state_file.h).
 std::u16string StatePath(const RunContext& context, const RunState& state);
 
-// The path of the output file that the settings name; empty for none.
-std::u16string OutputPathOf(const RunContext& context, const RunState& state);
-
-// The path of the history that the settings name ("HistoryFileName"), a
-// relative name taken from the settings file's folder; empty for none.
-std::u16string HistoryPathOf(const RunContext& context, const RunState& state);
-
 // What a run does first, once it holds the lock and has read the settings
 // (LastMeasureTime among them): the output file of a run that ended after
 // storing its "LastMeasureTime" is put in place, and whatever else ended
@@ -28,7 +21,7 @@ std::u16string HistoryPathOf(const RunContext& context, const RunState& state);
 bool CompleteInterruptedRun(RunContext& context, RunState& state);
 
 // Stores NewestMeasureTime as "LastMeasureTime" and puts the output file
-// in place, or sets exit code 2 when nothing was found. Neither file
+// in place, for a run that found new measurements (FoundAny). Neither file
 // changes unless both can be written: the output file is sealed first and
 // parked under a name tied to the new "LastMeasureTime", which is written
 // next, and the output file is put in place last. A run that ends between

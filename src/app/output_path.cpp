@@ -1,5 +1,7 @@
 #include "app/output_path.h"
 
+#include "app/run_state.h"
+
 namespace tevo {
 namespace {
 
@@ -24,6 +26,18 @@ std::u16string OutputFilePath(std::u16string_view folder,
                               std::u16string_view name, PathStyle style) {
   if (IsAbsolute(name, style)) return std::u16string(name);
   return std::u16string(folder) + std::u16string(name);
+}
+
+std::u16string OutputPathOf(const RunContext& context, const RunState& state) {
+  if (state.OutFileName.empty()) return std::u16string();
+  return OutputFilePath(context.settings_folder, state.OutFileName,
+                        context.platform.path_style());
+}
+
+std::u16string HistoryPathOf(const RunContext& context, const RunState& state) {
+  if (state.HistoryFileName.empty()) return std::u16string();
+  return OutputFilePath(context.settings_folder, state.HistoryFileName,
+                        context.platform.path_style());
 }
 
 }  // namespace tevo

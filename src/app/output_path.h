@@ -17,6 +17,18 @@ namespace tevo {
 std::u16string OutputFilePath(std::u16string_view folder,
                               std::u16string_view name, PathStyle style);
 
+struct RunContext;
+struct RunState;
+
+// The path of the output file that the run's settings name
+// ("OutFileName"), by OutputFilePath from the settings file's folder;
+// empty for none.
+std::u16string OutputPathOf(const RunContext& context, const RunState& state);
+
+// The path of the history that the settings name ("HistoryFileName"), by
+// the same rule; empty for none.
+std::u16string HistoryPathOf(const RunContext& context, const RunState& state);
+
 }  // namespace tevo
 
 #endif  // TEVO_APP_OUTPUT_PATH_H_

@@ -11,6 +11,7 @@
 #include "app/check.h"
 #include "app/console.h"
 #include "app/finish.h"
+#include "app/output_path.h"
 #include "app/redo_record.h"
 #include "app/run_state.h"
 #include "app/settings_check.h"
@@ -216,9 +217,9 @@ bool DoesNotContinue(RunContext& context, RunState& state,
   return true;
 }
 
-}  // namespace
-
-void RunSteps(RunContext& context, RunState& state) {
+// The settings the run goes by, read once, with what they deserve a word
+// about.
+void ReadSettings(RunContext& context, RunState& state) {
   SettingsFile& settings = state.Settings;
   state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
@@ -229,15 +230,18 @@ void RunSteps(RunContext& context, RunState& state) {
   state.SlotMinutes = SlotMinutesOrDefault(
       settings.ReadNumber(u"main", u"SlotMinutes", kDefaultSlotMinutes));
   WarnAboutSettings(context, state);
-  if (!context.dry_run && CompleteInterruptedRun(context, state)) return;
-  Console& console = context.console;
-  if (state.ShowInfo) console.PrintLine(u"Template: " + state.TemplateText);
+}
 
+// Whether the report file is there and newer than LastMeasureTime; sets the
+// exit code of a run that ends here. The lines it prints come before the
+// scan's.
+bool PassGate(RunContext& context, RunState& state) {
+  Console& console = context.console;
   if (state.ShowInfo) {
+    console.PrintLine(u"Template: " + state.TemplateText);
     console.PrintLine(u"Last measure time:   " +
                       TimestampText(state.LastMeasureTime));
   }
-
   state.FoundAny = false;
   const std::optional<int64_t> unix_ms =
       context.platform.FileWriteTimeUnixMs(kReportFileName);
@@ -254,9 +258,10 @@ void RunSteps(RunContext& context, RunState& state) {
                                    kReportFileName, error));
     }
     state.Findings.report_missing = true;
-    Finish(context, state);
-    return;
+    state.ExitCode = kExitNothingNew;
+    return false;
   }
+  state.FileWriteTimeUnixMs = *unix_ms;
   state.FileTime = FromMsCount(*unix_ms + kUnixEpochDay * kMsPerDay);
   if (state.ShowInfo) {
     console.PrintLine(u"File date and time:  " + TimestampText(state.FileTime));
@@ -272,9 +277,18 @@ void RunSteps(RunContext& context, RunState& state) {
     if (state.ShowInfo) console.PrintLine(u"No new data, exiting.");
     state.Findings.not_newer = true;
     state.ExitCode = kExitNotNewer;
-    return;
+    return false;
   }
+  return true;
+}
 
+// The new reports of the file, each measurement into the output file's
+// stand-in and the console. False where the run ends without storing
+// anything: the file changed while it was read, or does not continue the
+// reports taken before (exit code 1 then).
+bool ScanReportFile(RunContext& context, RunState& state) {
+  Console& console = context.console;
+  const int64_t unix_ms = state.FileWriteTimeUnixMs;
   bool changed = false;
   std::optional<FileVersion> version;
   ScanResult result;
@@ -302,13 +316,13 @@ void RunSteps(RunContext& context, RunState& state) {
       scan_settings.SlotCursor = state.SlotCursor;
       scan_settings.SlotMinutes = state.SlotMinutes;
       result = ScanReports(lines, scan_settings, sink);
-      changed = lines.Changed(*unix_ms);
+      changed = lines.Changed(unix_ms);
     } catch (const Error& error) {
       // A line that a writer cut or mixed while it was read is no fault of
       // the file's: the next run reads it whole. Any other failure, and
       // one of a file that stayed as it was, ends the run here.
       if (error.error_class() == ErrorClass::kEInOutError) throw;
-      if (!lines.Changed(*unix_ms)) {
+      if (!lines.Changed(unix_ms)) {
         if (error.error_class() != ErrorClass::kEConvertError &&
             error.error_class() != ErrorClass::kEStringListError) {
           throw;
@@ -339,10 +353,24 @@ void RunSteps(RunContext& context, RunState& state) {
           u"data.metar changed while it was read; nothing taken this time.");
     }
     state.ExitCode = kExitNotNewer;
+    return false;
+  }
+  if (DoesNotContinue(context, state, result, version)) return false;
+  SayWhyPassedOver(context, state);
+  return true;
+}
+
+}  // namespace
+
+void RunSteps(RunContext& context, RunState& state) {
+  ReadSettings(context, state);
+  if (!context.dry_run && CompleteInterruptedRun(context, state)) return;
+  if (!PassGate(context, state)) return;
+  if (!ScanReportFile(context, state)) return;
+  if (!state.FoundAny) {
+    state.ExitCode = kExitNothingNew;
     return;
   }
-  if (DoesNotContinue(context, state, result, version)) return;
-  SayWhyPassedOver(context, state);
   Finish(context, state);
 }
 

@@ -57,6 +57,7 @@ struct RunState {
   bool ShowInfo = true;
   bool ShowData = true;
   DateTime LastMeasureTime = 0;
+  int64_t FileWriteTimeUnixMs = 0;  // of data.metar, as the gate saw it
   DateTime FileTime = 0;
   int SlotMinutes = kDefaultSlotMinutes;  // see SlotMinutesOrDefault
   DateTime SlotCursor = 0;                // the file time truncated to its slot

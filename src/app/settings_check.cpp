@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/finish.h"
+#include "app/output_path.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "output/regional_text.h"
@@ -185,9 +185,9 @@ std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
 }
 
 SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
-  std::string content;
+  const std::string* content = nullptr;
   const std::u16string& path = state.Settings.path();
-  const OsError error = context.platform.ReadWholeFile(path, &content);
+  const OsError error = state.Settings.Content(&content);
   if (error.not_found()) {
     context.warnings.Say(u"no settings file " +
                          context.platform.FullPath(path) +
@@ -202,7 +202,7 @@ SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
     WarnAboutValues(context, state);
     return SettingsRead::kUnreadable;
   }
-  WarnAboutNames(content, SettingsFileName(state), context);
+  WarnAboutNames(*content, SettingsFileName(state), context);
   WarnAboutValues(context, state);
   return SettingsRead::kRead;
 }

@@ -6,10 +6,26 @@
 
 namespace tevo {
 
+ProfileSnapshot& SettingsFile::Snapshot() const {
+  if (!snapshot_) {
+    content_.clear();
+    read_error_ = platform_->ReadWholeFile(path_, &content_);
+    snapshot_ = platform_->profile().Snapshot(
+        path_, read_error_.ok() ? &content_ : nullptr);
+  }
+  return *snapshot_;
+}
+
+OsError SettingsFile::Content(const std::string** content) const {
+  Snapshot();
+  *content = read_error_.ok() ? &content_ : nullptr;
+  return read_error_;
+}
+
 std::u16string SettingsFile::ReadText(std::u16string_view section,
                                       std::u16string_view key,
                                       std::u16string_view default_value) const {
-  return platform_->profile().ReadText(path_, section, key, default_value);
+  return Snapshot().ReadText(section, key, default_value);
 }
 
 int32_t SettingsFile::ReadNumber(std::u16string_view section,
@@ -37,6 +53,8 @@ DateTime SettingsFile::ReadRegionalTime(std::u16string_view section,
 void SettingsFile::WriteText(std::u16string_view section,
                              std::u16string_view key,
                              std::u16string_view value) {
+  // Whether or not it succeeds, the file may have changed.
+  snapshot_.reset();
   const OsError error =
       platform_->profile().WriteText(path_, section, key, value);
   if (!error.ok()) {

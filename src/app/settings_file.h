@@ -2,6 +2,7 @@
 #define TEVO_APP_SETTINGS_FILE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,13 @@
 
 namespace tevo {
 
-// The settings file "tevo.ini". It holds nothing but its path: every read
-// and every write is one call of the platform's functions for such files
-// (Platform::profile), which look at the file afresh each time and replace
-// it whole, so that no run leaves it half-written.
+// The settings file "tevo.ini", through the platform's functions for such
+// files (Platform::profile). The first read takes the file as it is then
+// (ProfileSnapshot), and every read after it is served from that until a
+// write: a run reads its settings once, all of them from the same version
+// of the file. A write looks at the file afresh and replaces it whole, so
+// that a hand edit made meanwhile is kept and no run leaves it
+// half-written; the read after a write takes the file anew.
 class SettingsFile {
  public:
   // Touches no file.
@@ -22,6 +26,10 @@ class SettingsFile {
       : platform_(&platform), path_(std::move(path)) {}
 
   const std::u16string& path() const { return path_; }
+
+  // The bytes of the file as the reads take them, and the error of reading
+  // it (not_found for a missing one): `*content` is null unless it was read.
+  OsError Content(const std::string** content) const;
 
   // The value of `key` in `section`, or `default_value` when the file, the
   // section or the key is missing. At most 2,047 code units.
@@ -48,8 +56,14 @@ class SettingsFile {
                          DateTime value, const RegionalFormats& formats);
 
  private:
+  ProfileSnapshot& Snapshot() const;
+
   Platform* platform_;
   std::u16string path_;
+  // Set together by the first read after a write.
+  mutable std::unique_ptr<ProfileSnapshot> snapshot_;
+  mutable OsError read_error_;
+  mutable std::string content_;
 };
 
 }  // namespace tevo

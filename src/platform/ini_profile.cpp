@@ -7,6 +7,31 @@
 #include "platform/replace_file.h"
 
 namespace tevo {
+namespace {
+
+// The values of a file read once.
+class IniContent : public ProfileSnapshot {
+ public:
+  IniContent(IniFileProfile& profile, std::optional<std::string> content)
+      : profile_(profile), content_(std::move(content)) {}
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view default_value) override {
+    return profile_.ValueIn(content_ ? &*content_ : nullptr, section, key,
+                            default_value);
+  }
+
+ private:
+  IniFileProfile& profile_;
+  const std::optional<std::string> content_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProfileSnapshot> IniFileProfile::Snapshot(
+    std::u16string_view, const std::string* content) {
+  return std::make_unique<IniContent>(
+      *this, content ? std::optional<std::string>(*content) : std::nullopt);
+}
 
 std::u16string IniFileProfile::ReadText(std::u16string_view path,
                                         std::u16string_view section,
@@ -63,6 +88,14 @@ std::u16string ProfileByMark::ReadText(std::u16string_view path,
     return own_.ValueIn(&content, section, key, default_value);
   }
   return system_.ReadText(path, section, key, default_value);
+}
+
+std::unique_ptr<ProfileSnapshot> ProfileByMark::Snapshot(
+    std::u16string_view path, const std::string* content) {
+  if (content && StartsWithUtf8Mark(*content)) {
+    return own_.Snapshot(path, content);
+  }
+  return system_.Snapshot(path, content);
 }
 
 OsError ProfileByMark::WriteText(std::u16string_view path,

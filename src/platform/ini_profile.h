@@ -1,6 +1,8 @@
 #ifndef TEVO_PLATFORM_INI_PROFILE_H_
 #define TEVO_PLATFORM_INI_PROFILE_H_
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,8 @@ class IniFileProfile : public ProfileFunctions {
   OsError WriteText(std::u16string_view path, std::u16string_view section,
                     std::u16string_view key,
                     std::u16string_view value) override;
+  std::unique_ptr<ProfileSnapshot> Snapshot(
+      std::u16string_view path, const std::string* content) override;
 
   // ReadText of a file already read as `content`, null for one that could
   // not be read.
@@ -48,6 +52,9 @@ class ProfileByMark : public ProfileFunctions {
   OsError WriteText(std::u16string_view path, std::u16string_view section,
                     std::u16string_view key,
                     std::u16string_view value) override;
+  // The content read tells which functions it is for.
+  std::unique_ptr<ProfileSnapshot> Snapshot(
+      std::u16string_view path, const std::string* content) override;
 
  private:
   // Whether the file at `path`, read into `*content`, starts with the mark.

@@ -47,6 +47,43 @@ std::u16string StandardOutput::ErrorText(OsError error) {
   return ErrorTextInLine(platform_, error);
 }
 
+namespace {
+
+// Each key read through the profile's ReadText once, when first asked for.
+class KeptProfileValues : public ProfileSnapshot {
+ public:
+  KeptProfileValues(ProfileFunctions& profile, std::u16string_view path)
+      : profile_(profile), path_(path) {}
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view default_value) override {
+    for (const Kept& kept : kept_) {
+      if (kept.section == section && kept.key == key &&
+          kept.default_value == default_value) {
+        return kept.value;
+      }
+    }
+    kept_.push_back({std::u16string(section), std::u16string(key),
+                     std::u16string(default_value),
+                     profile_.ReadText(path_, section, key, default_value)});
+    return kept_.back().value;
+  }
+
+ private:
+  struct Kept {
+    std::u16string section, key, default_value, value;
+  };
+  ProfileFunctions& profile_;
+  const std::u16string path_;
+  std::vector<Kept> kept_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProfileSnapshot> ProfileFunctions::Snapshot(
+    std::u16string_view path, const std::string*) {
+  return std::make_unique<KeptProfileValues>(*this, path);
+}
+
 OsError Platform::CheckFolderWritable(std::u16string_view folder) {
   FileVersion version;
   return FileVersionOf(folder, &version);

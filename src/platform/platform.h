@@ -120,11 +120,30 @@ class ReadableBytes : public ReadableFile {
 // blocks before lead bytes, so that no sequence is split between two.
 using Utf8Validator = bool (*)(std::string_view bytes);
 
+// The values of one settings file for a run that reads many of its keys:
+// each read of the same key gives the same value, however the file changes
+// meanwhile.
+class ProfileSnapshot {
+ public:
+  virtual ~ProfileSnapshot() = default;
+  // As ProfileFunctions::ReadText.
+  virtual std::u16string ReadText(std::u16string_view section,
+                                  std::u16string_view key,
+                                  std::u16string_view default_value) = 0;
+};
+
 // A system's functions for initialization files: Windows' private-profile
 // functions.
 class ProfileFunctions {
  public:
   virtual ~ProfileFunctions() = default;
+  // The file at `path` for many reads, its bytes as the caller just read
+  // them in `content` (null where it could not be read). tevo's own reader
+  // takes the values from those bytes; by default each key is read by
+  // ReadText when first asked for and kept, since a system that reads the
+  // file itself reads one key a call.
+  virtual std::unique_ptr<ProfileSnapshot> Snapshot(std::u16string_view path,
+                                                    const std::string* content);
   // The value of `key` in `section` of the file at `path`, or
   // `default_value` when the file, the section or the key is missing; at
   // most 2,047 code units.
@@ -144,18 +163,55 @@ class ProfileFunctions {
 // How a system writes paths: which are absolute, which separators count.
 enum class PathStyle { kPosix, kWindows };
 
+// The small steps of replacing a file, on which replace_file.h builds the
+// procedure: all that it needs of the system, and no more, as ninja's
+// manifest parser sees a FileReader and not the whole DiskInterface. A new
+// step goes here only where replacing needs it, and then into both
+// platforms, the fake and the contract test.
+class ReplaceSteps {
+ public:
+  virtual ~ReplaceSteps() = default;
+
+  virtual PathStyle path_style() = 0;
+
+  // What `path` is. A symbolic link is followed, but in a world-writable
+  // folder with the sticky bit only one owned by the user running tevo or
+  // by the folder's owner, as the kernel follows them where
+  // fs.protected_symlinks is on; another one fails as creating the file
+  // there would.
+  virtual OsError FindTarget(std::u16string_view path, FileTarget* target) = 0;
+  // Creates a new file, failing when the name is taken (already_there).
+  // Where `like` names a file, the new one gets its permissions, so that
+  // it can take that file's place.
+  virtual OsError CreateNewFile(std::u16string_view path,
+                                std::u16string_view like,
+                                std::unique_ptr<WritableFile>* file) = 0;
+  // Opens a file that exists for writing, at its start, keeping its
+  // content.
+  virtual OsError OpenExistingFile(std::u16string_view path,
+                                   std::unique_ptr<WritableFile>* file) = 0;
+  // Renames `from` to `to`, replacing what is there, at once.
+  virtual OsError RenameFile(std::u16string_view from,
+                             std::u16string_view to) = 0;
+  // Makes the renames in `folder` survive a power failure. The folder the
+  // process holds the lock of (Platform::LockFolder), named as the lock
+  // named it, is synced through the lock's own handle.
+  virtual OsError SyncFolder(std::u16string_view folder) = 0;
+  virtual OsError RemoveFile(std::u16string_view path) = 0;
+  // The names in `folder`; the locked folder listed through the lock's
+  // handle as SyncFolder syncs it.
+  virtual OsError ListFolder(std::u16string_view folder,
+                             std::vector<std::u16string>* names) = 0;
+};
+
 // Everything tevo needs of the operating system. Paths and text are UTF-16;
 // the implementation converts them to what the system takes. Tests pass a
 // fake (or wrap the real one) to make single calls fail on purpose.
-class Platform {
+class Platform : public ReplaceSteps {
  public:
-  virtual ~Platform() = default;
-
   // Full path of the running executable's folder, ending in its separator;
   // fails where the system cannot say where the executable is.
   virtual OsError ExeFolder(std::u16string* folder) = 0;
-
-  virtual PathStyle path_style() = 0;
 
   // An argument of ProcessArguments as text: a path given on the command
   // line becomes the path that names the same file.
@@ -184,35 +240,6 @@ class Platform {
   // cannot be read at an offset (a pipe) is read whole at once.
   virtual OsError OpenForReading(std::u16string_view path,
                                  std::unique_ptr<ReadableFile>* file) = 0;
-
-  // The small steps of replacing a file, on which replace_file.h builds the
-  // procedure.
-  //
-  // What `path` is. A symbolic link is followed, but in a world-writable
-  // folder with the sticky bit only one owned by the user running tevo or
-  // by the folder's owner, as the kernel follows them where
-  // fs.protected_symlinks is on; another one fails as creating the file
-  // there would.
-  virtual OsError FindTarget(std::u16string_view path, FileTarget* target) = 0;
-  // Creates a new file, failing when the name is taken (already_there).
-  // Where `like` names a file, the new one gets its permissions, so that
-  // it can take that file's place.
-  virtual OsError CreateNewFile(std::u16string_view path,
-                                std::u16string_view like,
-                                std::unique_ptr<WritableFile>* file) = 0;
-  // Opens a file that exists for writing, at its start, keeping its
-  // content.
-  virtual OsError OpenExistingFile(std::u16string_view path,
-                                   std::unique_ptr<WritableFile>* file) = 0;
-  // Renames `from` to `to`, replacing what is there, at once.
-  virtual OsError RenameFile(std::u16string_view from,
-                             std::u16string_view to) = 0;
-  // Makes the renames in `folder` survive a power failure.
-  virtual OsError SyncFolder(std::u16string_view folder) = 0;
-  virtual OsError RemoveFile(std::u16string_view path) = 0;
-  // The names in `folder`.
-  virtual OsError ListFolder(std::u16string_view folder,
-                             std::vector<std::u16string>* names) = 0;
 
   // Takes the exclusive lock on `folder`, waiting up to `wait_ms` for
   // another process to give it up. Succeeds with `*lock` left empty when it

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "common/text.h"
@@ -108,11 +109,22 @@ bool MayFollow(const std::string& link, const struct stat& link_st) {
 // replaces the link's target and the link stays. A dangling link resolves
 // to the path its target would have. A link that may not be followed fails
 // as creating a file there fails.
-OsError FollowLinks(std::string* path) {
+// Where the last look at `*path` saw no link, `*seen` says what it saw:
+// true with `*st` filled for a file there, false for none (as stat would
+// say), so that it need not be looked at again; nullopt otherwise.
+OsError FollowLinks(std::string* path, struct stat* st,
+                    std::optional<bool>* seen) {
+  seen->reset();
   for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    if (!MayFollow(*path, st)) return {EACCES};
+    if (lstat(path->c_str(), st) != 0) {
+      *seen = false;
+      break;
+    }
+    if (!S_ISLNK(st->st_mode)) {
+      *seen = true;
+      break;
+    }
+    if (!MayFollow(*path, *st)) return {EACCES};
     std::vector<char> target(4096);
     const ssize_t length =
         readlink(path->c_str(), target.data(), target.size());
@@ -151,14 +163,26 @@ class PosixWritableFile : public WritableFile {
   int fd_;
 };
 
+// The folder whose lock the process holds, open as `fd`: syncing and
+// listing it goes through that descriptor rather than opening the folder
+// again for each call.
+struct HeldFolder {
+  std::string path;
+  int fd = -1;
+};
+
 // The lock of flock, which the kernel gives up with the descriptor.
 class PosixFolderLock : public FolderLock {
  public:
-  explicit PosixFolderLock(int fd) : fd_(fd) {}
-  ~PosixFolderLock() override { close(fd_); }
+  PosixFolderLock(int fd, HeldFolder* held) : fd_(fd), held_(held) {}
+  ~PosixFolderLock() override {
+    if (held_->fd == fd_) *held_ = HeldFolder();
+    close(fd_);
+  }
 
  private:
   int fd_;
+  HeldFolder* held_;
 };
 
 int64_t MonotonicMs() {
@@ -311,12 +335,13 @@ class PosixPlatform : public Platform {
 
   OsError FindTarget(std::u16string_view path, FileTarget* target) override {
     std::string resolved = NativePath(path);
-    if (const OsError error = FollowLinks(&resolved); !error.ok()) {
+    struct stat st;
+    std::optional<bool> seen;
+    if (const OsError error = FollowLinks(&resolved, &st, &seen); !error.ok()) {
       return error;
     }
     target->path = PathText(resolved);
-    struct stat st;
-    target->exists = stat(resolved.c_str(), &st) == 0;
+    target->exists = seen ? *seen : stat(resolved.c_str(), &st) == 0;
     target->replaceable = !target->exists || S_ISREG(st.st_mode);
     target->size = target->exists && S_ISREG(st.st_mode)
                        ? static_cast<uint64_t>(st.st_size)
@@ -380,12 +405,13 @@ class PosixPlatform : public Platform {
   }
 
   OsError SyncFolder(std::u16string_view folder) override {
-    const int fd = OpenFolder(folder);
+    const int held = HeldDescriptor(folder);
+    const int fd = held >= 0 ? held : OpenFolder(folder);
     if (fd < 0) return Errno();
     OsError error;
     // EINVAL: a file system that keeps no folder to sync.
     if (fsync(fd) != 0 && errno != EINVAL) error = Errno();
-    close(fd);
+    if (fd != held) close(fd);
     return error;
   }
 
@@ -395,7 +421,22 @@ class PosixPlatform : public Platform {
 
   OsError ListFolder(std::u16string_view folder,
                      std::vector<std::u16string>* names) override {
-    DIR* dir = opendir(folder.empty() ? "." : NativePath(folder).c_str());
+    DIR* dir = nullptr;
+    if (const int held = HeldDescriptor(folder); held >= 0) {
+      // A copy of the descriptor, which closedir closes; it shares the
+      // position, so the listing starts from the top.
+      const int fd = fcntl(held, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) return Errno();
+      dir = fdopendir(fd);
+      if (dir == nullptr) {
+        const OsError error = Errno();
+        close(fd);
+        return error;
+      }
+      rewinddir(dir);
+    } else {
+      dir = opendir(folder.empty() ? "." : NativePath(folder).c_str());
+    }
     if (dir == nullptr) return Errno();
     names->clear();
     errno = 0;
@@ -415,7 +456,8 @@ class PosixPlatform : public Platform {
     const int64_t deadline = MonotonicMs() + wait_ms;
     for (;;) {
       if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        *lock = std::make_unique<PosixFolderLock>(fd);
+        *lock = std::make_unique<PosixFolderLock>(fd, &held_);
+        held_ = {NativePath(folder), fd};
         return {};
       }
       if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -501,6 +543,13 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  // The descriptor of the locked folder where `folder` names it as the
+  // lock did, else -1.
+  int HeldDescriptor(std::u16string_view folder) {
+    if (held_.fd < 0 || folder.empty()) return -1;
+    return NativePath(folder) == held_.path ? held_.fd : -1;
+  }
+
   int OpenFolder(std::u16string_view folder) {
     return open(folder.empty() ? "." : NativePath(folder).c_str(),
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -593,6 +642,7 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<posix::PosixTextEncoding> encoding_;
   IniFileProfile profile_{this};
+  HeldFolder held_;
 };
 
 }  // namespace

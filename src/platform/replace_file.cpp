@@ -15,19 +15,19 @@ constexpr std::u16string_view kParkedMark = u".tevo-pending-";
 
 // Where the folder part of `path` ends: after its last separator ("/", and
 // on Windows also "\" and the ":" of a drive); 0 for a bare name.
-size_t NameStart(Platform& platform, std::u16string_view path) {
+size_t NameStart(ReplaceSteps& platform, std::u16string_view path) {
   const std::u16string_view separators =
       platform.path_style() == PathStyle::kWindows ? u"\\/:" : u"/";
   const size_t cut = path.find_last_of(separators);
   return cut == path.npos ? 0 : cut + 1;
 }
 
-std::u16string FolderOf(Platform& platform, std::u16string_view path) {
+std::u16string FolderOf(ReplaceSteps& platform, std::u16string_view path) {
   return std::u16string(path.substr(0, NameStart(platform, path)));
 }
 
 // ".<name><suffix>" in the folder of `target`.
-std::u16string Beside(Platform& platform, std::u16string_view target,
+std::u16string Beside(ReplaceSteps& platform, std::u16string_view target,
                       std::u16string_view suffix) {
   const size_t start = NameStart(platform, target);
   return std::u16string(target.substr(0, start)) + u"." +
@@ -44,7 +44,7 @@ std::u16string HexDigits(uint64_t value, int count) {
 
 // Creates the new file beside `target` that the content goes into, under a
 // name that no other process picks at the same moment.
-OsError CreateBeside(Platform& platform, const FileTarget& target,
+OsError CreateBeside(ReplaceSteps& platform, const FileTarget& target,
                      std::u16string* name,
                      std::unique_ptr<WritableFile>* file) {
   static std::mt19937_64 engine{std::random_device{}()};
@@ -61,7 +61,7 @@ OsError CreateBeside(Platform& platform, const FileTarget& target,
 
 // Puts what was written into the file at `path` through another handle on
 // disk.
-OsError SyncFile(Platform& platform, std::u16string_view path) {
+OsError SyncFile(ReplaceSteps& platform, std::u16string_view path) {
   std::unique_ptr<WritableFile> file;
   OsError error = platform.OpenExistingFile(path, &file);
   if (error.ok()) error = file->Sync();
@@ -99,7 +99,7 @@ bool IsLeftover(std::u16string_view name, std::u16string_view prefix) {
 
 }  // namespace
 
-StagedFile::StagedFile(Platform& platform, FileTarget target,
+StagedFile::StagedFile(ReplaceSteps& platform, FileTarget target,
                        std::u16string name, std::unique_ptr<WritableFile> file)
     : platform_(platform),
       target_(std::move(target)),
@@ -107,7 +107,7 @@ StagedFile::StagedFile(Platform& platform, FileTarget target,
       name_(std::move(name)),
       file_(std::move(file)) {}
 
-StagedFile::StagedFile(Platform& platform, FileTarget target,
+StagedFile::StagedFile(ReplaceSteps& platform, FileTarget target,
                        std::unique_ptr<WritableFile> file)
     : platform_(platform),
       target_(std::move(target)),
@@ -217,7 +217,7 @@ OsError StagedFile::Commit() {
   return error.ok() ? closed : error;
 }
 
-OsError BeginReplacing(Platform& platform, std::u16string_view path,
+OsError BeginReplacing(ReplaceSteps& platform, std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged) {
   FileTarget target;
   if (const OsError error = platform.FindTarget(path, &target); !error.ok()) {
@@ -245,7 +245,7 @@ OsError BeginReplacing(Platform& platform, std::u16string_view path,
   return {};
 }
 
-StageError StageFile(Platform& platform, std::u16string_view path,
+StageError StageFile(ReplaceSteps& platform, std::u16string_view path,
                      std::string_view content,
                      std::unique_ptr<StagedFile>* staged) {
   std::unique_ptr<StagedFile> file;
@@ -308,22 +308,22 @@ OsError ReplaceByEditing(
   return error;
 }
 
-std::u16string FolderOfFile(Platform& platform, std::u16string_view path) {
+std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path) {
   return FolderOf(platform, path);
 }
 
-std::u16string NameBeside(Platform& platform, std::u16string_view path,
+std::u16string NameBeside(ReplaceSteps& platform, std::u16string_view path,
                           std::u16string_view suffix) {
   return Beside(platform, path, suffix);
 }
 
-std::u16string ParkedName(Platform& platform, std::u16string_view target,
+std::u16string ParkedName(ReplaceSteps& platform, std::u16string_view target,
                           std::u16string_view tag) {
   return Beside(platform, target,
                 std::u16string(kParkedMark) + std::u16string(tag));
 }
 
-OsError DeliverParked(Platform& platform, std::u16string_view path,
+OsError DeliverParked(ReplaceSteps& platform, std::u16string_view path,
                       std::u16string_view tag, bool* delivered) {
   *delivered = false;
   // A file that cannot be reached has nothing parked beside it: no run
@@ -339,7 +339,75 @@ OsError DeliverParked(Platform& platform, std::u16string_view path,
   return {};
 }
 
-void RemoveLeftovers(Platform& platform,
+OsError DeliverParkedAndRemoveLeftovers(
+    ReplaceSteps& platform, std::u16string_view path, std::u16string_view tag,
+    std::initializer_list<std::u16string_view> others, bool* delivered) {
+  *delivered = false;
+  // Each file resolved once, each folder listed once.
+  struct Folder {
+    std::u16string path;
+    std::vector<std::u16string> prefixes;
+    std::vector<std::u16string> names;
+    bool listed = false;
+  };
+  std::vector<Folder> folders;
+  auto folder_of = [&](const std::u16string& target_path) -> Folder& {
+    std::u16string folder = FolderOf(platform, target_path);
+    auto it = std::find_if(folders.begin(), folders.end(),
+                           [&](const Folder& f) { return f.path == folder; });
+    if (it != folders.end()) return *it;
+    folders.push_back({std::move(folder), {}, {}, false});
+    Folder& added = folders.back();
+    added.listed = platform.ListFolder(added.path, &added.names).ok();
+    return added;
+  };
+  auto add = [&](std::u16string_view file, std::u16string* target_path) {
+    FileTarget target;
+    // A file that cannot be reached has nothing beside it: no run could
+    // have put it there. Replacing it fails in its own time.
+    if (!platform.FindTarget(file, &target).ok()) return false;
+    Folder& folder = folder_of(target.path);
+    folder.prefixes.push_back(
+        Beside(platform, target.path, u"").substr(folder.path.size()));
+    if (target_path) *target_path = std::move(target.path);
+    return true;
+  };
+
+  std::u16string parked_name;  // within its folder, once delivered
+  std::u16string target_path;
+  if (!path.empty() && add(path, &target_path)) {
+    const std::u16string parked = ParkedName(platform, target_path, tag);
+    const Folder& folder = folder_of(target_path);
+    const std::u16string name = parked.substr(folder.path.size());
+    // Only where the listing shows it, or cannot tell.
+    if (!folder.listed || std::find(folder.names.begin(), folder.names.end(),
+                                    name) != folder.names.end()) {
+      const OsError error = platform.RenameFile(parked, target_path);
+      if (!error.ok() && !error.not_found()) return error;
+      if (error.ok()) {
+        *delivered = true;
+        parked_name = name;
+        platform.SyncFolder(folder.path);
+      }
+    }
+  }
+  for (const std::u16string_view other : others) add(other, nullptr);
+  for (const Folder& folder : folders) {
+    if (!folder.listed) continue;
+    for (const std::u16string& name : folder.names) {
+      if (name == parked_name) continue;
+      for (const std::u16string& prefix : folder.prefixes) {
+        if (IsLeftover(name, prefix)) {
+          platform.RemoveFile(folder.path + name);
+          break;
+        }
+      }
+    }
+  }
+  return {};
+}
+
+void RemoveLeftovers(ReplaceSteps& platform,
                      std::initializer_list<std::u16string_view> paths) {
   // Each folder is listed once, however many of the files it holds.
   std::vector<std::pair<std::u16string, std::vector<std::u16string>>> folders;

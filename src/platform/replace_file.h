@@ -45,10 +45,10 @@ struct StageError {
 class StagedFile {
  public:
   // Content written into `file`, the new file `name` beside `target`.
-  StagedFile(Platform& platform, FileTarget target, std::u16string name,
+  StagedFile(ReplaceSteps& platform, FileTarget target, std::u16string name,
              std::unique_ptr<WritableFile> file);
   // Content written into `target` itself, open as `file`.
-  StagedFile(Platform& platform, FileTarget target,
+  StagedFile(ReplaceSteps& platform, FileTarget target,
              std::unique_ptr<WritableFile> file);
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -80,7 +80,7 @@ class StagedFile {
   OsError ClaimLength();
   OsError SyncInPlace();
 
-  Platform& platform_;
+  ReplaceSteps& platform_;
   const FileTarget target_;
   const bool in_place_;
   std::u16string name_;  // empty in place, and once committed
@@ -92,12 +92,12 @@ class StagedFile {
 
 // Begins new content for `path`. On success `*staged` is set; a failure is
 // the error of creating the file.
-OsError BeginReplacing(Platform& platform, std::u16string_view path,
+OsError BeginReplacing(ReplaceSteps& platform, std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged);
 
 // Stages the whole of `content` as the new content of `path`, sealed and
 // ready to commit.
-StageError StageFile(Platform& platform, std::u16string_view path,
+StageError StageFile(ReplaceSteps& platform, std::u16string_view path,
                      std::string_view content,
                      std::unique_ptr<StagedFile>* staged);
 
@@ -117,26 +117,35 @@ OsError ReplaceByEditing(
     const std::function<OsError(std::u16string_view file)>& edit);
 
 // The folder part of `path`, with its last separator; empty for a bare name.
-std::u16string FolderOfFile(Platform& platform, std::u16string_view path);
+std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path);
 
 // The file ".<name><suffix>" beside the file `path` names.
-std::u16string NameBeside(Platform& platform, std::u16string_view path,
+std::u16string NameBeside(ReplaceSteps& platform, std::u16string_view path,
                           std::u16string_view suffix);
 
 // The name, beside `target`, of content parked for `tag`.
-std::u16string ParkedName(Platform& platform, std::u16string_view target,
+std::u16string ParkedName(ReplaceSteps& platform, std::u16string_view target,
                           std::u16string_view tag);
 
 // Puts content parked beside `path` for `tag` in place of the file, and
 // sets `*delivered` when there was such content.
-OsError DeliverParked(Platform& platform, std::u16string_view path,
+OsError DeliverParked(ReplaceSteps& platform, std::u16string_view path,
                       std::u16string_view tag, bool* delivered);
+
+// What a run that holds the lock of its setup does first, in one look at
+// each file and one listing of each folder: DeliverParked for `path` and
+// `tag` (nothing where `path` is empty, and no rename tried where the
+// listing shows nothing parked), then RemoveLeftovers for `path` and
+// `others`. A failed delivery is the error, and nothing is removed.
+OsError DeliverParkedAndRemoveLeftovers(
+    ReplaceSteps& platform, std::u16string_view path, std::u16string_view tag,
+    std::initializer_list<std::u16string_view> others, bool* delivered);
 
 // Removes what an ended run can have left beside each of `paths`: new
 // files not yet in place and content parked for any tag. Only for a run
 // that holds the lock of its setup, so that no other run is writing them;
 // failures are left for the next run.
-void RemoveLeftovers(Platform& platform,
+void RemoveLeftovers(ReplaceSteps& platform,
                      std::initializer_list<std::u16string_view> paths);
 
 }  // namespace tevo

@@ -54,9 +54,8 @@ TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
   EXPECT_EQ(platform_.Steps(),
             (std::vector<std::string>{
                 "lock /opt/tevo/",
-                // Nothing parked for the LastMeasureTime stored.
-                "rename /opt/tevo/.out.txt.tevo-pending-202403050900 "
-                "/opt/tevo/out.txt",
+                // Nothing parked for the LastMeasureTime stored, as the
+                // folder's listing shows: no rename is tried.
                 "create /opt/tevo/.out.txt.tevo-NEW",
                 "write /opt/tevo/.out.txt.tevo-NEW",
                 "sync /opt/tevo/.out.txt.tevo-NEW",

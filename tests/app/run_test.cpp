@@ -47,6 +47,31 @@ TEST_F(RunTest, TakesTheMeasurement) {
             platform_.files[kIni].find("LastMeasureTime=3/5/24 10:00:00 am"));
 }
 
+// tevo.ini is read once for the settings; a run that stores LastMeasureTime
+// reads it again for the write, so that a hand edit made meanwhile is kept,
+// and once after it, for the record of what the next run reads.
+TEST_F(RunTest, ReadsTheSettingsFileOnceBeforeItsWrite) {
+  const struct {
+    const char* last_measure_time;
+    int exit_code;
+    int reads;
+  } kCases[] = {
+      {"", 0, 3},
+      {"3/5/24 10:00:00 am", 2, 1},  // nothing new in the file
+      {"3/5/24 10:30:00 am", 1, 1},  // the file is not newer
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.last_measure_time);
+    testing::FakePlatform platform = platform_;
+    if (*c.last_measure_time) {
+      platform.files[kIni] +=
+          std::string("LastMeasureTime=") + c.last_measure_time + "\n";
+    }
+    EXPECT_EQ(c.exit_code, RunTevo(platform));
+    EXPECT_EQ(c.reads, platform.whole_reads[kIni]);
+  }
+}
+
 // Each failure of a file step leaves both files as they were and names the
 // failure in the error line.
 TEST_F(RunTest, FailedFileStepsChangeNothing) {

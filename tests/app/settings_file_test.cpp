@@ -40,7 +40,12 @@ void ExpectWriteRefused(SettingsFile& settings) {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetContent(std::string content) { platform_.files[kPath] = content; }
+  // A settings file of `content`, read afresh: one settings file keeps the
+  // values it read first.
+  void SetContent(std::string content) {
+    platform_.files[kPath] = content;
+    settings_ = SettingsFile(platform_, kPath);
+  }
 
   FakePlatform platform_;
   SettingsFile settings_{platform_, kPath};
@@ -176,6 +181,26 @@ TEST_F(SettingsFileTest, WriteChangesOnlyTheKeysLine) {
   settings_.WriteText(u"main", u"LastMeasureTime", u"new");
   EXPECT_EQ(platform_.files.at(kPath),
             "; kept\n[main]\nTemplate=%dt%\nLastMeasureTime=new\n[x]\nk=v\n");
+}
+
+// The values come from one read of the file, whatever happens to it after
+// it; a write starts from the file as it is then, so that a hand edit made
+// meanwhile is kept, and the file is read anew after it.
+TEST_F(SettingsFileTest, ReadsTheFileOnceUntilAWrite) {
+  SetContent("[main]\nTemplate=%dt%\nOutFileName=a.csv\n");
+  EXPECT_EQ(settings_.ReadText(u"main", u"Template", u""), u"%dt%");
+  platform_.files[kPath] = "[main]\nTemplate=%te%\nOutFileName=b.csv\n";
+  const int reads = platform_.file_calls;
+  EXPECT_EQ(settings_.ReadText(u"main", u"OutFileName", u""), u"a.csv");
+  EXPECT_EQ(settings_.ReadText(u"main", u"Template", u""), u"%dt%");
+  EXPECT_EQ(settings_.ReadNumber(u"main", u"SlotMinutes", 30), 30);
+  EXPECT_EQ(platform_.file_calls, reads);
+
+  settings_.WriteText(u"main", u"LastMeasureTime", u"new");
+  EXPECT_EQ(platform_.files.at(kPath),
+            "[main]\nTemplate=%te%\nOutFileName=b.csv\nLastMeasureTime=new\n");
+  EXPECT_EQ(settings_.ReadText(u"main", u"OutFileName", u""), u"b.csv");
+  EXPECT_EQ(settings_.ReadText(u"main", u"LastMeasureTime", u""), u"new");
 }
 
 TEST_F(SettingsFileTest, FailedWriteRaisesAndLeavesTheFileAsItWas) {

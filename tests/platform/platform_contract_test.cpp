@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,32 @@ TEST(ErrorTextInLine, DropsTrailingBlanksControlsAndFullStops) {
     platform.text = c.text;
     EXPECT_EQ(c.in_line, ErrorTextInLine(platform, {ENOSPC})) << ToUtf8(c.text);
   }
+}
+
+// The locked folder, which a run syncs and lists through the lock's own
+// handle, lists and syncs as any other: each listing whole, from its first
+// name, while the lock is held and after it is given up. The steps are
+// taken through ReplaceSteps, all that replacing a file sees.
+TEST_P(PlatformContract, LockedFolderListsAndSyncsAsAnyOther) {
+  world().Write(u"a.txt", "a");
+  ReplaceSteps& steps = platform();
+  const auto names = [&] {
+    std::vector<std::u16string> listed;
+    EXPECT_TRUE(steps.ListFolder(world().folder(), &listed).ok());
+    std::sort(listed.begin(), listed.end());
+    return listed;
+  };
+  std::unique_ptr<FolderLock> lock;
+  ASSERT_TRUE(platform().LockFolder(world().folder(), 0, &lock).ok());
+  ASSERT_NE(nullptr, lock);
+  EXPECT_EQ(std::vector<std::u16string>{u"a.txt"}, names());
+  world().Write(u"b.txt", "b");
+  EXPECT_EQ((std::vector<std::u16string>{u"a.txt", u"b.txt"}), names());
+  EXPECT_EQ((std::vector<std::u16string>{u"a.txt", u"b.txt"}), names());
+  EXPECT_TRUE(steps.SyncFolder(world().folder()).ok());
+  lock.reset();
+  EXPECT_EQ((std::vector<std::u16string>{u"a.txt", u"b.txt"}), names());
+  EXPECT_TRUE(steps.SyncFolder(world().folder()).ok());
 }
 
 #ifndef _WIN32

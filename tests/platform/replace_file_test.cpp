@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -266,6 +267,86 @@ TEST(RemoveLeftovers, RemovesWhatTevoNamesAloneAndOnlyBesideItsFile) {
   for (const auto& name : kept) {
     EXPECT_TRUE(platform.files.contains(name)) << ToUtf8(name);
   }
+}
+
+// The first step of a run: the content parked for the run's tag put in
+// place, a rename tried only where the listing shows one (or cannot be
+// had), and every other leftover beside the files removed.
+TEST(DeliverParkedAndRemoveLeftovers, RenamesOnlyWhatTheListingShows) {
+  constexpr char16_t kSettings[] = u"/data/tevo.ini";
+  constexpr char16_t kParked[] = u"/data/.out.txt.tevo-pending-202403051000";
+  constexpr char16_t kOtherTag[] = u"/data/.out.txt.tevo-pending-202403050930";
+  constexpr char16_t kNewSettings[] = u"/data/.tevo.ini.tevo-0123456789ab";
+  const struct {
+    const char* name;
+    std::vector<std::u16string> beside;
+    int fail_list;
+    bool delivered;
+    std::vector<std::string> renames;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {"nothing left", {}, 0, false, {}, {kFile, kSettings}},
+      {"parked for the tag",
+       {kParked, kOtherTag, kNewSettings},
+       0,
+       true,
+       {"rename /data/.out.txt.tevo-pending-202403051000 /data/out.txt"},
+       {kFile, kSettings}},
+      {"parked for another tag only",
+       {kOtherTag, kNewSettings},
+       0,
+       false,
+       {},
+       {kFile, kSettings}},
+      {"listing refused",
+       {kParked},
+       EACCES,
+       true,
+       {"rename /data/.out.txt.tevo-pending-202403051000 /data/out.txt"},
+       {kFile, kSettings}},
+      {"listing refused, nothing parked",
+       {kNewSettings},
+       EACCES,
+       false,
+       {"rename /data/.out.txt.tevo-pending-202403051000 /data/out.txt"},
+       {kNewSettings, kFile, kSettings}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.files[kFile] = "old";
+    platform.files[kSettings] = "[main]";
+    for (const auto& name : c.beside) platform.files[name] = "x";
+    platform.fail_list = c.fail_list;
+    bool delivered = !c.delivered;
+    ASSERT_TRUE(DeliverParkedAndRemoveLeftovers(
+                    platform, kFile, u"202403051000", {kSettings}, &delivered)
+                    .ok());
+    EXPECT_EQ(c.delivered, delivered);
+    EXPECT_EQ(c.delivered ? "x" : "old", platform.files[kFile]);
+    std::vector<std::string> renames;
+    for (const auto& call : platform.calls) {
+      if (call.starts_with("rename")) renames.push_back(call);
+    }
+    EXPECT_EQ(c.renames, renames);
+    std::vector<std::u16string> names = c.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, platform.Names());
+  }
+}
+
+TEST(DeliverParkedAndRemoveLeftovers, FailedRenameIsTheErrorAndRemovesNothing) {
+  FakePlatform platform;
+  platform.files[u"/data/.out.txt.tevo-pending-1"] = "new";
+  platform.files[u"/data/.out.txt.tevo-pending-2"] = "older";
+  platform.fail_commit = EACCES;
+  bool delivered = true;
+  EXPECT_EQ(EACCES, DeliverParkedAndRemoveLeftovers(platform, kFile, u"1", {},
+                                                    &delivered)
+                        .code);
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ("new", platform.files[u"/data/.out.txt.tevo-pending-1"]);
+  EXPECT_EQ("older", platform.files[u"/data/.out.txt.tevo-pending-2"]);
 }
 
 TEST(ReplaceByEditing, EditsACopyThatIsSyncedBeforeItReplacesTheFile) {
