@@ -320,6 +320,15 @@ TEST(WarningsE2E, CheckSaysWhatNeedsAttentionAndWritesNothing) {
             ", does not exist; every run that takes measurements fails until "
             "it does",
         take_two, "1 thing needs attention."}},
+      {"a missing history folder",
+       std::string(kQuietIni) + "HistoryFileName=old/history.csv\n",
+       kReports,
+       4,
+       {"Needs attention: the folder of HistoryFileName, <bin>old" +
+            std::string(1, TevoSandbox::kSeparator) +
+            ", does not exist; every run that takes measurements fails until "
+            "it does",
+        take_two, "1 thing needs attention."}},
       {"reports at :53",
        kQuietIni,
        "KXYZ 050853Z 24009KT 11/M01\n"
