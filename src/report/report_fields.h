@@ -46,8 +46,10 @@ TimeGroup ReadTimeGroup(std::string_view line, size_t* rest);
 TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest);
 
 // The same without raising: false where ReadTimeGroup would raise.
-bool TryReadTimeGroup(std::string_view line, TimeGroup* group);
-bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group);
+bool TryReadTimeGroup(std::string_view line, TimeGroup* group,
+                      size_t* rest = nullptr);
+bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group,
+                      size_t* rest = nullptr);
 
 // A temperature group as the scan keeps it: where its field stands in the
 // line, and the texts, integer texts and so ASCII whatever the line is, as
