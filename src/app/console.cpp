@@ -10,6 +10,8 @@ void Console::Start() {
   is_console_ = sink_.IsTerminal();
   started_ = true;
   ascii_as_is_ = encoding_.ConsoleKeepsAscii();
+  // A block is written out once it is full: gathered in memory taken once.
+  if (!is_console_) pending_.reserve(kBlockSize + kLineRoom);
 }
 
 void Console::PrintLine(std::u16string_view text) {
@@ -24,6 +26,18 @@ void Console::PrintAsciiLine(std::string_view ascii) {
     pending_ += ascii;
   } else {
     encoding_.AppendConsole(Ascii(ascii), &pending_);
+  }
+  EndLine();
+}
+
+void Console::PrintAsciiParts(std::span<const std::string_view> parts) {
+  if (!started_) Start();
+  if (ascii_as_is_) {
+    for (const std::string_view part : parts) pending_ += part;
+  } else {
+    joined_.clear();
+    for (const std::string_view part : parts) joined_ += part;
+    encoding_.AppendConsole(Ascii(joined_), &pending_);
   }
   EndLine();
 }

@@ -1,6 +1,7 @@
 #ifndef TEVO_APP_CONSOLE_H_
 #define TEVO_APP_CONSOLE_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,19 @@ class Console {
   void PrintLine(std::u16string_view text);
   // The same for ASCII text given as its bytes.
   void PrintAsciiLine(std::string_view ascii);
+  // The same for ASCII text given as the pieces it joins, which go
+  // straight into the block gathered where the encoding keeps ASCII as it
+  // is: a run with console lines on writes millions of such lines.
+  void PrintAsciiParts(std::span<const std::string_view> parts);
 
   // Writes out what is gathered; raises like PrintLine.
   void Flush();
 
  private:
   static constexpr size_t kBlockSize = 64 * 1024;
+  // Room past a full block for the line that fills it; a longer line grows
+  // the block.
+  static constexpr size_t kLineRoom = 1024;
 
   void Start();
   // Ends the line gathered last and writes out what is due.
@@ -40,6 +48,8 @@ class Console {
   // TextEncoding::ConsoleKeepsAscii, asked once.
   bool ascii_as_is_ = false;
   std::string pending_;
+  std::string
+      joined_;  // the pieces of a line, for an encoding that changes ASCII
 };
 
 }  // namespace tevo

@@ -283,21 +283,37 @@ class Scan {
       return true;
     }
     if (settings_.ShowInfo) {
-      std::basic_string<Char>& out = LineOf<Char>();
-      out.assign(body.substr(group_.FieldStart, group_.FieldSize));
-      AppendAscii(", ", &out);
       char digits[16];
       const auto end =
           std::to_chars(digits, digits + sizeof digits, group_.SlashPos).ptr;
-      AppendAscii(std::string_view(digits, static_cast<size_t>(end - digits)),
-                  &out);
-      AppendTexts(&out);
-      PrintLine(std::basic_string_view<Char>(out));
+      const std::string_view slash_pos(digits,
+                                       static_cast<size_t>(end - digits));
+      const std::basic_string_view<Char> field =
+          body.substr(group_.FieldStart, group_.FieldSize);
+      if constexpr (std::is_same_v<Char, char>) {
+        // The commonest console lines go to the console as their pieces.
+        const std::string_view parts[] = {field,
+                                          ", ",
+                                          slash_pos,
+                                          ", ",
+                                          group_.TemperatureText,
+                                          ", ",
+                                          group_.DewPointText};
+        listener_.PrintAsciiParts(parts);
+      } else {
+        std::basic_string<Char>& out = LineOf<Char>();
+        out.assign(field);
+        AppendAscii(", ", &out);
+        AppendAscii(slash_pos, &out);
+        AppendTexts(&out);
+        PrintLine(std::basic_string_view<Char>(out));
+      }
     }
     if (settings_.ShowData) {
-      ascii_line_.assign(time_text_.text());
-      AppendTexts(&ascii_line_);
-      listener_.PrintAsciiLine(ascii_line_);
+      const std::string_view parts[] = {time_text_.text(), ", ",
+                                        group_.TemperatureText, ", ",
+                                        group_.DewPointText};
+      listener_.PrintAsciiParts(parts);
     }
     if (settings_.ShowInfo) PrintOutputLine();
     listener_.AddMeasurement(time_text_.text(), group_.TemperatureText,
@@ -392,13 +408,13 @@ class Scan {
     if (ascii_template_) {
       const std::string_view texts[] = {
           {}, time, group_.TemperatureText, group_.DewPointText};
-      ascii_line_.clear();
+      output_parts_.clear();
       for (const AsciiPart& part : ascii_template_->parts(time.empty())) {
-        ascii_line_.append(part.content == LineTemplate::Content::kOwnText
-                               ? std::string_view(part.text)
-                               : texts[static_cast<int>(part.content)]);
+        output_parts_.push_back(part.content == LineTemplate::Content::kOwnText
+                                    ? std::string_view(part.text)
+                                    : texts[static_cast<int>(part.content)]);
       }
-      listener_.PrintAsciiLine(ascii_line_);
+      listener_.PrintAsciiParts(output_parts_);
       return;
     }
     wide_time_.assign(time.begin(), time.end());
@@ -462,6 +478,7 @@ class Scan {
   // Refilled for every line, keeping their memory.
   AsciiTemperatureGroup group_;
   std::string ascii_line_;
+  std::vector<std::string_view> output_parts_;
   std::u16string console_line_;
   std::u16string wide_time_;
   std::u16string wide_temperature_;
@@ -469,6 +486,12 @@ class Scan {
 };
 
 }  // namespace
+
+void ScanListener::PrintAsciiParts(std::span<const std::string_view> parts) {
+  std::string line;
+  for (const std::string_view part : parts) line += part;
+  PrintAsciiLine(line);
+}
 
 ScanResult ScanReports(ReportFile& lines, const ScanSettings& settings,
                        ScanListener& listener) {
