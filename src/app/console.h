@@ -1,6 +1,7 @@
 #ifndef TEVO_APP_CONSOLE_H_
 #define TEVO_APP_CONSOLE_H_
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,11 +34,13 @@ class Console {
 
  private:
   static constexpr size_t kBlockSize = 64 * 1024;
-  // Room past a full block for the line that fills it; a longer line grows
-  // the block.
-  static constexpr size_t kLineRoom = 1024;
 
   void Start();
+  // Room for `size` more bytes in the block, which grows to hold a line
+  // longer than the room left: the lines are written out only as whole
+  // lines, as they are complete.
+  char* Room(size_t size);
+  void Append(std::string_view bytes);
   // Ends the line gathered last and writes out what is due.
   void EndLine();
 
@@ -47,9 +50,11 @@ class Console {
   bool is_console_ = false;
   // TextEncoding::ConsoleKeepsAscii, asked once.
   bool ascii_as_is_ = false;
-  std::string pending_;
-  std::string
-      joined_;  // the pieces of a line, for an encoding that changes ASCII
+  // The lines gathered: the first `used_` bytes of a block of `capacity_`.
+  std::unique_ptr<char[]> block_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+  std::string encoded_;  // a line, or the pieces of one, in the encoding
 };
 
 }  // namespace tevo
