@@ -16,17 +16,20 @@ void Console::Start() {
   ascii_as_is_ = encoding_.ConsoleKeepsAscii();
 }
 
-char* Console::Room(size_t size) {
-  if (capacity_ - used_ < size) {
-    // A block and the line that fills it, taken once for most runs.
-    const size_t capacity =
-        std::max({used_ + size, 2 * capacity_, kBlockSize + 1024});
-    std::unique_ptr<char[]> block(new char[capacity]);
-    if (used_ > 0) std::memcpy(block.get(), block_.get(), used_);
-    block_ = std::move(block);
-    capacity_ = capacity;
-  }
+inline char* Console::Room(size_t size) {
+  if (capacity_ - used_ < size) [[unlikely]]
+    Grow(size);
   return block_.get() + used_;
+}
+
+void Console::Grow(size_t size) {
+  // A block and the line that fills it, taken once for most runs.
+  const size_t capacity =
+      std::max({used_ + size, 2 * capacity_, kBlockSize + 1024});
+  std::unique_ptr<char[]> block(new char[capacity]);
+  if (used_ > 0) std::memcpy(block.get(), block_.get(), used_);
+  block_ = std::move(block);
+  capacity_ = capacity;
 }
 
 void Console::Append(std::string_view bytes) {
@@ -66,7 +69,10 @@ void Console::PrintAsciiParts(std::span<const std::string_view> parts) {
     for (const std::string_view part : parts) {
       out = CopyShort(out, part.data(), part.size());
     }
-    used_ += size - 2;
+    std::memcpy(out, "\r\n", 2);
+    used_ += size;
+    if (is_console_ || used_ >= kBlockSize) Flush();
+    return;
   } else {
     std::string joined;
     for (const std::string_view part : parts) joined += part;

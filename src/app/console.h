@@ -40,6 +40,7 @@ class Console {
   // longer than the room left: the lines are written out only as whole
   // lines, as they are complete.
   char* Room(size_t size);
+  void Grow(size_t size);
   void Append(std::string_view bytes);
   // Ends the line gathered last and writes out what is due.
   void EndLine();
