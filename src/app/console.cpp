@@ -1,6 +1,10 @@
 #include "app/console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/error.h"
+#include "common/fast_bytes.h"
 #include "common/text.h"
 
 namespace tevo {
@@ -12,31 +16,83 @@ void Console::Start() {
   ascii_as_is_ = encoding_.ConsoleKeepsAscii();
 }
 
+inline char* Console::Room(size_t size) {
+  if (capacity_ - used_ < size) [[unlikely]]
+    Grow(size);
+  return block_.get() + used_;
+}
+
+void Console::Grow(size_t size) {
+  // A block and the line that fills it, taken once for most runs.
+  const size_t capacity =
+      std::max({used_ + size, 2 * capacity_, kBlockSize + 1024});
+  std::unique_ptr<char[]> block(new char[capacity]);
+  if (used_ > 0) std::memcpy(block.get(), block_.get(), used_);
+  block_ = std::move(block);
+  capacity_ = capacity;
+}
+
+void Console::Append(std::string_view bytes) {
+  if (!bytes.empty())
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
 void Console::PrintLine(std::u16string_view text) {
   if (!started_) Start();
-  encoding_.AppendConsole(text, &pending_);
+  encoded_.clear();
+  encoding_.AppendConsole(text, &encoded_);
+  Append(encoded_);
   EndLine();
 }
 
 void Console::PrintAsciiLine(std::string_view ascii) {
   if (!started_) Start();
   if (ascii_as_is_) {
-    pending_ += ascii;
+    Append(ascii);
   } else {
-    encoding_.AppendConsole(Ascii(ascii), &pending_);
+    encoded_.clear();
+    encoding_.AppendConsole(Ascii(ascii), &encoded_);
+    Append(encoded_);
+  }
+  EndLine();
+}
+
+void Console::PrintAsciiParts(std::span<const std::string_view> parts) {
+  if (!started_) Start();
+  if (ascii_as_is_) {
+    // The pieces are a few bytes each: copied by moves of a fixed size,
+    // with one test for room for the whole line and its break.
+    size_t size = 2;
+    for (const std::string_view part : parts) size += part.size();
+    char* out = Room(size);
+    for (const std::string_view part : parts) {
+      out = CopyShort(out, part.data(), part.size());
+    }
+    std::memcpy(out, "\r\n", 2);
+    used_ += size;
+    if (is_console_ || used_ >= kBlockSize) Flush();
+    return;
+  } else {
+    std::string joined;
+    for (const std::string_view part : parts) joined += part;
+    encoded_.clear();
+    encoding_.AppendConsole(Ascii(joined), &encoded_);
+    Append(encoded_);
   }
   EndLine();
 }
 
 void Console::EndLine() {
-  pending_ += "\r\n";
-  if (is_console_ || pending_.size() >= kBlockSize) Flush();
+  std::memcpy(Room(2), "\r\n", 2);
+  used_ += 2;
+  if (is_console_ || used_ >= kBlockSize) Flush();
 }
 
 void Console::Flush() {
-  if (pending_.empty()) return;
-  const OsError error = sink_.Write(pending_);
-  pending_.clear();
+  if (used_ == 0) return;
+  const OsError error = sink_.Write(std::string_view(block_.get(), used_));
+  used_ = 0;
   if (!error.ok()) {
     throw Error(ErrorClass::kEInOutError,
                 u"Cannot write to standard output. " + sink_.ErrorText(error));

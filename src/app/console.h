@@ -1,6 +1,8 @@
 #ifndef TEVO_APP_CONSOLE_H_
 #define TEVO_APP_CONSOLE_H_
 
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,10 @@ class Console {
   void PrintLine(std::u16string_view text);
   // The same for ASCII text given as its bytes.
   void PrintAsciiLine(std::string_view ascii);
+  // The same for ASCII text given as the pieces it joins, which go
+  // straight into the block gathered where the encoding keeps ASCII as it
+  // is: a run with console lines on writes millions of such lines.
+  void PrintAsciiParts(std::span<const std::string_view> parts);
 
   // Writes out what is gathered; raises like PrintLine.
   void Flush();
@@ -30,6 +36,12 @@ class Console {
   static constexpr size_t kBlockSize = 64 * 1024;
 
   void Start();
+  // Room for `size` more bytes in the block, which grows to hold a line
+  // longer than the room left: the lines are written out only as whole
+  // lines, as they are complete.
+  char* Room(size_t size);
+  void Grow(size_t size);
+  void Append(std::string_view bytes);
   // Ends the line gathered last and writes out what is due.
   void EndLine();
 
@@ -39,7 +51,11 @@ class Console {
   bool is_console_ = false;
   // TextEncoding::ConsoleKeepsAscii, asked once.
   bool ascii_as_is_ = false;
-  std::string pending_;
+  // The lines gathered: the first `used_` bytes of a block of `capacity_`.
+  std::unique_ptr<char[]> block_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+  std::string encoded_;  // a line, or the pieces of one, in the encoding
 };
 
 }  // namespace tevo

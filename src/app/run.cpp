@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,9 @@ class ConsoleAndOutputFile : public ScanListener {
   }
   void PrintAsciiLine(std::string_view line) override {
     console_.PrintAsciiLine(line);
+  }
+  void PrintAsciiParts(std::span<const std::string_view> parts) override {
+    console_.PrintAsciiParts(parts);
   }
   void AddMeasurement(std::string_view measure_time_text,
                       std::string_view temperature_text,

@@ -138,17 +138,24 @@ TimeGroup ReadTimeGroupOfLine(std::basic_string_view<Char> line, size_t* rest) {
 }
 
 template <typename Char>
-bool TryReadTimeGroupOfLine(std::basic_string_view<Char> line,
-                            TimeGroup* group) {
+bool TryReadTimeGroupOfLine(std::basic_string_view<Char> line, TimeGroup* group,
+                            size_t* rest) {
   const size_t start = TimeFieldStart(line);
   if (start == line.npos) return false;
   if constexpr (std::is_same_v<Char, char>) {
     size_t end = 0;
-    if (ReadSixDigits(line, start, group, &end)) return true;
+    if (ReadSixDigits(line, start, group, &end)) {
+      if (rest != nullptr) *rest = std::min(end + 1, line.size());
+      return true;
+    }
   }
   const size_t end = std::min(FindNear(line, Char(' '), start), line.size());
   std::basic_string_view<Char> bad;
-  return ParseTimeGroup(line.substr(start, end - start), group, &bad);
+  if (!ParseTimeGroup(line.substr(start, end - start), group, &bad)) {
+    return false;
+  }
+  if (rest != nullptr) *rest = std::min(end + 1, line.size());
+  return true;
 }
 
 // `*out` becomes `part` with every "M" made "-": ReplaceAll of one code
@@ -387,11 +394,12 @@ TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest) {
   return ReadTimeGroupOfLine(line, rest);
 }
 
-bool TryReadTimeGroup(std::string_view line, TimeGroup* group) {
-  return TryReadTimeGroupOfLine(line, group);
+bool TryReadTimeGroup(std::string_view line, TimeGroup* group, size_t* rest) {
+  return TryReadTimeGroupOfLine(line, group, rest);
 }
-bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group) {
-  return TryReadTimeGroupOfLine(line, group);
+bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group,
+                      size_t* rest) {
+  return TryReadTimeGroupOfLine(line, group, rest);
 }
 
 bool FindTemperatureGroup(std::string_view line, size_t rest,

@@ -17,6 +17,11 @@ struct TimeGroup {
   int32_t Minute = 0;
 };
 
+// Every call here is a function of its arguments alone: it keeps nothing
+// between calls, reads nothing beyond the line it is given, and takes no
+// memory but for the error it raises and where a group's texts need it
+// (AsciiTemperatureGroup::Storage).
+//
 // A report line's fields are its texts between single blanks (the only
 // separator; a blank at the very end starts no field). Field 0 is the
 // station, field 1 the time group, and the temperature group is the first
@@ -33,21 +38,31 @@ struct TimeGroup {
 // leading field that is exactly "METAR", "SPECI" or "COR" (a report type,
 // a correction), and one "=" at the end of the last field (the end of a
 // report), so that a last field that is "=" alone goes. A line without them
-// is all body.
+// is all body. Never fails: the result is a piece of `line` (its end, where
+// the line ends, may be one "=" short of it), valid as long as the line is,
+// and may be empty.
 std::string_view ReportBody(std::string_view line);
 std::u16string_view ReportBody(std::u16string_view line);
 
 // The time group from field 1: day, hour and minute from characters 1-2,
 // 3-4 and 5-6. Raises "EStringListError" for a line of fewer than two
 // fields and "EConvertError" for the first piece that is not an integer
-// text. `*rest` becomes the position at which field 2 starts, or the
-// line's length when it has none.
+// text. On success `*rest` becomes the position at which field 2 starts,
+// or the line's length when it has none, which FindTemperatureGroup takes
+// as it is; on failure `*rest` is undefined. The values are as the
+// report states them, unchecked: a caller tests their range.
 TimeGroup ReadTimeGroup(std::string_view line, size_t* rest);
 TimeGroup ReadTimeGroup(std::u16string_view line, size_t* rest);
 
-// The same without raising: false where ReadTimeGroup would raise.
-bool TryReadTimeGroup(std::string_view line, TimeGroup* group);
-bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group);
+// The same without raising: false, with `*group` and `*rest` undefined,
+// exactly where ReadTimeGroup would raise; otherwise true
+// with the time group and (unless `rest` is null) the position that
+// ReadTimeGroup gives. What it reads ahead may so stand for a later
+// ReadTimeGroup of the same line.
+bool TryReadTimeGroup(std::string_view line, TimeGroup* group,
+                      size_t* rest = nullptr);
+bool TryReadTimeGroup(std::u16string_view line, TimeGroup* group,
+                      size_t* rest = nullptr);
 
 // A temperature group as the scan keeps it: where its field stands in the
 // line, and the texts, integer texts and so ASCII whatever the line is, as
@@ -69,9 +84,13 @@ struct AsciiTemperatureGroup {
   Storage storage[2];
 };
 
-// FindTemperatureGroup over the fields of `line` from position `rest` on,
-// which ReadTimeGroup gave, into `*group`; false, with `*group` undefined,
-// when none is one.
+// The first temperature group among the fields of `line` from position
+// `rest` on (which ReadTimeGroup gave for the same line), before a field
+// "RMK", into `*group`: true, with FieldStart and FieldSize its place in
+// `line`, SlashPos the 1-based place of its first "/" within the field, and
+// the two texts, valid while both `line` and `*group` are and `*group` is
+// not filled again. False, with `*group` undefined, when no field is one;
+// never raises, whatever the line holds.
 bool FindTemperatureGroup(std::string_view line, size_t rest,
                           AsciiTemperatureGroup* group);
 bool FindTemperatureGroup(std::u16string_view line, size_t rest,

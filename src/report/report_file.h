@@ -38,18 +38,31 @@ class ReportFile {
   static constexpr size_t kSmallBlockSize = 8 * 1024;
   static constexpr uint64_t kSmallBlocksUpTo = 256 * 1024;
 
-  // Raises "EFOpenError" when the file cannot be opened or read. A test
-  // may give smaller blocks (at least 4 bytes), which the lines are also
-  // read back in.
+  // Opens the file through `file` and reads it forward once, whole.
+  // On success the file stays open until this is destroyed, and the lines,
+  // opened_version() and the findings of ill_formed_utf8() and
+  // cut_at_zero() are of the version opened. On failure it raises
+  // "EFOpenError" with `file`'s message, when the file cannot be opened or
+  // a read fails; nothing is kept open then. A read that comes back short
+  // is no failure: the text ends there, and Changed() says so. `file` must
+  // outlive this. A test may give smaller blocks (at least 4 bytes), which
+  // the lines are also read back in.
   explicit ReportFile(FileOpener& file, size_t block_size = kBlockSize);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  // The line above the one given last, the last line first, valid until
-  // the next call; false when none is left. A line of ASCII comes as its
-  // bytes, each the UTF-16 code unit it stands for, and only any other line
-  // as UTF-16 text: reports are nearly always ASCII, and their bytes can be
-  // used as they are. Raises "EFOpenError" when the file cannot be read.
+  // The line above the one given last, the last line first, without its
+  // line break. On success `*line` is set and true returned; the views in
+  // it stay valid until the next call or until this is destroyed, whichever
+  // comes first, so a caller that keeps a line copies it. A line of ASCII
+  // comes as its bytes (is_ascii, `ascii` set, `text` empty), each the
+  // UTF-16 code unit it stands for, and only any other line as UTF-16 text
+  // (`text` set, `ascii` empty): reports are nearly always ASCII, and their
+  // bytes can be used as they are. False, with `*line` as it was, once the
+  // first line has been given, and for good after that; also where the file
+  // was cut shorter since it was read forward, which Changed() then
+  // reports. Raises "EFOpenError" when a read fails otherwise, and again
+  // on every later call: no more lines follow.
   struct Line {
     bool is_ascii = false;
     std::string_view ascii;    // when is_ascii
@@ -58,7 +71,10 @@ class ReportFile {
   bool Previous(Line* line);
 
   // Whether the file changed while it was read, so that the lines given may
-  // be of no one version of it: a read came back short (the lines then end
+  // be of no one version of it; a caller takes the lines only when this is
+  // false after the last of them was read. Any call may be made at any time
+  // and raises nothing; where the name cannot be looked at now, that counts
+  // as a change. A change is: a read came back short (the lines then end
   // early, without an error), or the file its name leads to now is not the
   // version that was opened (rewritten, grown, cut, touched, or replaced). With
   // `write_time_unix_ms`, the last-write time that the caller read before the
@@ -68,11 +84,14 @@ class ReportFile {
 
   // What the rules of its text hid, for a run to say: content that is not
   // well-formed UTF-8 (the file then has no lines), or a zero character,
-  // where the text ends.
+  // where the text ends. Settled when the constructor returns; neither says
+  // where, which only a second, whole read can find.
   bool ill_formed_utf8() const { return ill_formed_utf8_; }
   bool cut_at_zero() const { return cut_at_zero_; }
 
-  // The version of the file as it was opened; none for one read whole.
+  // The version of the file as it was opened, as FileOpener::VersionOfName
+  // gives it; none for one read whole (a pipe), which has no version to
+  // compare against.
   const std::optional<FileVersion>& opened_version() const { return opened_; }
 
  private:

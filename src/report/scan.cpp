@@ -84,10 +84,21 @@ class AfterLastMeasure {
 };
 
 // The lines from the second-to-last upward, and a look at the line above
-// the one visited, which the check of a gap needs before that line's turn.
+// the one visited, which the check of a gap or of the order needs before
+// that line's turn. What the look read of the line above, its body and
+// time group, is kept for its own visit, which so reads them once.
 class Walk {
  public:
   explicit Walk(ReportFile& lines) : lines_(lines) {}
+
+  // A line's body (as its place in the line), time group, and where its
+  // field 2 starts in the body, read without raising.
+  struct TimeFields {
+    size_t body_start = 0;
+    size_t body_size = 0;
+    TimeGroup time;
+    size_t rest = 0;
+  };
 
   // Moves to the line above; false when none is left.
   bool Next() {
@@ -95,8 +106,11 @@ class Walk {
       looked_above_ = false;
       if (!has_above_) return false;
       current_ = above_;
+      current_fields_ = above_fields_;
+      current_read_ = above_read_ == Reading::kRead;
       return true;
     }
+    current_read_ = false;
     return lines_.Previous(&current_);
   }
 
@@ -111,27 +125,65 @@ class Walk {
   }
   bool CurrentIsAscii() const { return current_.is_ascii; }
 
+  // The fields of the line visited, where the look at it as the line above
+  // read them; null where it did not, or they could not be read.
+  const TimeFields* CurrentFields() const {
+    return current_read_ ? &current_fields_ : nullptr;
+  }
+
   // The line above the one visited, or null at the top of the file. The
   // visited line is copied first, since reading the next line may reuse
   // its memory; Current gives the copy from then on.
   const ReportFile::Line* Above() {
     if (!looked_above_) {
-      kept_ascii_.assign(current_.ascii);
-      kept_text_.assign(current_.text);
-      current_.ascii = kept_ascii_;
-      current_.text = kept_text_;
+      if (current_.is_ascii) {
+        kept_ascii_.assign(current_.ascii);
+        current_.ascii = kept_ascii_;
+      } else {
+        kept_text_.assign(current_.text);
+        current_.text = kept_text_;
+      }
       has_above_ = lines_.Previous(&above_);
+      above_read_ = Reading::kNotYet;
       looked_above_ = true;
     }
     return has_above_ ? &above_ : nullptr;
   }
 
+  // The time group of the line above (Above must not be null); false when
+  // it cannot be read.
+  bool AboveTime(TimeGroup* time) {
+    if (above_read_ == Reading::kNotYet) {
+      above_read_ = above_.is_ascii ? ReadAhead(above_.ascii, &above_fields_)
+                                    : ReadAhead(above_.text, &above_fields_);
+    }
+    *time = above_fields_.time;
+    return above_read_ == Reading::kRead;
+  }
+
  private:
+  enum class Reading { kNotYet, kRead, kUnreadable };
+
+  template <typename Char>
+  static Reading ReadAhead(std::basic_string_view<Char> line,
+                           TimeFields* fields) {
+    const std::basic_string_view<Char> body = ReportBody(line);
+    fields->body_start = static_cast<size_t>(body.data() - line.data());
+    fields->body_size = body.size();
+    return TryReadTimeGroup(body, &fields->time, &fields->rest)
+               ? Reading::kRead
+               : Reading::kUnreadable;
+  }
+
   ReportFile& lines_;
   ReportFile::Line current_;
   ReportFile::Line above_;
   bool looked_above_ = false;
   bool has_above_ = false;
+  TimeFields current_fields_;
+  bool current_read_ = false;
+  TimeFields above_fields_;
+  Reading above_read_ = Reading::kNotYet;
   std::string kept_ascii_;
   std::u16string kept_text_;
 };
@@ -161,12 +213,20 @@ class Scan {
   bool Visit(Walk& walk) {
     std::basic_string_view<Char> line = walk.Current<Char>();
     if (settings_.ShowInfo) PrintLine(line);
-    std::basic_string_view<Char> body = ReportBody(line);
+    std::basic_string_view<Char> body;
+    size_t rest = 0;
+    TimeGroup time;
+    if (const Walk::TimeFields* ahead = walk.CurrentFields()) {
+      body = line.substr(ahead->body_start, ahead->body_size);
+      time = ahead->time;
+      rest = ahead->rest;
+    } else {
+      body = ReportBody(line);
+      time = ReadTimeGroup(body, &rest);
+    }
     // The line is copied when the line above is looked at, which reading
     // that one needs; the body stays at the same place in the copy.
     const size_t body_start = static_cast<size_t>(body.data() - line.data());
-    size_t rest = 0;
-    const TimeGroup time = ReadTimeGroup(body, &rest);
     std::optional<int64_t> slot = search_.SeekSlot(cursor_ms_, time);
     if (!slot) {
       slot = search_.SeekSlotAfterGap(cursor_ms_, time);
@@ -223,21 +283,37 @@ class Scan {
       return true;
     }
     if (settings_.ShowInfo) {
-      std::basic_string<Char>& out = LineOf<Char>();
-      out.assign(body.substr(group_.FieldStart, group_.FieldSize));
-      AppendAscii(", ", &out);
       char digits[16];
       const auto end =
           std::to_chars(digits, digits + sizeof digits, group_.SlashPos).ptr;
-      AppendAscii(std::string_view(digits, static_cast<size_t>(end - digits)),
-                  &out);
-      AppendTexts(&out);
-      PrintLine(std::basic_string_view<Char>(out));
+      const std::string_view slash_pos(digits,
+                                       static_cast<size_t>(end - digits));
+      const std::basic_string_view<Char> field =
+          body.substr(group_.FieldStart, group_.FieldSize);
+      if constexpr (std::is_same_v<Char, char>) {
+        // The commonest console lines go to the console as their pieces.
+        const std::string_view parts[] = {field,
+                                          ", ",
+                                          slash_pos,
+                                          ", ",
+                                          group_.TemperatureText,
+                                          ", ",
+                                          group_.DewPointText};
+        listener_.PrintAsciiParts(parts);
+      } else {
+        std::basic_string<Char>& out = LineOf<Char>();
+        out.assign(field);
+        AppendAscii(", ", &out);
+        AppendAscii(slash_pos, &out);
+        AppendTexts(&out);
+        PrintLine(std::basic_string_view<Char>(out));
+      }
     }
     if (settings_.ShowData) {
-      ascii_line_.assign(time_text_.text());
-      AppendTexts(&ascii_line_);
-      listener_.PrintAsciiLine(ascii_line_);
+      const std::string_view parts[] = {time_text_.text(), ", ",
+                                        group_.TemperatureText, ", ",
+                                        group_.DewPointText};
+      listener_.PrintAsciiParts(parts);
     }
     if (settings_.ShowInfo) PrintOutputLine();
     listener_.AddMeasurement(time_text_.text(), group_.TemperatureText,
@@ -266,10 +342,8 @@ class Scan {
     const ReportFile::Line* above = walk.Above();
     if (above == nullptr) return false;
     TimeGroup time;
-    const bool read = above->is_ascii
-                          ? TryReadTimeGroup(ReportBody(above->ascii), &time)
-                          : TryReadTimeGroup(ReportBody(above->text), &time);
-    return read && search_.MatchesSlotBetween(slot, cursor_ms_, time);
+    return walk.AboveTime(&time) &&
+           search_.MatchesSlotBetween(slot, cursor_ms_, time);
   }
 
   // Whether the feed goes on from `slot`, where a report would be placed
@@ -280,10 +354,7 @@ class Scan {
     const ReportFile::Line* above = walk.Above();
     if (above == nullptr) return true;
     TimeGroup time;
-    const bool read = above->is_ascii
-                          ? TryReadTimeGroup(ReportBody(above->ascii), &time)
-                          : TryReadTimeGroup(ReportBody(above->text), &time);
-    return read && search_.SeekSlot(slot, time).has_value();
+    return walk.AboveTime(&time) && search_.SeekSlot(slot, time).has_value();
   }
 
   void PrintLine(std::u16string_view text) { listener_.PrintLine(text); }
@@ -337,13 +408,13 @@ class Scan {
     if (ascii_template_) {
       const std::string_view texts[] = {
           {}, time, group_.TemperatureText, group_.DewPointText};
-      ascii_line_.clear();
+      output_parts_.clear();
       for (const AsciiPart& part : ascii_template_->parts(time.empty())) {
-        ascii_line_.append(part.content == LineTemplate::Content::kOwnText
-                               ? std::string_view(part.text)
-                               : texts[static_cast<int>(part.content)]);
+        output_parts_.push_back(part.content == LineTemplate::Content::kOwnText
+                                    ? std::string_view(part.text)
+                                    : texts[static_cast<int>(part.content)]);
       }
-      listener_.PrintAsciiLine(ascii_line_);
+      listener_.PrintAsciiParts(output_parts_);
       return;
     }
     wide_time_.assign(time.begin(), time.end());
@@ -407,6 +478,7 @@ class Scan {
   // Refilled for every line, keeping their memory.
   AsciiTemperatureGroup group_;
   std::string ascii_line_;
+  std::vector<std::string_view> output_parts_;
   std::u16string console_line_;
   std::u16string wide_time_;
   std::u16string wide_temperature_;
@@ -414,6 +486,12 @@ class Scan {
 };
 
 }  // namespace
+
+void ScanListener::PrintAsciiParts(std::span<const std::string_view> parts) {
+  std::string line;
+  for (const std::string_view part : parts) line += part;
+  PrintAsciiLine(line);
+}
 
 ScanResult ScanReports(ReportFile& lines, const ScanSettings& settings,
                        ScanListener& listener) {

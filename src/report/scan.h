@@ -1,6 +1,7 @@
 #ifndef TEVO_REPORT_SCAN_H_
 #define TEVO_REPORT_SCAN_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ class ScanListener {
   virtual void PrintLine(std::u16string_view line) = 0;
   // A console line of ASCII, given as its bytes.
   virtual void PrintAsciiLine(std::string_view line) = 0;
+  // A console line of ASCII, given as the pieces it joins, so that a
+  // console can put them straight where its lines go. Joins them for
+  // PrintAsciiLine unless overridden.
+  virtual void PrintAsciiParts(std::span<const std::string_view> parts);
   // The texts of one measurement, from which the template renders its
   // output line; the newest comes first. They are ASCII (a timestamp text,
   // or empty, and two integer texts), given as their bytes.

@@ -58,8 +58,27 @@ bool SlotSearch::HasDayOfMonth(int64_t slot_ms, int32_t day_of_month) const {
   return last_day_of_month_ == day_of_month;
 }
 
+bool SlotSearch::AtTimeOfDay(int64_t slot_ms, const TimeGroup& group) const {
+  if (group.Hour < 0 || group.Hour > 23 || group.Minute < 0 ||
+      group.Minute > 59) {
+    return false;
+  }
+  // The slots keep the cursor's seconds and milliseconds, which a report
+  // does not state.
+  return SplitMsCount(slot_ms).ms_of_day / 60'000 ==
+         group.Hour * 60LL + group.Minute;
+}
+
 std::optional<int64_t> SlotSearch::SeekSlot(int64_t cursor_ms,
                                             const TimeGroup& group) const {
+  // A feed without gaps puts nearly every report in the slot just before
+  // the cursor. When that slot has the report's time of day, no other slot
+  // within the day has it, so it alone decides.
+  const int64_t before = cursor_ms - slot_ms_;
+  if (AtTimeOfDay(before, group)) {
+    if (!HasDayOfMonth(before, group.Day)) return std::nullopt;
+    return before;
+  }
   const std::optional<int64_t> back = BackToTimeOfDay(cursor_ms, group);
   if (!back) return std::nullopt;
   const int64_t slot = cursor_ms - *back;
@@ -82,6 +101,12 @@ std::optional<int64_t> SlotSearch::SeekSlotAfterGap(
 
 bool SlotSearch::MatchesSlotBetween(int64_t after_ms, int64_t upto_ms,
                                     const TimeGroup& group) const {
+  if (upto_ms - after_ms <= slot_ms_) {
+    // The common case, a report placed one slot before the cursor: only
+    // `upto_ms` itself lies between.
+    return upto_ms > after_ms && AtTimeOfDay(upto_ms, group) &&
+           HasDayOfMonth(upto_ms, group.Day);
+  }
   const std::optional<int64_t> back = BackToTimeOfDay(upto_ms, group);
   if (!back) return false;
   // The report's time of day, the latest first, one day apart.

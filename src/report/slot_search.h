@@ -59,6 +59,8 @@ class SlotSearch {
   std::optional<int64_t> BackToTimeOfDay(int64_t cursor_ms,
                                          const TimeGroup& group) const;
   bool HasDayOfMonth(int64_t slot_ms, int32_t day_of_month) const;
+  // Whether the slot at `slot_ms` has the report's hour and minute.
+  bool AtTimeOfDay(int64_t slot_ms, const TimeGroup& group) const;
 
   int64_t slot_ms_;
   // Reports come in day after day, so the day asked about is nearly always

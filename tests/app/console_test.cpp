@@ -48,6 +48,35 @@ TEST(Console, EncodingThatChangesAsciiEncodesAsciiLinesToo) {
   EXPECT_EQ("rksi 022300z 00/m02\r\ntEMPLATE: ? \r\n", platform.stdout_bytes);
 }
 
+// A line given as its pieces is the line they join, whether the encoding
+// keeps ASCII as it is or changes it, and between lines given whole.
+TEST(Console, LineOfPiecesIsTheLineTheyJoin) {
+  const std::string_view pieces[] = {"00/M02", ", ", "3",  ", ",
+                                     "00",     ", ", "-02"};
+  const struct {
+    bool swapped_case;
+    std::string expected;
+  } kCases[] = {
+      {false, "RKSI 022300Z 00/M02\r\n00/M02, 3, 00, -02\r\n\r\nend\r\n"},
+      {true, "rksi 022300z 00/m02\r\n00/m02, 3, 00, -02\r\n\r\nEND\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.swapped_case ? "swapped case" : "as is");
+    testing::FakePlatform platform;
+    StandardOutput standard_output(platform);
+    SwappedCase swapped;
+    Console console(standard_output, c.swapped_case
+                                         ? static_cast<TextEncoding&>(swapped)
+                                         : platform.encoding());
+    console.PrintAsciiLine("RKSI 022300Z 00/M02");
+    console.PrintAsciiParts(pieces);
+    console.PrintAsciiParts({});
+    console.PrintLine(u"end");
+    console.Flush();
+    EXPECT_EQ(c.expected, platform.stdout_bytes);
+  }
+}
+
 TEST(Console, AFailedWriteIsTheInOutError) {
   testing::FakePlatform platform;
   platform.stdout_is_console = true;

@@ -45,11 +45,21 @@ template <typename Char>
 std::u16string ReadOnTheLine(std::basic_string_view<Char> line) {
   size_t rest = 0;
   TimeGroup time;
+  // The scan reads a line's time group ahead without raising, and takes
+  // that reading when the line's turn comes: it must be this one.
+  TimeGroup tried;
+  size_t tried_rest = 0;
+  const bool read = tevo::TryReadTimeGroup(line, &tried, &tried_rest);
   try {
     time = tevo::ReadTimeGroup(line, &rest);
   } catch (const Error& error) {
+    EXPECT_FALSE(read) << ::testing::PrintToString(line);
     return error.message();
   }
+  EXPECT_TRUE(read) << ::testing::PrintToString(line);
+  EXPECT_EQ(Described(time), Described(tried))
+      << ::testing::PrintToString(line);
+  EXPECT_EQ(rest, tried_rest) << ::testing::PrintToString(line);
   AsciiTemperatureGroup group;
   if (!tevo::FindTemperatureGroup(line, rest, &group)) return Described(time);
   const auto field = line.substr(group.FieldStart, group.FieldSize);
