@@ -13,7 +13,8 @@
 #       output file, fsync, rename)
 #   b   the same file, only the last 6 reports new (a file grown for years)
 #   c   tests/data/station-RKSI.txt, 6 new reports: the everyday scheduled
-#       run, console lines on and written to a log file
+#       run, console lines on and written to a log file; beside sync_floor.c
+#       (the syncs and renames of that run alone, nothing else)
 #   a'  case a with console lines on, standard output to a file, also
 #       measured against tevo's own case a
 #
@@ -80,7 +81,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/big" "$scratch/station" "$scratch/results" "$scratch/floors"
 
 # The floors and the timer, built as plainly as a user would build them.
-for floor in lean_run io_floor run_time; do
+for floor in lean_run io_floor sync_floor run_time; do
   ${CC:-cc} -O2 -o "$scratch/floors/$floor" "$source_dir/bench/$floor.c" ||
     { echo "cannot build bench/$floor.c" >&2; exit 2; }
 done
@@ -250,6 +251,16 @@ run_case() {
     measure "$scratch/results/$1.cat" "$2" "$8" "$3" \
       'cat data.metar >/dev/null'
     measure "$scratch/results/$1.true" "$2" "$8" "$loop" /bin/true
+    if [ "$1" = c ]; then
+      # The syncs of the everyday run alone, in a folder of their own that
+      # holds a tevo.ini and a state file to replace, each output file new.
+      rm -rf "$scratch/sync"
+      mkdir "$scratch/sync"
+      : >"$scratch/sync/tevo.ini"
+      : >"$scratch/sync/.state"
+      measure "$scratch/results/$1.sync" "$2" "$8" "$4" \
+        "$scratch/floors/sync_floor $scratch/sync out\$i.csv"
+    fi
     if [ "$9" = yes ]; then
       # As tevo's, each output file is new.
       rm -f "$floor_out"
@@ -318,6 +329,10 @@ commands() {
     printf '%s|lean_run|1|%s\n' "$1" "$(summary "$scratch/results/$1.lean")"
     printf '%s|io_floor|1|%s\n' "$1" "$(summary "$scratch/results/$1.io")"
   fi
+  if [ -f "$scratch/results/$1.sync" ]; then
+    printf '%s|sync_floor|%s|%s\n' "$1" "$3" \
+      "$(summary "$scratch/results/$1.sync")"
+  fi
   k=0
   while [ $k -lt "$count" ]; do
     k=$((k + 1))
@@ -368,6 +383,11 @@ awk -F'|' -v single="$count" -v big="$big_size" -v station="$station_size" '
   END {
     format = "%-4s %-6s %-20s %8s %8s %4s\n"
     printf format, "case", "build", "tevo against", "ratio", "target", "met"
+    # The least that the syncs of case c leave to tevo against /bin/true.
+    if (cpu["c", "sync_floor"] > 0 && cpu["c", "/bin/true"] > 0) {
+      printf format, "c", "floor", "sync_floor: /bin/true",
+        sprintf("%.2f", cpu["c", "sync_floor"] / cpu["c", "/bin/true"]), "-", "-"
+    }
     for (k = 1; ("tevo" k) in tevos; ++k) {
       t = "tevo" k
       row("a", t, "lean_run", ratio("a", t, "lean_run"), 1.5)
@@ -380,6 +400,7 @@ awk -F'|' -v single="$count" -v big="$big_size" -v station="$station_size" '
       row("b", t, "peak/file", peak["b", t] * 1024 / big, 0.25)
       row("c", t, "/bin/true", ratio("c", t, "/bin/true"), 2)
       row("c", t, "wc -l", ratio("c", t, "wc -l"), "")
+      row("c", t, "sync_floor", ratio("c", t, "sync_floor"), "")
       off = cpu["a", t] > 0 ? cpu["a'\''", t] / cpu["a", t] : ""
       row("a'\''", t, "console lines off", off, 1.7)
       row("a'\''", t, "wc -l", ratio("a'\''", t, "wc -l"), 30)

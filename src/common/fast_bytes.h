@@ -55,12 +55,27 @@ inline bool AllAscii8(const unsigned char* p) {
   return (word & 0x8080808080808080ull) == 0;
 }
 
-// Whether every byte of `bytes` is ASCII; a loop that the compiler turns
-// into wide tests.
+// Whether every byte of `bytes` is ASCII. The forward pass judges whole
+// blocks of the report file with it, where one chain of ORs, each waiting
+// for the last, sets the pace: 64 bytes a step go into eight words of
+// their own, which the compiler keeps in vector registers, so that the
+// loads do. The rest, and short lines, in a loop it turns into wide tests.
 inline bool AllAscii(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  uint64_t words[8] = {};
+  for (; left >= 64; p += 64, left -= 64) {
+    for (size_t k = 0; k < 8; ++k) {
+      uint64_t word;
+      std::memcpy(&word, p + 8 * k, sizeof word);
+      words[k] |= word;
+    }
+  }
+  uint64_t any_word = 0;
+  for (const uint64_t word : words) any_word |= word;
   unsigned char any = 0;
-  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
-  return any < 0x80;
+  for (size_t i = 0; i < left; ++i) any |= static_cast<unsigned char>(p[i]);
+  return (any_word & 0x8080808080808080ull) == 0 && any < 0x80;
 }
 
 // --- Digits -------------------------------------------------------------

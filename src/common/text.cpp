@@ -125,6 +125,22 @@ std::u16string FromUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
+    // Settings and reports are nearly all ASCII: a run of bytes below 0x80
+    // is copied as its own code units, without the sequence rules.
+    size_t run_end = i;
+    while (run_end < bytes.size() &&
+           static_cast<unsigned char>(bytes[run_end]) < 0x80) {
+      ++run_end;
+    }
+    if (run_end > i) {
+      const size_t old_size = out.size();
+      out.resize(old_size + (run_end - i));
+      for (size_t k = i; k < run_end; ++k) {
+        out[old_size + (k - i)] = static_cast<char16_t>(bytes[k]);
+      }
+      i = run_end;
+      continue;
+    }
     const size_t length = Utf8SequenceLength(bytes.substr(i));
     if (length == 0) {
       out.push_back(u'\uFFFD');

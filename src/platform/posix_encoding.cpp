@@ -76,13 +76,18 @@ void Reset(iconv_t cd, std::string* out) {
 }  // namespace
 
 bool IsUtf8Codeset(std::string_view codeset) {
-  std::string name;
+  // Asked on every text converted: compared in place, without a copy.
+  constexpr std::string_view kName = "utf8";
+  size_t matched = 0;
   for (char c : codeset) {
     if (c == '-' || c == '_') continue;
-    name.push_back(
-        static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (matched == kName.size() ||
+        std::tolower(static_cast<unsigned char>(c)) != kName[matched]) {
+      return false;
+    }
+    ++matched;
   }
-  return name == "utf8";
+  return matched == kName.size();
 }
 
 std::string EncodeText(std::u16string_view text, const std::string& codeset) {

@@ -82,6 +82,24 @@ TEST(FastBytes, WordsAreReadLowestByteFirst) {
   EXPECT_TRUE(AllAscii(""));
 }
 
+// Long runs are judged 64 bytes a step and the rest byte by byte: a byte
+// of each high value at every place, in runs around those steps, is found.
+TEST(FastBytes, AnyNonAsciiByteOfALongRunIsFound) {
+  for (const size_t size : {63u, 64u, 65u, 127u, 128u, 200u, 4099u}) {
+    std::string run(size, 'A');
+    ASSERT_TRUE(AllAscii(run)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (const char high : {'\x80', '\xC2', '\xFF'}) {
+        run[at] = high;
+        ASSERT_FALSE(AllAscii(run)) << size << " at " << at;
+      }
+      run[at] = '\x7F';
+      ASSERT_TRUE(AllAscii(run)) << size << " at " << at;
+      run[at] = 'A';
+    }
+  }
+}
+
 TEST(FastBytes, DigitsAreTheTenAsciiDigitsAlone) {
   for (int c = 0; c < 0x10000; ++c) {
     const auto unit = static_cast<char16_t>(c);
