@@ -409,34 +409,9 @@ OsError DeliverParkedAndRemoveLeftovers(
 
 void RemoveLeftovers(ReplaceSteps& platform,
                      std::initializer_list<std::u16string_view> paths) {
-  // Each folder is listed once, however many of the files it holds.
-  std::vector<std::pair<std::u16string, std::vector<std::u16string>>> folders;
-  for (const std::u16string_view path : paths) {
-    FileTarget target;
-    if (!platform.FindTarget(path, &target).ok()) continue;
-    std::u16string folder = FolderOf(platform, target.path);
-    std::u16string prefix =
-        Beside(platform, target.path, u"").substr(folder.size());
-    auto it = std::find_if(folders.begin(), folders.end(),
-                           [&](const auto& f) { return f.first == folder; });
-    if (it == folders.end()) {
-      folders.push_back({std::move(folder), {}});
-      it = folders.end() - 1;
-    }
-    it->second.push_back(std::move(prefix));
-  }
-  for (const auto& [folder, prefixes] : folders) {
-    std::vector<std::u16string> names;
-    if (!platform.ListFolder(folder, &names).ok()) continue;
-    for (const std::u16string& name : names) {
-      for (const std::u16string& prefix : prefixes) {
-        if (IsLeftover(name, prefix)) {
-          platform.RemoveFile(folder + name);
-          break;
-        }
-      }
-    }
-  }
+  // With no file to deliver, all that is left is the removal.
+  bool delivered = false;
+  DeliverParkedAndRemoveLeftovers(platform, u"", u"", paths, &delivered);
 }
 
 }  // namespace tevo

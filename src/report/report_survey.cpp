@@ -7,37 +7,6 @@
 namespace tevo {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `bytes[i]`, 0 for none.
-size_t SequenceLength(std::string_view bytes, size_t i) {
-  const auto at = [&](size_t k) {
-    return static_cast<unsigned char>(bytes[k]);
-  };
-  const unsigned char lead = at(i);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > bytes.size()) return 0;
-  if (at(i + 1) < low || at(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
-
 // The line that `offset` lies in, counting CR LF, LF and CR as one break.
 template <typename Unit>
 int LineAt(std::basic_string_view<Unit> units, size_t offset) {
@@ -78,7 +47,7 @@ HiddenContent FindHiddenContent(std::string_view bytes) {
   const size_t begin = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
   const std::string_view text = bytes.substr(begin);
   for (size_t i = 0; i < text.size();) {
-    const size_t length = SequenceLength(text, i);
+    const size_t length = Utf8SequenceLength(text.substr(i));
     if (length == 0) {
       hidden.ill_formed_offset = begin + i;
       hidden.ill_formed_line = LineAt(text, i);
