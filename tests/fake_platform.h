@@ -178,7 +178,11 @@ class FakePlatform : public Platform {
     if (it == files.end()) return Failure(ENOENT);
     *version = {};
     const auto number = file_numbers.find(full);
-    version->file = number == file_numbers.end() ? 0 : number->second;
+    // Unless a test numbers it, a file is known by its path, so that two
+    // paths are two files as on a disk.
+    version->file = number == file_numbers.end()
+                        ? std::hash<std::u16string>()(full)
+                        : number->second;
     version->size = it->second.size();
     const auto time = write_times_unix_ms.find(full);
     version->write_time_unix_ms =

@@ -9,9 +9,6 @@
 
 namespace tevo {
 
-// Exit code of a check that found something needing attention.
-inline constexpr int kExitNeedsAttention = 4;
-
 // `tevo --check`: reads the settings and data.metar as a run would and
 // writes nothing, then prints on `report` what needs attention (every
 // warning a run would give, every report line that cannot be read with its

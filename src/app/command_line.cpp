@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/installation.h"
 #include "app/run.h"
 #include "app/run_state.h"
 #include "common/text.h"
@@ -76,16 +77,26 @@ const Option kOptions[] = {
        command_line->run.check = true;
        return std::nullopt;
      }},
+    {0, "strict", false,
+     [](std::optional<std::string_view>,
+        CommandLine* command_line) -> std::optional<std::string> {
+       command_line->run.strict = true;
+       return std::nullopt;
+     }},
     {'h', "help", false,
      [](std::optional<std::string_view>,
         CommandLine* command_line) -> std::optional<std::string> {
-       command_line->action = CommandLine::Action::kHelp;
+       if (command_line->action == CommandLine::Action::kRun) {
+         command_line->action = CommandLine::Action::kHelp;
+       }
        return std::nullopt;
      }},
     {'V', "version", false,
      [](std::optional<std::string_view>,
         CommandLine* command_line) -> std::optional<std::string> {
-       command_line->action = CommandLine::Action::kVersion;
+       if (command_line->action == CommandLine::Action::kRun) {
+         command_line->action = CommandLine::Action::kVersion;
+       }
        return std::nullopt;
      }},
 };
@@ -146,7 +157,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (i + 1 < arguments.size()) return arguments[++i];
       return std::nullopt;
     };
-    // Applies `option`; false when it refused or answers at once.
+    // Applies `option`; false when it refused. Help and version are only
+    // noted: they answer once every option is read, so that "--help -c
+    // FILE" names FILE.
     const auto apply = [&](const Option& option,
                            std::optional<std::string_view> value) {
       if (std::optional<std::string> reason =
@@ -154,7 +167,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         command_line = Refusal(command_line, argument, std::move(*reason));
         return false;
       }
-      return command_line.action == CommandLine::Action::kRun;
+      return true;
     };
     // tevo takes no operand: not before "--", not after it, and neither
     // "-" nor "" (which getopt would take for operands).
@@ -202,57 +215,6 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   return command_line;
 }
 
-namespace {
-
-// `folder` of the installation at `prefix`: GNUInstallDirs gives folders
-// relative to the prefix unless set absolute.
-std::u16string UnderPrefix(std::u16string_view prefix,
-                           std::string_view folder) {
-  return folder.starts_with('/')
-             ? Ascii(folder)
-             : std::u16string(prefix) + u"/" + Ascii(folder);
-}
-
-// The manual's file under the installation at `prefix`: as `cmake
-// --install` puts it, or compressed as a package does.
-std::optional<std::u16string> ManualUnder(Platform& platform,
-                                          std::u16string_view prefix) {
-  for (const char16_t* name : {u"/man1/tevo.1", u"/man1/tevo.1.gz"}) {
-    const std::u16string manual =
-        UnderPrefix(prefix, TEVO_INSTALL_MANDIR) + name;
-    FileVersion version;
-    if (platform.FileVersionOf(manual, &version).ok()) return manual;
-  }
-  return std::nullopt;
-}
-
-std::optional<Installation> InstallationAt(Platform& platform,
-                                           std::u16string prefix) {
-  std::optional<std::u16string> manual = ManualUnder(platform, prefix);
-  if (!manual) return std::nullopt;
-  return Installation{std::move(prefix), std::move(*manual)};
-}
-
-}  // namespace
-
-std::optional<Installation> FindInstallation(Platform& platform,
-                                             std::u16string_view exe_folder) {
-  // A binary in <prefix>/<bindir>/, beside which the manual lies.
-  const std::u16string bin = Ascii(TEVO_INSTALL_BINDIR);
-  if (exe_folder.size() >= bin.size() + 2) {
-    const std::u16string_view folder =
-        exe_folder.substr(0, exe_folder.size() - 1);
-    if (folder.ends_with(bin) &&
-        folder[folder.size() - bin.size() - 1] == exe_folder.back()) {
-      std::optional<Installation> installation = InstallationAt(
-          platform,
-          std::u16string(folder.substr(0, folder.size() - bin.size() - 1)));
-      if (installation) return installation;
-    }
-  }
-  return InstallationAt(platform, Ascii(TEVO_INSTALL_PREFIX));
-}
-
 std::u16string HelpText(std::u16string_view settings_file, bool named,
                         const std::optional<Installation>& installation) {
   // Named only where they are, so that a copy of a binary installed
@@ -272,8 +234,8 @@ std::u16string HelpText(std::u16string_view settings_file, bool named,
                   u"\n"
             : u"  tevo.ini     beside the executable: " +
                   std::u16string(settings_file) + u"\n";
-  return u"Usage: tevo [-n] [--wait=SECONDS]\n"
-         u"       tevo -c FILE [-n] [--wait=SECONDS]\n"
+  return u"Usage: tevo -c FILE [-n] [--strict] [--wait=SECONDS]\n"
+         u"       tevo [-n] [--strict] [--wait=SECONDS]\n"
          u"       tevo [-c FILE] --check\n"
          u"       tevo -h | -V\n"
          u"\n"
@@ -298,6 +260,11 @@ std::u16string HelpText(std::u16string_view settings_file, bool named,
          u"would take;\n"
          u"                 writes nothing (exit 0: all well, 4: see what it "
          u"says)\n"
+         u"  --strict       exit 4 where a check would find something "
+         u"needing attention;\n"
+         u"                 what is found before the reports are read makes "
+         u"the run\n"
+         u"                 take nothing (for runs that nobody watches)\n"
          u"  --wait=SECONDS how long to wait for another run in the same "
          u"setup to end\n"
          u"                 (0 to 86400; 300 when not given); then the run "
@@ -305,7 +272,7 @@ std::u16string HelpText(std::u16string_view settings_file, bool named,
          u"  -c FILE, --config=FILE\n"
          u"                 the settings file in place of tevo.ini beside the "
          u"executable;\n"
-         u"                 it must exist\n"
+         u"                 it must exist; an installed tevo needs it\n"
          u"  -h, --help     print this text\n"
          u"  -V, --version  print the version\n"
          u"\n"
@@ -319,6 +286,7 @@ std::u16string HelpText(std::u16string_view settings_file, bool named,
          u"  2  no data.metar, or no new measurement in it\n"
          u"  3  the run failed (its error line says why), or an argument was "
          u"refused\n"
+         u"  4  --strict: something needs attention (said on standard error)\n"
          u"\n"
          u"Run every time under the same locale (LC_ALL): tevo.ini keeps the "
          u"time in its\n"

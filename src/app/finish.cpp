@@ -5,6 +5,7 @@
 
 #include "app/output_path.h"
 #include "app/redo_record.h"
+#include "app/setup_targets.h"
 #include "app/state_file.h"
 #include "common/text.h"
 #include "platform/replace_file.h"
@@ -26,7 +27,7 @@ std::u16string DeliveryTag(DateTime slot) {
 // The record beside the settings file, of what was just stored there. A
 // record that cannot be written is left as it was: its text is not the one
 // stored now, so the next run goes by the settings file alone, as it does
-// without a record.
+// without a record; a user hears of it, since the locale rule then lapses.
 void StoreRecord(RunContext& context, const RunState& state) {
   StateRecord record;
   // As the next run will read it.
@@ -35,7 +36,9 @@ void StoreRecord(RunContext& context, const RunState& state) {
   record.LastMeasureTime = state.NewestMeasureTime;
   record.Locale = context.platform.LocaleName();
   record.NewestLine = state.NewestLine;
-  WriteState(context.platform, StatePath(context, state), record);
+  const OsError error =
+      WriteState(context.platform, StatePath(context, state), record);
+  if (!error.ok()) WarnStateNotReplaced(context, state, error);
 }
 
 Error HistoryError(Platform& platform, std::u16string_view path,

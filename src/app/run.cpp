@@ -12,15 +12,18 @@
 #include "app/check.h"
 #include "app/console.h"
 #include "app/finish.h"
+#include "app/installation.h"
 #include "app/output_path.h"
 #include "app/redo_record.h"
 #include "app/run_state.h"
 #include "app/settings_check.h"
+#include "app/setup_targets.h"
 #include "app/state_file.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "output/render_line.h"
 #include "output/timestamp_text.h"
+#include "platform/ini_text.h"
 #include "report/report_file.h"
 #include "report/report_survey.h"
 #include "report/scan.h"
@@ -161,10 +164,12 @@ void SayWhyPassedOver(RunContext& context, const RunState& state) {
 
 void WarnWrittenUnderLocale(RunContext& context, const RunState& state,
                             std::u16string_view locale) {
-  context.warnings.Say(std::u16string(SettingsFileName(state)) +
-                       u" was written under the locale " +
-                       std::u16string(locale) +
-                       u"; its LastMeasureTime is read as tevo wrote it");
+  // The run is right as it is: a strict run that stopped on it would never
+  // store the text under this locale, and so never stop stopping.
+  context.warnings.Note(std::u16string(SettingsFileName(state)) +
+                        u" was written under the locale " +
+                        std::u16string(locale) +
+                        u"; its LastMeasureTime is read as tevo wrote it");
 }
 
 // "LastMeasureTime" of the settings file, and the record beside it where it
@@ -210,6 +215,11 @@ bool DoesNotContinue(RunContext& context, RunState& state,
         u"data.metar does not continue the reports taken before; nothing "
         u"taken this time.");
   }
+  context.warnings.Say(
+      u"data.metar does not continue the reports taken before: the report "
+      u"in the slot of LastMeasureTime is not the one taken last, as when "
+      u"a writer has rewritten only the first part of the file yet; nothing "
+      u"is taken from it");
   state.ExitCode = kExitNotNewer;
   if (!context.dry_run) {
     context.console.Flush();
@@ -234,6 +244,7 @@ void ReadSettings(RunContext& context, RunState& state) {
   state.SlotMinutes = SlotMinutesOrDefault(
       settings.ReadNumber(u"main", u"SlotMinutes", kDefaultSlotMinutes));
   WarnAboutSettings(context, state);
+  WarnAboutUnreplaceableState(context, state);
 }
 
 // Whether the report file is there and newer than LastMeasureTime; sets the
@@ -262,6 +273,10 @@ bool PassGate(RunContext& context, RunState& state) {
                                    kReportFileName, error));
     }
     state.Findings.report_missing = true;
+    context.warnings.Say(u"there is no " +
+                         context.platform.FullPath(kReportFileName) +
+                         u": nothing to take; tevo takes the reports of "
+                         u"data.metar in the folder it is started in");
     state.ExitCode = kExitNothingNew;
     return false;
   }
@@ -359,18 +374,26 @@ bool ScanReportFile(RunContext& context, RunState& state) {
     state.ExitCode = kExitNotNewer;
     return false;
   }
-  if (DoesNotContinue(context, state, result, version)) return false;
-  SayWhyPassedOver(context, state);
-  return true;
+  return !DoesNotContinue(context, state, result, version);
+}
+
+// Whether a strict run ends here, taking nothing: something that needs
+// attention was said before anything was stored.
+bool StopsStrict(const RunContext& context) {
+  return context.strict && context.warnings.any();
 }
 
 }  // namespace
 
 void RunSteps(RunContext& context, RunState& state) {
   ReadSettings(context, state);
+  KeepTargetsApart(context, state);
+  if (StopsStrict(context)) return;
   if (!context.dry_run && CompleteInterruptedRun(context, state)) return;
   if (!PassGate(context, state)) return;
-  if (!ScanReportFile(context, state)) return;
+  if (!ScanReportFile(context, state) || StopsStrict(context)) return;
+  // Known only once the scan is done: what it took is stored all the same.
+  SayWhyPassedOver(context, state);
   if (!state.FoundAny) {
     state.ExitCode = kExitNothingNew;
     return;
@@ -407,7 +430,8 @@ void ReportOnStderr(Platform& platform, std::u16string_view text) {
                        "\n");
 }
 
-// The error line of a failed run, on standard output where it can go.
+// The error line of a failed run, on standard output where it can go, and
+// on standard error always, where a scheduler's journal or mail looks.
 int Failed(Platform& platform, Console& console, const Error& error) {
   if (error.error_class() == ErrorClass::kEInOutError) {
     ReportOnStderr(platform, error.LineText());
@@ -416,6 +440,7 @@ int Failed(Platform& platform, Console& console, const Error& error) {
   try {
     console.PrintLine(error.LineText());
     console.Flush();
+    ReportOnStderr(platform, error.LineText());
   } catch (const Error& console_error) {
     ReportOnStderr(platform, error.LineText());
     ReportOnStderr(platform, console_error.LineText());
@@ -437,12 +462,50 @@ std::u16string ExeFolderOf(Platform& platform) {
   return folder;
 }
 
+// tevo.ini in the folder tevo was installed to would be one setup that
+// every station forgetting -c shares, written beside the binaries.
+void RefuseInstallationFolder(Platform& platform,
+                              std::u16string_view exe_folder) {
+  if (!InstallationOfFolder(platform, exe_folder)) return;
+  std::u16string here;
+  FileVersion version;
+  if (platform.FileVersionOf(u"tevo.ini", &version).ok()) {
+    here = u" (for the one in this folder, " + platform.FullPath(u"tevo.ini") +
+           u": tevo -c tevo.ini)";
+  }
+  throw Error(ErrorClass::kESetupError,
+              u"tevo is installed in \"" + std::u16string(exe_folder) +
+                  u"\" and keeps no settings there: name the station's "
+                  u"settings file with -c FILE" +
+                  here);
+}
+
+// Empty (blanks and line breaks at most), or holding a section main: a
+// named file that is neither is some other file, and a run would append
+// its settings to it.
+bool IsSettingsText(std::string_view bytes, TextEncoding& encoding) {
+  for (const IniName& name : ListIniNames(bytes, encoding)) {
+    if (name.section && !name.key && SameIniName(*name.section, u"main")) {
+      return true;
+    }
+  }
+  for (const std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE"}) {
+    if (bytes.starts_with(mark)) {
+      bytes.remove_prefix(mark.size());
+      break;
+    }
+  }
+  return bytes.find_first_not_of(std::string_view(" \t\r\n\0", 5)) ==
+         std::string_view::npos;
+}
+
 }  // namespace
 
 SettingsPlace SettingsPlaceOf(Platform& platform,
                               std::u16string_view config_file) {
   if (config_file.empty()) {
     const std::u16string folder = ExeFolderOf(platform);
+    RefuseInstallationFolder(platform, folder);
     return {folder + u"tevo.ini", folder};
   }
   // The full path, so that the folder is known for a bare name too and the
@@ -454,6 +517,12 @@ SettingsPlace SettingsPlaceOf(Platform& platform,
   if (const OsError error = platform.ReadWholeFile(file, &bytes); !error.ok()) {
     throw Error(ErrorClass::kEFOpenError,
                 FileErrorMessage(platform, u"Cannot open file", file, error));
+  }
+  if (!IsSettingsText(bytes, platform.encoding())) {
+    throw Error(ErrorClass::kESetupError,
+                u"\"" + file +
+                    u"\" is not a settings file: it is not empty and holds "
+                    u"no section [main]; tevo writes only into such a file");
   }
   const bool windows = platform.path_style() == PathStyle::kWindows;
   const size_t separator =
@@ -478,6 +547,7 @@ int RunTevo(Platform& platform, const RunOptions& options) {
                        platform.CurrentLocalYear(),
                        std::move(settings.folder)};
     context.dry_run = options.dry_run;
+    context.strict = options.strict;
     // Held until the run ends, so that a run overlapping another one sees
     // all of its result and never its middle.
     const std::unique_ptr<FolderLock> lock =
@@ -485,6 +555,7 @@ int RunTevo(Platform& platform, const RunOptions& options) {
     RunState state(SettingsFile(platform, std::move(settings.file)));
     RunSteps(context, state);
     console.Flush();
+    if (options.strict && warnings.any()) return kExitNeedsAttention;
     return state.ExitCode;
   } catch (const Error& error) {
     return Failed(platform, console, error);

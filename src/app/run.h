@@ -15,6 +15,10 @@ struct RunOptions {
   // Reports what needs attention and what the next run would take, writing
   // nothing (see check.h).
   bool check = false;
+  // A run that nobody watches: what a check would name as needing
+  // attention ends it with kExitNeedsAttention, and what is known of it
+  // before the scan makes it take nothing.
+  bool strict = false;
   // How long a run waits for another one in the same setup to end before
   // it gives up: long enough for any run on a slow disk, short enough that
   // a scheduler hears of a run that hangs.

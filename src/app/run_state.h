@@ -25,6 +25,8 @@ enum ExitCode : int {
   kExitNotNewer = 1,    // the report file is not newer than the last one
   kExitNothingNew = 2,  // no report file, or no new measurement in it
   kExitFailed = 3,
+  // Ours: a strict run, or a check, met something that needs attention.
+  kExitNeedsAttention = 4,
 };
 
 // What a run met on its way, for what it says on standard error after the
@@ -90,6 +92,9 @@ struct RunContext {
   // report line it cannot read as it ends at the last line, and keeps what
   // it met for the check's report.
   bool check = false;
+  // A strict run (RunOptions::strict): what needs attention before the
+  // scan makes it take nothing.
+  bool strict = false;
 };
 
 }  // namespace tevo

@@ -112,8 +112,29 @@ void WarnAboutSwitch(const RunState& state, std::u16string_view key,
                u"=0 to turn it off");
 }
 
+// A template that names no value makes lines that say nothing: the same
+// text for every measurement. Only a Template that is set: without one,
+// the lines are the blank the specified default gives, and a misspelt key
+// is said of itself.
+void WarnAboutTemplate(const RunState& state, Warnings& warnings) {
+  // No value the settings file can hold: the text of a missing key.
+  constexpr std::u16string_view kUnset = u"\n";
+  const std::u16string text =
+      state.Settings.ReadText(u"main", u"Template", kUnset);
+  if (text == kUnset) return;
+  for (const std::u16string_view placeholder : {u"%dt%", u"%te%", u"%dp%"}) {
+    if (text.find(placeholder) != std::u16string::npos) return;
+  }
+  warnings.Say((text.empty() ? u"Template is empty"
+                             : u"Template=" + text + u" holds no placeholder") +
+               u": every line a run writes is the same text, without the time, "
+               u"temperature or dew point; set Template, as in "
+               u"Template=%dt%;%te%;%dp%");
+}
+
 void WarnAboutValues(RunContext& context, const RunState& state) {
   Warnings& warnings = context.warnings;
+  WarnAboutTemplate(state, warnings);
   WarnAboutSwitch(state, u"ConfShowInfo", warnings);
   WarnAboutSwitch(state, u"ConfShowData", warnings);
   const std::u16string slot_minutes =

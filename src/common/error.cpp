@@ -11,7 +11,7 @@ std::string_view ErrorClassName(ErrorClass error_class) {
       "EFOpenError",       "EFCreateError",    "EWriteError",
       "EInOutError",       "EStringListError", "EConvertError",
       "EIniFileException", "ELockTimeout",     "ELineTooLong",
-      "EExeFolderError",   "EUnexpectedError",
+      "EExeFolderError",   "EUnexpectedError", "ESetupError",
   };
   return kNames[static_cast<int>(error_class)];
 }

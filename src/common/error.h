@@ -27,6 +27,10 @@ enum class ErrorClass {
   kEExeFolderError,
   // Ours: a failure that is none of the others (a library's exception).
   kEUnexpectedError,
+  // Ours: a setup that no run may take measurements with (an installed
+  // tevo without -c, a named file that is no settings file, targets that
+  // name one file).
+  kESetupError,
 };
 
 // The name with which an error line starts, such as "EFOpenError".

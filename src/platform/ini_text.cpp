@@ -19,14 +19,6 @@ char16_t FoldAsciiCase(char16_t c) {
   return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) return false;
-  }
-  return true;
-}
-
 // One line, by positions in the file's code units: bytes of an 8-bit or a
 // UTF-8 file, UTF-16 code units after the mark of a UTF-16 one.
 struct Line {
@@ -159,14 +151,14 @@ Place Locate(const std::vector<Line>& lines, std::u16string_view section,
     const std::u16string_view text = lines[i].text;
     if (const auto name = SectionName(text)) {
       if (place.section) break;  // the section ends at the next one
-      if (SameName(*name, section)) place.section = place.last_filled = i;
+      if (SameIniName(*name, section)) place.section = place.last_filled = i;
       continue;
     }
     if (!place.section || Trim(text).empty()) continue;
     place.last_filled = i;
     const size_t equals = text.find(u'=');
     if (!place.key && equals != text.npos &&
-        SameName(Trim(text.substr(0, equals)), key)) {
+        SameIniName(Trim(text.substr(0, equals)), key)) {
       place.key = i;
     }
   }
@@ -200,6 +192,14 @@ std::string Splice(const IniFile& file, size_t from, size_t to,
 
 }  // namespace
 
+bool SameIniName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) return false;
+  }
+  return true;
+}
+
 std::vector<IniName> ListIniNames(std::string_view content,
                                   TextEncoding& encoding) {
   const IniFile file = Load(content, encoding);
@@ -214,7 +214,7 @@ std::vector<IniName> ListIniNames(std::string_view content,
       section = std::u16string(*name);
       first = std::none_of(seen.begin(), seen.end(),
                            [&](const std::u16string& earlier) {
-                             return SameName(earlier, *name);
+                             return SameIniName(earlier, *name);
                            });
       seen.push_back(*section);
       names.push_back({number, section, std::nullopt, first});

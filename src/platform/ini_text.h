@@ -67,6 +67,10 @@ struct IniName {
   bool first_of_its_name = true;
 };
 
+// Whether two section or key names are one: ASCII letters compare without
+// regard to case, as the settings file's names do.
+bool SameIniName(std::u16string_view a, std::u16string_view b);
+
 // Every section line and key line of `content`, in order.
 std::vector<IniName> ListIniNames(std::string_view content,
                                   TextEncoding& encoding);

@@ -41,11 +41,13 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
       {{"--help"}, Action::kHelp, false, ""},
       {{"-V"}, Action::kVersion, false, ""},
       {{"--version"}, Action::kVersion, false, ""},
-      // What answers at once hides what follows it, and the other way round.
-      {{"--help", "--bogus"}, Action::kHelp, false, ""},
+      // Every argument is read before any answers: the first of help and
+      // version answers, unless an argument anywhere is refused.
+      {{"--help", "--bogus"}, Action::kRefuse, false, "--bogus"},
       {{"-n", "-V", "-h"}, Action::kVersion, true, ""},
+      {{"-h", "-n", "-V"}, Action::kHelp, true, ""},
       {{"--bogus", "--help"}, Action::kRefuse, false, "--bogus"},
-      {{"-Vx"}, Action::kVersion, false, ""},
+      {{"-Vx"}, Action::kRefuse, false, "-Vx"},
       {{"-xV"}, Action::kRefuse, false, "-xV"},
       // Grouped letters, abbreviated names and "--", as getopt_long reads
       // them.
@@ -94,6 +96,29 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
   }
 }
 
+TEST(ParseCommandLine, ReadsStrictWithWhatItGoesWith) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    bool strict;
+    std::string refused;
+  } kCases[] = {
+      {{"--strict"}, true, ""},
+      {{"--st", "-c", "a.ini"}, true, ""},
+      {{"-c", "a.ini", "--strict", "--wait=60"}, true, ""},
+      {{"-c", "a.ini"}, false, ""},
+      {{"--strict=1"}, true, "--strict=1"},
+      {{"-s"}, false, "-s"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Trace(c.arguments));
+    const CommandLine command_line = Parse(c.arguments);
+    EXPECT_EQ(command_line.refused, c.refused);
+    if (c.refused.empty()) {
+      EXPECT_EQ(command_line.run.strict, c.strict);
+    }
+  }
+}
+
 TEST(ParseCommandLine, ReadsTheSettingsFileAndTheCheck) {
   const struct {
     std::vector<std::string_view> arguments;
@@ -136,6 +161,14 @@ TEST(ParseCommandLine, ReadsTheSettingsFileAndTheCheck) {
        false},
       // Help still answers, and knows which file a run would use.
       {{"-c", "a.ini", "--help"}, Action::kHelp, "a.ini", false, false},
+      {{"--help", "-c", "a.ini"}, Action::kHelp, "a.ini", false, false},
+      {{"-hca.ini"}, Action::kHelp, "a.ini", false, false},
+      {{"--help", "-c"},
+       Action::kRefuse,
+       "",
+       false,
+       false,
+       "--config needs the name of a settings file"},
       {{"--configs=a.ini"},
        Action::kRefuse,
        "",
@@ -342,14 +375,16 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
     platform_.stdout_bytes.clear();
     EXPECT_EQ(Run({argument}), 0);
     const std::string& help = platform_.stdout_bytes;
-    EXPECT_TRUE(help.starts_with("Usage: tevo [-n] [--wait=SECONDS]\n"))
+    EXPECT_TRUE(help.starts_with(
+        "Usage: tevo -c FILE [-n] [--strict] [--wait=SECONDS]\n"))
         << help;
     for (const char* part :
          {"/opt/tevo/tevo.ini\n", "data.metar   in the current folder",
           "-n, --dry-run", "writes neither file", "does not try whether",
           "--wait=SECONDS", "-h, --help", "-V, --version",
           "\n  0  new measurements", "\n  1  data.metar",
-          "\n  2  no data.metar", "\n  3  the run failed", "Manual:    man "}) {
+          "\n  2  no data.metar", "\n  3  the run failed", "\n  4  --strict",
+          "--strict       exit 4", "Manual:    man "}) {
       EXPECT_NE(help.find(part), std::string::npos) << part;
     }
     // Fits a terminal of 80 columns.

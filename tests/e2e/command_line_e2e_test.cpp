@@ -52,7 +52,8 @@ TEST(CommandLineE2E, AnswersAndRefusalsTouchNoFile) {
   TevoSandbox box;
   Prepare(box);
   const std::string version = std::string("tevo ") + TEVO_VERSION + "\n";
-  const std::string help_start = "Usage: tevo [-n] [--wait=SECONDS]\n";
+  const std::string help_start =
+      "Usage: tevo -c FILE [-n] [--strict] [--wait=SECONDS]\n";
   const struct {
     std::vector<std::string> arguments;
     int exit_code;
@@ -158,9 +159,12 @@ TEST(CommandLineE2E, DryRunEndsAsTheRunAfterItWithoutWritingAFile) {
       }
       const RunResult dry = RunWith(box, {option});
       EXPECT_EQ(c.exit_code, dry.exit_code);
+      // The error line goes to standard error too.
       EXPECT_EQ(c.exit_code == 3 ? "tevo: data.metar line 1 cannot be read, "
                                    "and every run stops on it: mend or "
                                    "remove that line\n"
+                                   "tevo: EConvertError: ''xx'' is not a "
+                                   "valid integer value\n"
                                  : "",
                 dry.err);
       ExpectUntouched(box, c.ini);

@@ -185,7 +185,9 @@ TEST(ConfigFileE2E, NamedSettingsFileThatCannotBeReadTouchesNothing) {
                                        box.in_etc(c.file) + "\". "))
         << result.out;
     EXPECT_TRUE(result.out.ends_with("\r\n")) << result.out;
-    EXPECT_EQ("", result.err);
+    // The error line goes to standard error too.
+    EXPECT_EQ("tevo: " + result.out.substr(0, result.out.size() - 2) + "\n",
+              result.err);
     if (c.unreadable) {
       fs::permissions(box.in_etc(c.file), fs::perms(0644));
       EXPECT_EQ(Settings("out.csv"), box.ReadFile(box.in_etc(c.file)));

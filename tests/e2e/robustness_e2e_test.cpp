@@ -283,9 +283,12 @@ TEST(RobustnessE2E, HundredMegabyteLineThatIsVisited) {
     const RunResult result = box.Run(options);
     ExpectCleanEnd(result, box.bin());
     EXPECT_EQ(c.exit_code, result.exit_code);
+    // The error line goes to standard error too.
     EXPECT_EQ(c.exit_code == 3 ? "tevo: data.metar line 1 cannot be read, and "
                                  "every run stops on it: mend or remove that "
                                  "line\n"
+                                 "tevo: EStringListError: List index out of "
+                                 "bounds (1)\n"
                                : "",
               result.err);
     const std::string& out = options.stdout_path;
@@ -1000,7 +1003,13 @@ TEST(RobustnessE2E, AFileThatDoesNotContinueWhatWasTakenTakesNothing) {
       kStop))
       << prefix.out;
   EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-  EXPECT_EQ("", prefix.err);
+  // Said where a scheduler looks, so that --strict and --check see it.
+  EXPECT_EQ(
+      "tevo: data.metar does not continue the reports taken before: the "
+      "report in the slot of LastMeasureTime is not the one taken last, as "
+      "when a writer has rewritten only the first part of the file yet; "
+      "nothing is taken from it\n",
+      prefix.err);
 
   // The whole of it: the two new reports, once.
   box.WriteReports(history(kFeb1 + 2) + "ZZZZ 0101", 2024, 2, 1, 1, 20);

@@ -163,19 +163,25 @@ TEST(RunControlE2E, UnreadableLastMeasureTimeIsZeroAndSaidOnStandardError) {
         "Last measure time:   1899-12-30T00:00:00.000Z\r\n",
         result.out);
     // Standard output is as before; the reason goes beside it, naming the
-    // locale and the form it reads.
+    // locale and the form it reads, on a line of its own among the others
+    // this setup deserves (an empty template, no data.metar).
     const std::string said = "tevo: LastMeasureTime=" + value +
                              " cannot be read under the locale " +
                              Platformed<std::string>(kDefaultLocale, "");
+    const size_t at = result.err.find("tevo: LastMeasureTime=");
     if (value.empty()) {
-      EXPECT_EQ("", result.err);
+      EXPECT_EQ(std::string::npos, at) << result.err;
     } else {
-      EXPECT_EQ(said, result.err.substr(0, said.size()));
+      ASSERT_NE(std::string::npos, at) << result.err;
+      const std::string line =
+          result.err.substr(at, result.err.find('\n', at) - at);
+      EXPECT_EQ(said, line.substr(0, said.size()));
       EXPECT_NE(std::string::npos,
-                result.err.find(Platformed(", which writes 30 March 2023, "
-                                           "23:00 as 03/30/23 23:00:00; ",
-                                           ", which writes ")));
-      EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n'));
+                line.find(Platformed(", which writes 30 March 2023, "
+                                     "23:00 as 03/30/23 23:00:00; ",
+                                     ", which writes ")));
+      EXPECT_EQ(std::string::npos,
+                result.err.find("tevo: LastMeasureTime=", at + 1));
     }
   }
 }

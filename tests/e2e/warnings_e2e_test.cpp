@@ -164,7 +164,8 @@ TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
        "EConvertError: ''3Z'' is not a valid integer value\r\n",
        3,
        {"data.metar line 2 cannot be read, and every run stops on it: mend "
-        "or remove that line"}},
+        "or remove that line",
+        "EConvertError: ''3Z'' is not a valid integer value"}},
       {"a station that reports at :53",
        kQuietIni,
        "KXYZ 050853Z 24009KT 11/M01\n"
@@ -215,10 +216,12 @@ TEST(WarningsE2E, ReportFileInALoopOfLinksIsAnError) {
   fs::create_symlink("data.metar", box.report_path());
   const RunResult result = box.Run();
   EXPECT_EQ(3, result.exit_code);
-  EXPECT_EQ("EFOpenError: Cannot open file \"" + box.report_path() +
-                "\". Too many levels of symbolic links\r\n",
-            result.out);
-  EXPECT_EQ("", result.err);
+  const std::string line = "EFOpenError: Cannot open file \"" +
+                           box.report_path() +
+                           "\". Too many levels of symbolic links";
+  EXPECT_EQ(line + "\r\n", result.out);
+  // The error line goes to standard error too, where a scheduler looks.
+  EXPECT_EQ("tevo: " + line + "\n", result.err);
   EXPECT_EQ(kQuietIni, TevoSandbox::ReadFile(box.ini_path()));
 }
 
@@ -240,7 +243,7 @@ TEST(WarningsE2E, ReportFileThatIsAFifoWithoutWriterDoesNotHoldTheRun) {
 }
 
 // A full disk under the output file: the error line stays as it is, and
-// standard error names the file and the system's reason.
+// standard error has it too, then names the file and the system's reason.
 TEST(WarningsE2E, FullDiskSaysTheFileAndTheCause) {
   if (!TevoSandbox::Supports(Feature::kFileSizeLimit)) {
     GTEST_SKIP() << "no per-process file size limit to fill the disk with";
@@ -253,9 +256,11 @@ TEST(WarningsE2E, FullDiskSaysTheFileAndTheCause) {
   const RunResult result = box.Run(options);
   EXPECT_EQ(3, result.exit_code);
   EXPECT_EQ("EWriteError: Stream write error\r\n", result.out);
-  EXPECT_EQ("tevo: Cannot write file \"" + box.in_bin("out.txt") +
-                "\". File too large\n",
-            result.err);
+  EXPECT_EQ(
+      "tevo: EWriteError: Stream write error\n"
+      "tevo: Cannot write file \"" +
+          box.in_bin("out.txt") + "\". File too large\n",
+      result.err);
   EXPECT_EQ(kQuietIni, TevoSandbox::ReadFile(box.ini_path()));
 }
 
@@ -346,9 +351,12 @@ TEST(WarningsE2E, CheckSaysWhatNeedsAttentionAndWritesNothing) {
       {"no data.metar",
        kQuietIni,
        "",
-       0,
-       {"The next run takes nothing: there is no data.metar.",
-        "Nothing needs attention."}},
+       4,
+       {"Needs attention: there is no ",
+        "data.metar: nothing to take; tevo takes the reports of data.metar "
+        "in the folder it is started in",
+        "The next run takes nothing: there is no data.metar.",
+        "1 thing needs attention."}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
