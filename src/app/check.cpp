@@ -1,15 +1,21 @@
 #include "app/check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/run.h"
+#include "app/finish.h"
+#include "app/redo_record.h"
 #include "app/run_state.h"
 #include "app/settings_check.h"
+#include "app/setup_targets.h"
+#include "app/state_file.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "output/timestamp_text.h"
@@ -92,7 +98,8 @@ class Check {
     }
     std::vector<std::u16string> attention = context_.warnings.said();
     if (failure) attention.push_back(u"the next run fails: " + *failure);
-    CheckFolders(state, &attention);
+    CheckWritable(state, &attention);
+    CheckUnread(state, &attention);
     std::vector<std::u16string> notes;
     if (!state.Findings.report_missing && !failure) {
       SurveyFile(state, &attention, &notes);
@@ -100,7 +107,11 @@ class Check {
     for (const std::u16string& text : attention) {
       report_.PrintLine(u"Needs attention: " + text);
     }
+    for (const std::u16string& text : context_.warnings.noted()) {
+      report_.PrintLine(u"Note: " + text);
+    }
     for (const std::u16string& text : notes) report_.PrintLine(text);
+    report_.PrintLine(NewestTaken(state));
     report_.PrintLine(NextRun(state));
     report_.PrintLine(
         attention.empty()
@@ -113,27 +124,81 @@ class Check {
   }
 
  private:
-  void CheckFolders(const RunState& state,
-                    std::vector<std::u16string>* attention) {
+  // Every file a run writes and every folder that gets a stand-in, as the
+  // user making the check could write them: a check run as the service's
+  // user finds what that user's runs would fail on.
+  void CheckWritable(const RunState& state,
+                     std::vector<std::u16string>* attention) {
     Platform& platform = context_.platform;
-    for (const MeasurementTarget& target :
-         MeasurementTargets(context_, state)) {
-      if (target.path.empty()) continue;
-      const size_t cut = platform.path_style() == PathStyle::kWindows
-                             ? target.path.find_last_of(u"\\/")
-                             : target.path.find_last_of(u'/');
-      const std::u16string folder =
-          cut == std::u16string::npos ? u"." : target.path.substr(0, cut + 1);
-      const OsError error = platform.CheckFolderWritable(folder);
+    const std::u16string state_path = StatePath(context_, state);
+    // Each folder once, named by the first file that goes there.
+    std::vector<SetupFile> folders;
+    for (const SetupFile& file : SetupFiles(context_, state)) {
+      if (file.path.empty() || file.path == kReportFileName) continue;
+      const std::u16string folder = FolderOf(file.path);
+      if (std::none_of(folders.begin(), folders.end(),
+                       [&](const SetupFile& f) { return f.path == folder; })) {
+        folders.push_back({file.name, folder});
+      }
+      // The run said it of the state already.
+      if (file.path == state_path) continue;
+      FileTarget target;
+      const OsError error = platform.FindTarget(file.path, &target);
+      const OsError refused = error.ok() ? target.refused : error;
+      if (refused.ok()) continue;
+      attention->push_back(
+          file.name + u", " + platform.FullPath(file.path) +
+          u", cannot be written by this user: " +
+          ErrorTextInLine(platform, refused) +
+          u"; every run that takes measurements fails until it can");
+    }
+    for (const SetupFile& folder : folders) {
+      const OsError error = platform.CheckFolderWritable(folder.path);
       if (error.ok()) continue;
       attention->push_back(
-          u"the folder of " + std::u16string(target.key) + u", " +
-          platform.FullPath(folder) +
+          u"the folder of " + folder.name + u", " +
+          platform.FullPath(folder.path) +
           (error.not_found()
                ? u", does not exist"
                : u", takes no new file: " + ErrorTextInLine(platform, error)) +
           u"; every run that takes measurements fails until it does");
     }
+  }
+
+  // A state or record that a run would pass over as not its own.
+  void CheckUnread(const RunState& state,
+                   std::vector<std::u16string>* attention) {
+    Platform& platform = context_.platform;
+    const std::u16string state_path = StatePath(context_, state);
+    std::string bytes;
+    OsError error = platform.ReadWholeFile(state_path, &bytes);
+    if (!error.not_found() && (!error.ok() || !ParseState(bytes))) {
+      attention->push_back(
+          u"the state " + platform.FullPath(state_path) +
+          (error.ok() ? u" is not one tevo wrote"
+                      : u" cannot be read: " + ErrorTextInLine(platform, error)) +
+          u"; runs pass it over, so a run under another locale may take every "
+          u"report again; remove it");
+    }
+    const std::u16string record_path =
+        RedoRecordPath(platform, state.Settings.path());
+    error = platform.ReadWholeFile(record_path, &bytes);
+    RedoRecord record;
+    if (!error.not_found() &&
+        (!error.ok() || !ParseRedoRecord(std::move(bytes), &record))) {
+      attention->push_back(
+          u"the redo record " + platform.FullPath(record_path) +
+          (error.ok() ? u" is not one tevo wrote"
+                      : u" cannot be read: " + ErrorTextInLine(platform, error)) +
+          u"; the delivery it may hold is not completed");
+    }
+  }
+
+  std::u16string FolderOf(const std::u16string& path) {
+    const size_t cut = context_.platform.path_style() == PathStyle::kWindows
+                           ? path.find_last_of(u"\\/")
+                           : path.find_last_of(u'/');
+    return cut == std::u16string::npos ? u"." : path.substr(0, cut + 1);
   }
 
   void SurveyFile(const RunState& state, std::vector<std::u16string>* attention,
@@ -190,6 +255,13 @@ class Check {
     }
   }
 
+  // As the run read LastMeasureTime: through the state where it counts.
+  static std::u16string NewestTaken(const RunState& state) {
+    if (state.LastMeasureTime == 0) return u"No measurement taken yet.";
+    return u"The newest measurement taken was made at " +
+           TimestampText(state.LastMeasureTime) + u".";
+  }
+
   std::u16string NextRun(const RunState& state) {
     const RunFindings& findings = state.Findings;
     if (findings.report_missing) {
@@ -240,6 +312,10 @@ int CheckSetup(Platform& platform, std::u16string_view config_file,
     context.dry_run = true;
     context.check = true;
     return Check(context, std::move(settings.file), report).Make();
+  } catch (const std::bad_alloc&) {
+    // Saying more could take memory that is not there.
+    platform.WriteStderr("tevo: out of memory\n");
+    return kExitFailed;
   } catch (const Error& error) {
     // Standard output itself, or the survey's read of data.metar.
     platform.WriteStderr(

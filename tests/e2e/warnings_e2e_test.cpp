@@ -57,6 +57,14 @@ std::vector<std::string> ErrorLines(const std::string& err) {
   return lines;
 }
 
+// What a strict run of a trap does: takes nothing (exit 4, nothing
+// stored), stores what it took as a plain run does and exits 4, or fails
+// as a plain run does.
+enum class Strict { kTakesNothing, kStoresThenFour, kFailsAsUsual };
+
+// Without --strict, each trap gives exactly the plain run's standard output
+// and exit code, and its line on standard error; with it, the run that
+// nobody watches ends in 4.
 TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
   const std::string ten_to_nine_thirty_data =
       "2024-03-05T10:00:00.000Z, 12, -02\r\n"
@@ -70,6 +78,9 @@ TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
     int exit_code;
     // Each the start of one line of standard error, in order.
     std::vector<std::string> said;
+    Strict strict = Strict::kTakesNothing;
+    // Made before the run: a folder in the place of tevo.ini's state.
+    bool folder_for_state = false;
   } kCases[] = {
       {"no tevo.ini",
        "",
@@ -165,7 +176,8 @@ TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
        3,
        {"data.metar line 2 cannot be read, and every run stops on it: mend "
         "or remove that line",
-        "EConvertError: ''3Z'' is not a valid integer value"}},
+        "EConvertError: ''3Z'' is not a valid integer value"},
+       Strict::kFailsAsUsual},
       {"a station that reports at :53",
        kQuietIni,
        "KXYZ 050853Z 24009KT 11/M01\n"
@@ -176,7 +188,8 @@ TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
        "",
        2,
        {"3 of the 3 reports visited were passed over: most lie at minutes "
-        "off the 30-minute slots; set SlotMinutes=1 in tevo.ini"}},
+        "off the 30-minute slots; set SlotMinutes=1 in tevo.ini"},
+       Strict::kStoresThenFour},
       {"a newest-first list",
        kQuietIni,
        "ZZZZ 051030Z 25011KT 13/M02 Q1014\n"
@@ -187,13 +200,48 @@ TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
        "",
        0,
        {"2 of the 3 reports visited were passed over: data.metar lists the "
-        "newest report first"}},
+        "newest report first"},
+       Strict::kStoresThenFour},
+      {"an empty template",
+       QuietIniWith("Template", "Template="),
+       kReports,
+       45,
+       "",
+       0,
+       {"Template is empty: every line a run writes is the same text, "
+        "without the time, temperature or dew point; set Template, as in "
+        "Template=%dt%;%te%;%dp%"}},
+      {"a template without a placeholder",
+       QuietIniWith("Template", "Template=temperature"),
+       kReports,
+       45,
+       "",
+       0,
+       {"Template=temperature holds no placeholder: every line a run writes "
+        "is the same text"}},
+      {"no data.metar", kQuietIni, "", -1, "", 2, {"there is no "}},
+      {"a folder in the place of the state",
+       kQuietIni,
+       kReports,
+       45,
+       "",
+       0,
+       {"the state "},
+       Strict::kTakesNothing,
+       true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    const auto set_up = [&c](const TevoSandbox& box) {
+      if (!c.ini.empty()) box.WriteIni(c.ini);
+      if (c.minute >= 0) {
+        box.WriteReports(c.reports, 2024, 3, 5, 10, c.minute);
+      }
+      if (c.folder_for_state)
+        fs::create_directory(box.in_bin(".tevo.ini.tevo-state"));
+    };
     TevoSandbox box;
-    if (!c.ini.empty()) box.WriteIni(c.ini);
-    box.WriteReports(c.reports, 2024, 3, 5, 10, c.minute);
+    set_up(box);
     const RunResult result = box.Run();
     EXPECT_EQ(c.exit_code, result.exit_code);
     EXPECT_EQ(c.out, result.out);
@@ -202,11 +250,39 @@ TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(c.said[i], lines[i].substr(0, c.said[i].size()));
     }
+
+    TevoSandbox strict_box;
+    set_up(strict_box);
+    const std::string before = TevoSandbox::ListFolder(strict_box.bin());
+    RunOptions options;
+    options.arguments = {"--strict"};
+    const RunResult strict = strict_box.Run(options);
+    const std::vector<std::string> strict_lines = ErrorLines(strict.err);
+    ASSERT_FALSE(strict_lines.empty());
+    EXPECT_EQ(c.said[0], strict_lines[0].substr(0, c.said[0].size()));
+    switch (c.strict) {
+      case Strict::kTakesNothing:
+        EXPECT_EQ(4, strict.exit_code);
+        EXPECT_EQ(before, TevoSandbox::ListFolder(strict_box.bin()));
+        EXPECT_EQ(c.ini.empty() ? std::nullopt : std::optional(c.ini),
+                  TevoSandbox::ReadFile(strict_box.ini_path()));
+        break;
+      case Strict::kStoresThenFour:
+        EXPECT_EQ(4, strict.exit_code);
+        EXPECT_EQ(c.out, strict.out);
+        EXPECT_EQ(TevoSandbox::ListFolder(box.bin()),
+                  TevoSandbox::ListFolder(strict_box.bin()));
+        EXPECT_EQ(TevoSandbox::ReadFile(box.ini_path()),
+                  TevoSandbox::ReadFile(strict_box.ini_path()));
+        break;
+      case Strict::kFailsAsUsual:
+        EXPECT_EQ(c.exit_code, strict.exit_code);
+        EXPECT_EQ(c.out, strict.out);
+        break;
+    }
   }
 }
 
-// A data.metar that is there but cannot be queried is no missing file: an
-// error line and exit 3, not the silent exit 2 of "nothing new".
 TEST(WarningsE2E, ReportFileInALoopOfLinksIsAnError) {
   if (!TevoSandbox::Supports(Feature::kSymbolicLinks)) {
     GTEST_SKIP() << "no symbolic links";
