@@ -162,6 +162,8 @@ class TevoSandbox {
   // Hands the whole sandbox to another user, so that a run as that user
   // (RunOptions::run_as) can reach and write it.
   void GiveTo(unsigned uid, unsigned gid) const;
+  // Hands one file (not what a link leads to) to a user (Feature::kRunAs).
+  static void GiveFileTo(const std::string& path, unsigned uid, unsigned gid);
 
   // Makes a file read-only the platform's way: its permission bits, or the
   // read-only attribute.

@@ -86,6 +86,13 @@ void TevoSandbox::MakeReadOnly(const std::string& path) {
   }
 }
 
+void TevoSandbox::GiveFileTo(const std::string& path, unsigned uid,
+                             unsigned gid) {
+  if (lchown(path.c_str(), uid, gid) != 0) {
+    throw std::runtime_error("lchown failed: " + path);
+  }
+}
+
 void TevoSandbox::GiveTo(unsigned uid, unsigned gid) const {
   if (lchown(root_.c_str(), uid, gid) != 0) {
     throw std::runtime_error("lchown failed");

@@ -313,6 +313,10 @@ void TevoSandbox::GiveTo(unsigned, unsigned) const {
   throw std::logic_error("no owner change on Windows");
 }
 
+void TevoSandbox::GiveFileTo(const std::string&, unsigned, unsigned) {
+  throw std::logic_error("no owner change on Windows");
+}
+
 void TevoSandbox::SetFileTimeUnix(const std::string& path, int64_t unix_seconds,
                                   int millisecond) {
   // FILETIME counts 100 ns from 1601-01-01, 11644473600 s before 1970.

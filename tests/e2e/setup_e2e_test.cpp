@@ -1,0 +1,214 @@
+// Setups that no run may take measurements with are refused before
+// anything is taken, and files a station's user cannot write are named by
+// the check and said by the run, never passed over in silence.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/tevo_runner.h"
+
+namespace tevo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSep = TevoSandbox::kSeparator;
+constexpr char kReports[] =
+    "ZZZZ 050930Z 24009KT 11/M01 Q1015\n"
+    "ZZZZ 051000Z 25010KT 12/M02 Q1014\n"
+    "ZZZZ 051030Z 25011KT 13/M02 Q1014\n";
+
+std::string Ini(const std::string& targets) {
+  return "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te% %dp%\n" +
+         targets + "LastMeasureTime=03/05/24 09:00:00\n";
+}
+
+RunResult RunWith(const TevoSandbox& box, std::vector<std::string> arguments,
+                  std::optional<RunOptions::Identity> user = std::nullopt) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.run_as = user;
+  return box.Run(options);
+}
+
+TEST(SetupE2E, TargetsThatAreOneFileTakeNothing) {
+  const std::string work_report =
+      std::string("..") + kSep + "work" + kSep + "data.metar";
+  const struct {
+    const char* name;
+    std::string targets;
+    // The two files, as the error line names them, and their one path
+    // below the sandbox's root.
+    std::string both;
+    std::string path;
+  } kCases[] = {
+      {"output and history", "OutFileName=m.csv\nHistoryFileName=m.csv\n",
+       "OutFileName and HistoryFileName", std::string("bin") + kSep + "m.csv"},
+      {"output and settings", "OutFileName=tevo.ini\n",
+       "the settings file and OutFileName",
+       std::string("bin") + kSep + "tevo.ini"},
+      {"history and the reports",
+       "OutFileName=out.txt\nHistoryFileName=" + work_report + "\n",
+       "HistoryFileName and data.metar",
+       std::string("work") + kSep + "data.metar"},
+      {"output and the state", "OutFileName=.tevo.ini.tevo-state\n",
+       "its state and OutFileName",
+       std::string("bin") + kSep + ".tevo.ini.tevo-state"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    box.WriteIni(Ini(c.targets));
+    box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+    TevoSandbox::WriteFile(box.in_bin("m.csv"), "old lines\n");
+    const std::string bin = TevoSandbox::ListFolder(box.bin());
+    const std::string line = "ESetupError: " + c.both + " are one file, \"" +
+                             box.root() + kSep + c.path +
+                             "\": a run would write one over the other; "
+                             "name two files in tevo.ini";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--strict"}}) {
+      const RunResult result = RunWith(box, arguments);
+      EXPECT_EQ(3, result.exit_code);
+      EXPECT_EQ(line + "\r\n", result.out);
+      EXPECT_EQ("tevo: " + line + "\n", result.err);
+    }
+    const RunResult check = RunWith(box, {"--check"});
+    EXPECT_EQ(4, check.exit_code);
+    EXPECT_NE(std::string::npos,
+              check.out.find("Needs attention: the next run fails: " + line))
+        << check.out;
+    EXPECT_EQ(Ini(c.targets), TevoSandbox::ReadFile(box.ini_path()));
+    EXPECT_EQ(bin, TevoSandbox::ListFolder(box.bin()));
+    EXPECT_EQ("old lines\n", TevoSandbox::ReadFile(box.in_bin("m.csv")));
+    EXPECT_EQ(kReports, TevoSandbox::ReadFile(box.report_path()));
+  }
+}
+
+TEST(SetupE2E, ALinkToTheHistoryIsTheHistory) {
+  if (!TevoSandbox::Supports(Feature::kSymbolicLinks)) {
+    GTEST_SKIP() << "no symbolic links";
+  }
+  TevoSandbox box;
+  box.WriteIni(Ini("OutFileName=out.csv\nHistoryFileName=history.csv\n"));
+  box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+  TevoSandbox::WriteFile(box.in_bin("history.csv"), "old lines\n");
+  fs::create_symlink("history.csv", box.in_bin("out.csv"));
+  const RunResult result = box.Run();
+  EXPECT_EQ(3, result.exit_code);
+  EXPECT_TRUE(result.out.starts_with(
+      "ESetupError: OutFileName and HistoryFileName are one file"))
+      << result.out;
+  EXPECT_EQ("old lines\n", TevoSandbox::ReadFile(box.in_bin("history.csv")));
+}
+
+// `-c` names a settings file: one that is empty or holds [main]. Any other
+// (a mistyped -c /etc/passwd) is left as it is.
+TEST(SetupE2E, NamedFileMustBeASettingsFile) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int exit_code;  // of a run over kReports without an output file
+  } kCases[] = {
+      {"a password file", "root:x:0:0:root:/root:/bin/bash\n", 3},
+      {"key lines without a section", "OutFileName=x\n", 3},
+      {"another section only", "[other]\nOutFileName=x\n", 3},
+      {"empty", "", 0},
+      {"blank lines", "\r\n\r\n", 0},
+      {"[main] in another case", "[MAIN]\r\n", 0},
+      {"[main] after another section", "[other]\n[main]\n", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TevoSandbox box;
+    box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+    const std::string file = box.root() + kSep + "named";
+    TevoSandbox::WriteFile(file, c.bytes);
+    const RunResult result = RunWith(box, {"-c", file});
+    EXPECT_EQ(c.exit_code, result.exit_code) << result.out << result.err;
+    if (c.exit_code == 3) {
+      const std::string line =
+          "ESetupError: \"" + file +
+          "\" is not a settings file: it is not empty and holds no section "
+          "[main]; tevo writes only into such a file";
+      EXPECT_EQ(line + "\r\n", result.out);
+      EXPECT_EQ("tevo: " + line + "\n", result.err);
+      EXPECT_EQ(c.bytes, TevoSandbox::ReadFile(file));
+      EXPECT_EQ("bin named work", TevoSandbox::ListFolder(box.root()));
+    } else {
+      EXPECT_NE(c.bytes, TevoSandbox::ReadFile(file));
+    }
+  }
+}
+
+// Root, for these tests: it makes files that the station's user (here
+// `nobody`) cannot write, as a run by hand as root does.
+std::optional<RunOptions::Identity> StationUser() {
+  if (!TevoSandbox::RunAsRoot()) return std::nullopt;
+  return RunOptions::Identity{65534, 65534};
+}
+
+// A station set up as root, whose folders alone were then given to its
+// user: the files the root run made are named by the user's check, and the
+// user's run fails on them with the error line on standard error, or says
+// that the state goes stale.
+TEST(SetupE2E, FilesTheStationsUserCannotWriteAreNamed) {
+  const std::optional<RunOptions::Identity> user = StationUser();
+  if (!user) GTEST_SKIP() << "needs root to make files of another user";
+  TevoSandbox box;
+  box.WriteIni(Ini("OutFileName=out.csv\nHistoryFileName=history.csv\n"));
+  box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+  ASSERT_EQ(0, box.Run().exit_code);  // as root
+  box.GiveTo(user->uid, user->gid);
+  // Back to root: what the root run made, all but tevo.ini.
+  for (const char* name : {"out.csv", "history.csv", ".tevo.ini.tevo-state"}) {
+    TevoSandbox::GiveFileTo(box.in_bin(name), 0, 0);
+  }
+  box.ReplaceReports(std::string(kReports) + "ZZZZ 051100Z 14/M02\n", 2024, 3,
+                     5, 11, 15);
+
+  const RunResult check = RunWith(box, {"--check"}, user);
+  EXPECT_EQ(4, check.exit_code);
+  for (const std::string& named :
+       {"Needs attention: the state " + box.in_bin(".tevo.ini.tevo-state") +
+            " cannot be replaced by this user (Permission denied)",
+        "Needs attention: OutFileName, " + box.in_bin("out.csv") +
+            ", cannot be written by this user: Permission denied",
+        "Needs attention: HistoryFileName, " + box.in_bin("history.csv") +
+            ", cannot be written by this user: Permission denied",
+        std::string("3 things need attention.")}) {
+    EXPECT_NE(std::string::npos, check.out.find(named)) << named << "\nin\n"
+                                                        << check.out;
+  }
+
+  const std::string history = *TevoSandbox::ReadFile(box.in_bin("history.csv"));
+  const RunResult run = RunWith(box, {}, user);
+  EXPECT_EQ(3, run.exit_code);
+  EXPECT_NE(std::string::npos, run.err.find("tevo: the state " +
+                                            box.in_bin(".tevo.ini.tevo-state") +
+                                            " cannot be replaced by this user"))
+      << run.err;
+  EXPECT_NE(std::string::npos,
+            run.err.find("tevo: EFCreateError: Cannot create file \"" +
+                         box.in_bin("out.csv") + "\". Permission denied"))
+      << run.err;
+  EXPECT_EQ(history, TevoSandbox::ReadFile(box.in_bin("history.csv")));
+
+  // Given the output file and the history, the run takes the new report
+  // and still says, every run, that the state it cannot replace goes stale.
+  for (const char* name : {"out.csv", "history.csv"}) {
+    TevoSandbox::GiveFileTo(box.in_bin(name), user->uid, user->gid);
+  }
+  const RunResult taken = RunWith(box, {}, user);
+  EXPECT_EQ(0, taken.exit_code) << taken.out << taken.err;
+  EXPECT_NE(std::string::npos, taken.err.find("tevo: the state ")) << taken.err;
+  const RunResult strict = RunWith(box, {"--strict"}, user);
+  EXPECT_EQ(4, strict.exit_code);
+}
+
+}  // namespace
+}  // namespace tevo::testing
