@@ -41,19 +41,21 @@ check() {
   fi
 }
 
-all='-- --check --config= --dry-run --help --version --wait= -V -c -h -n'
+all='-- --check --config= --dry-run --help --strict --version --wait= -V -c -h -n'
 while IFS='|' read -r split line expected; do
   [[ -z $split || $split == '#'* ]] && continue
   check "$split" "$line" "$expected"
 done <<EOF_CASES
 split|tevo |$all
 split|tevo -|$all
-split|tevo --|-- --check --config= --dry-run --help --version --wait=
+split|tevo --|-- --check --config= --dry-run --help --strict --version --wait=
 split|tevo --d|--dry-run
 split|tevo --c|--check --config=
 split|tevo --conf|--config=
 split|tevo --ch|--check
 split|tevo --w|--wait=
+split|tevo --s|--strict
+split|tevo -c a.ini --st|--strict
 split|tevo --h|--help
 split|tevo --v|--version
 split|tevo -n --he|--help

@@ -27,6 +27,26 @@ fail() {
 units=$source_dir/examples/systemd
 grep -q '^ExecStart=/usr/bin/tevo ' "$units/tevo@.service" ||
   fail "tevo@.service does not run /usr/bin/tevo"
+# Runs that nobody watches: --strict, and its 4 a failure.
+for unit in tevo@.service tevo.service; do
+  grep -q '^ExecStart=/usr/bin/tevo .*--strict' "$units/$unit" ||
+    fail "$unit does not run tevo --strict"
+  if grep '^SuccessExitStatus=' "$units/$unit" | grep -qw 4; then
+    fail "$unit takes exit code 4 for success"
+  fi
+done
+# So does every cron line of the README and the man page, and it alerts on
+# any exit code above 2.
+for doc in "$source_dir/README.md" "$source_dir/man/tevo.1"; do
+  lines=$(grep '^ *\*/5 ' "$doc" | sed 's/\\-/-/g')
+  [ -n "$lines" ] || fail "no cron line in $doc"
+  echo "$lines" | while IFS= read -r line; do
+    case $line in
+    *"tevo --strict "*"; [ \$? -le 2 ] || logger "*) ;;
+    *) fail "a cron line of $doc without --strict or its alert: $line" ;;
+    esac
+  done
+done
 for pair in "tevo@.service tevo@LEBL.service" "tevo@.timer tevo@LEBL.timer" \
   "tevo.service tevo.service" "tevo.timer tevo.timer"; do
   set -- $pair

@@ -2,18 +2,42 @@
 # CTest: the README's "A first station in minutes", steps 2 and 3 as the
 # README has them (the blocks marked "walkthrough: run"), for two stations
 # served by this build installed into a scratch folder in place of step 1;
-# then a run of each after the feed added a report; then an upgrade as
-# "Upgrading" has it: a new version, built from a copy of the source whose
-# version is changed, installed where the first was, and both stations run
-# it with no step of their own. The scratch folder is removed afterwards.
+# then a run of each, as the service's user with the unit's command line,
+# after the feed added a report; then an upgrade as "Upgrading" has it: a
+# new version, built from a copy of the source whose version is changed,
+# installed where the first was, and both stations run it with no step of
+# their own. The installed binary without -c takes nothing and writes
+# nothing beside itself. The scratch folder is removed afterwards.
+#
+# As root the service's user is `nobody`, so that every file the steps
+# leave must be that user's for its runs to succeed, and the scratch folder
+# is made where that user can reach it; as anyone else it is that user,
+# and `runuser` of the steps stands for itself.
 #
 # Usage: walkthrough.sh <source folder> <build folder> <scratch folder>
 set -eu
 source_dir=$1
 build_dir=$2
 scratch=$3
-rm -rf "$scratch"
-mkdir -p "$scratch"
+if [ "$(id -u)" -eq 0 ]; then
+  RUN_AS=nobody
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/tevo-walkthrough.XXXXXX")
+  chmod 755 "$scratch"
+else
+  RUN_AS=$(id -un)
+  rm -rf "$scratch"
+  mkdir -p "$scratch/shim"
+  # runuser -u ME -- COMMAND...: COMMAND, as this user already is ME.
+  cat >"$scratch/shim/runuser" <<'SHIM'
+#!/bin/sh
+[ "$1" = -u ] && [ "$2" = "$(id -un)" ] && [ "$3" = -- ] || exit 125
+shift 3
+exec "$@"
+SHIM
+  chmod +x "$scratch/shim/runuser"
+  PATH=$scratch/shim:$PATH
+fi
+export RUN_AS PATH
 trap 'rm -rf "$scratch"' EXIT
 
 fail() {
@@ -45,9 +69,15 @@ for name in $stations; do
   out=$(PREFIX=$PREFIX STATION=$STATION OUTPUT=$OUTPUT HISTORY=$HISTORY \
     sh -u "$scratch/steps.sh" 2>&1)
   case $out in
-  *"Nothing needs attention."*"check: exit code 0"*"exit code 0"*"exit code 2"*) ;;
-  *) fail "$name: the check did not end with 0, or the two runs with 0, then 2: $out" ;;
+  *"Nothing needs attention."*"check: exit code 0"*"exit code 0"*"exit code 2"*"Nothing needs attention."*"check: exit code 0"*) ;;
+  *) fail "$name: the checks did not end with 0, or the two runs with 0, then 2: $out" ;;
   esac
+  # Every file the steps made is the service user's, so that its runs can
+  # replace and append to them.
+  for file in "$STATION" "$STATION"/.??* "$STATION/tevo.ini" "$OUTPUT" "$HISTORY"; do
+    [ "$(stat -c %U "$file")" = "$RUN_AS" ] ||
+      fail "$name: $file is $(stat -c %U "$file")'s, not $RUN_AS's"
+  done
   [ "$(ls "$STATION")" = "$(printf 'data.metar\ntevo.ini')" ] ||
     fail "$name: the station's folder holds $(ls "$STATION")"
   grep -q '^LastMeasureTime=03/02/23 23:00:00' "$STATION/tevo.ini" ||
@@ -62,10 +92,23 @@ for name in $stations; do
   [ "$lines" -eq 13 ] || fail "$name: $lines measurements in $HISTORY, not 13"
 done
 # The installation got nothing of the stations'.
-[ "$(ls "$PREFIX/bin")" = tevo ] || fail "$PREFIX/bin holds $(ls "$PREFIX/bin")"
+[ "$(ls -A "$PREFIX/bin")" = tevo ] || fail "$PREFIX/bin holds $(ls -A "$PREFIX/bin")"
 
-# A run of every station as its cron line has it, after the feed added the
-# report of `time`: "$1" is what that run's output file must hold.
+# Without -c the installed binary takes nothing, writes nothing beside
+# itself, and names -c and the tevo.ini of the folder it was started in.
+status=0
+out=$(cd "$scratch/srv/metar/RKSI" && LC_ALL=C.UTF-8 "$PREFIX/bin/tevo" 2>&1) ||
+  status=$?
+[ "$status" -eq 3 ] || fail "tevo without -c ended with $status: $out"
+case $out in
+*"ESetupError: tevo is installed in \"$PREFIX/bin/\""*"-c FILE (for the one in this folder, $scratch/srv/metar/RKSI/tevo.ini: tevo -c tevo.ini)"*) ;;
+*) fail "tevo without -c said: $out" ;;
+esac
+[ "$(ls -A "$PREFIX/bin")" = tevo ] || fail "without -c, $PREFIX/bin holds $(ls -A "$PREFIX/bin")"
+
+# A run of every station as its unit has it (the service's user, the
+# unit's command line), after the feed added the report of `time`: "$1" is
+# what that run's output file must hold.
 run_stations() {
   for name in $stations; do
     (
@@ -73,7 +116,8 @@ run_stations() {
       echo "$report" >>data.metar
       TZ=UTC0 touch -t "$time" data.metar
       status=0
-      LC_ALL=C.UTF-8 "$PREFIX/bin/tevo" -c tevo.ini >/dev/null || status=$?
+      runuser -u "$RUN_AS" -- env LC_ALL=C.UTF-8 "$PREFIX/bin/tevo" \
+        --wait=60 --strict --config "$PWD/tevo.ini" >/dev/null || status=$?
       [ "$status" -eq 0 ] || fail "$name: the run after the feed ended with $status"
       [ "$(cat "$scratch/var/lib/metar/$name.csv")" = "$bom$1 $cr" ] ||
         fail "$name: the output file holds $(cat "$scratch/var/lib/metar/$name.csv")"
@@ -83,6 +127,8 @@ run_stations() {
         fail "$name: the history ends in $(tail -n 1 "$history")"
       [ "$(grep -c -F "$1" "$history")" -eq 1 ] ||
         fail "$name: the history holds $1 other than once"
+      [ -z "$(sort "$history" | uniq -d)" ] ||
+        fail "$name: the history holds lines twice: $(sort "$history" | uniq -d)"
     )
   done
 }
