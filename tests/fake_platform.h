@@ -123,6 +123,16 @@ class FakePlatform : public Platform {
     return {};
   }
 
+  // Files another user made: ReadOwnFile refuses them.
+  std::set<std::u16string> foreign;
+  OsError ReadOwnFile(std::u16string_view path, std::string* bytes) override {
+    if (foreign.count(FullPath(path)) != 0) {
+      ++file_calls;
+      return {EPERM, OsError::kNotOwn};
+    }
+    return ReadWholeFile(path, bytes);
+  }
+
   OsError OpenForReading(std::u16string_view path,
                          std::unique_ptr<ReadableFile>* file) override {
     std::string bytes;

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/run.h"
 #include "app/finish.h"
 #include "app/redo_record.h"
+#include "app/run.h"
 #include "app/run_state.h"
 #include "app/settings_check.h"
 #include "app/setup_targets.h"
@@ -171,25 +171,32 @@ class Check {
     Platform& platform = context_.platform;
     const std::u16string state_path = StatePath(context_, state);
     std::string bytes;
-    OsError error = platform.ReadWholeFile(state_path, &bytes);
-    if (!error.not_found() && (!error.ok() || !ParseState(bytes))) {
+    OsError error = platform.ReadOwnFile(state_path, &bytes);
+    // One not its own the run said already.
+    if (!error.not_found() && !error.not_own() &&
+        (!error.ok() || !ParseState(bytes))) {
       attention->push_back(
           u"the state " + platform.FullPath(state_path) +
-          (error.ok() ? u" is not one tevo wrote"
-                      : u" cannot be read: " + ErrorTextInLine(platform, error)) +
+          (error.ok()
+               ? u" is not one tevo wrote"
+               : u" cannot be read: " + ErrorTextInLine(platform, error)) +
           u"; runs pass it over, so a run under another locale may take every "
           u"report again; remove it");
     }
     const std::u16string record_path =
         RedoRecordPath(platform, state.Settings.path());
-    error = platform.ReadWholeFile(record_path, &bytes);
+    error = platform.ReadOwnFile(record_path, &bytes);
     RedoRecord record;
-    if (!error.not_found() &&
-        (!error.ok() || !ParseRedoRecord(std::move(bytes), &record))) {
+    if (error.not_own()) {
+      attention->push_back(
+          NotOwnText(platform, u"the redo record", record_path));
+    } else if (!error.not_found() &&
+               (!error.ok() || !ParseRedoRecord(std::move(bytes), &record))) {
       attention->push_back(
           u"the redo record " + platform.FullPath(record_path) +
-          (error.ok() ? u" is not one tevo wrote"
-                      : u" cannot be read: " + ErrorTextInLine(platform, error)) +
+          (error.ok()
+               ? u" is not one tevo wrote"
+               : u" cannot be read: " + ErrorTextInLine(platform, error)) +
           u"; the delivery it may hold is not completed");
     }
   }

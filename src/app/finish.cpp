@@ -143,7 +143,7 @@ std::unique_ptr<PendingRecord> WriteRedoRecord(RunContext& context,
 bool ReadRedoRecord(Platform& platform, std::u16string_view path,
                     RedoRecord* record) {
   std::string bytes;
-  return platform.ReadWholeFile(path, &bytes).ok() &&
+  return platform.ReadOwnFile(path, &bytes).ok() &&
          ParseRedoRecord(std::move(bytes), record);
 }
 
@@ -165,8 +165,14 @@ bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string path = RedoRecordPath(platform, state.Settings.path());
   std::string bytes;
-  const OsError error = platform.ReadWholeFile(path, &bytes);
+  const OsError error = platform.ReadOwnFile(path, &bytes);
   if (error.not_found()) return false;
+  if (error.not_own()) {
+    // Planted beside a settings file in a shared folder, it would write
+    // what it says wherever it says.
+    WarnNotOwn(context, u"the redo record", path);
+    return false;
+  }
   if (!error.ok()) {
     throw Error(ErrorClass::kEFOpenError,
                 FileErrorMessage(platform, u"Cannot open file", path, error));

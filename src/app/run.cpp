@@ -179,7 +179,11 @@ void WarnWrittenUnderLocale(RunContext& context, const RunState& state,
 void ReadLastMeasureTime(RunContext& context, RunState& state) {
   const std::u16string text =
       state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
-  state.Record = ReadState(context.platform, StatePath(context, state));
+  OsError error;
+  state.Record = ReadState(context.platform, StatePath(context, state), &error);
+  if (error.not_own()) {
+    WarnNotOwn(context, u"the state", StatePath(context, state));
+  }
   if (state.Record && state.Record->LastMeasureTimeText != text) {
     state.Record.reset();
   }

@@ -94,6 +94,18 @@ void WarnAboutUnreplaceableState(RunContext& context, const RunState& state) {
   }
 }
 
+std::u16string NotOwnText(Platform& platform, std::u16string_view what,
+                          std::u16string_view path) {
+  return std::u16string(what) + u" " + platform.FullPath(path) +
+         u" is not this user's own (another user's, writable by others, or a "
+         u"link), so it is not read; remove it";
+}
+
+void WarnNotOwn(RunContext& context, std::u16string_view what,
+                std::u16string_view path) {
+  context.warnings.Say(NotOwnText(context.platform, what, path));
+}
+
 void WarnStateNotReplaced(RunContext& context, const RunState& state,
                           OsError error) {
   Platform& platform = context.platform;

@@ -32,6 +32,14 @@ void KeepTargetsApart(const RunContext& context, const RunState& state);
 // a locale change from taking every report again.
 void WarnAboutUnreplaceableState(RunContext& context, const RunState& state);
 
+// Says that the state or record (`what`) at `path` is not this user's own
+// and is not read: another user's file in a shared folder, one that others
+// may write, or a link.
+void WarnNotOwn(RunContext& context, std::u16string_view what,
+                std::u16string_view path);
+std::u16string NotOwnText(Platform& platform, std::u16string_view what,
+                          std::u16string_view path);
+
 // The same for a state that a run failed to replace.
 void WarnStateNotReplaced(RunContext& context, const RunState& state,
                           OsError error);

@@ -148,9 +148,11 @@ std::optional<StateRecord> ParseState(std::string_view text) {
 }
 
 std::optional<StateRecord> ReadState(Platform& platform,
-                                     std::u16string_view path) {
+                                     std::u16string_view path, OsError* error) {
   std::string bytes;
-  if (!platform.ReadWholeFile(path, &bytes).ok()) return std::nullopt;
+  const OsError read = platform.ReadOwnFile(path, &bytes);
+  if (error != nullptr) *error = read;
+  if (!read.ok()) return std::nullopt;
   return ParseState(bytes);
 }
 

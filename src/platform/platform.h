@@ -18,7 +18,7 @@ namespace tevo {
 // GetLastError on Windows), and what it means to the caller where the
 // platform knows, said where the call failed. Zero means success.
 struct OsError {
-  enum Kind { kOther, kNotFound, kAlreadyThere, kCutShort };
+  enum Kind { kOther, kNotFound, kAlreadyThere, kCutShort, kNotOwn };
   int code = 0;
   Kind kind = kOther;
   bool ok() const { return code == 0; }
@@ -29,6 +29,8 @@ struct OsError {
   // A file read at an offset ended before the bytes asked for: it has
   // become shorter since they were seen.
   bool cut_short() const { return kind == kCutShort; }
+  // The file is there but not one to trust (see Platform::ReadOwnFile).
+  bool not_own() const { return kind == kNotOwn; }
 };
 
 // What tells one version of a file from another, as far as the system
@@ -235,6 +237,15 @@ class Platform : public ReplaceSteps {
   // Reads the whole file. Fails for a missing file, a folder, no access.
   virtual OsError ReadWholeFile(std::u16string_view path,
                                 std::string* bytes) = 0;
+
+  // Reads the whole of a file that tevo keeps for itself, only where it is
+  // this user's own: a regular file, not a link, owned by the user running
+  // tevo or by root and not writable by others, as checked on the open
+  // file before its first byte is read. Any other fails with not_own and
+  // reads nothing, so that a file another user planted in a shared folder
+  // is never carried out. Never waits for a writer. Where the system has
+  // no such owners (Windows), a regular file that is no link is its own.
+  virtual OsError ReadOwnFile(std::u16string_view path, std::string* bytes) = 0;
 
   // Opens a file for reading. Fails as ReadWholeFile does. A file that
   // cannot be read at an offset (a pipe) is read whole at once.

@@ -317,6 +317,30 @@ class PosixPlatform : public Platform {
     return error;
   }
 
+  OsError ReadOwnFile(std::u16string_view path, std::string* bytes) override {
+    // Not followed: a link is the planted file's own way in.
+    const int fd = open(NativePath(path).c_str(),
+                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+      return errno == ELOOP ? OsError{ELOOP, OsError::kNotOwn} : Errno();
+    }
+    struct stat st;
+    OsError error;
+    if (fstat(fd, &st) != 0) {
+      error = Errno();
+    } else if (S_ISDIR(st.st_mode)) {
+      error = {EISDIR};  // nothing to carry out, and no file to replace
+    } else if (!S_ISREG(st.st_mode) ||
+               (st.st_uid != geteuid() && st.st_uid != 0) ||
+               (st.st_mode & S_IWOTH) != 0) {
+      error = {EPERM, OsError::kNotOwn};
+    } else {
+      error = ReadAll(fd, bytes);
+    }
+    close(fd);
+    return error;
+  }
+
   OsError OpenForReading(std::u16string_view path,
                          std::unique_ptr<ReadableFile>* file) override {
     const int fd = OpenToRead(path);
@@ -389,9 +413,17 @@ class PosixPlatform : public Platform {
 
   OsError OpenExistingFile(std::u16string_view path,
                            std::unique_ptr<WritableFile>* file) override {
-    const int fd =
-        open(NativePath(path).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // A FIFO that no process reads fails at once (ENXIO) instead of holding
+    // the run, and the lock, until one does; the writes then block as usual.
+    const int fd = open(NativePath(path).c_str(),
+                        O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Errno();
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+      const OsError error = Errno();
+      close(fd);
+      return error;
+    }
     *file = std::make_unique<PosixWritableFile>(fd);
     return {};
   }

@@ -104,6 +104,26 @@ class WindowsPlatform : public Platform {
     return ReadAll(file.get(), bytes);
   }
 
+  // Windows keeps no owner as POSIX does: a regular file on disk that is no
+  // link (a reparse point, not followed) is the user's own.
+  OsError ReadOwnFile(std::u16string_view path, std::string* bytes) override {
+    Handle file(CreateFileW(
+        Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr));
+    if (!file.valid()) return LastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return {ERROR_ACCESS_DENIED};
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return {ERROR_ACCESS_DENIED, OsError::kNotOwn};
+    }
+    return ReadAll(file.get(), bytes);
+  }
+
   OsError OpenForReading(std::u16string_view path,
                          std::unique_ptr<ReadableFile>* file) override {
     const HANDLE handle = OpenToRead(path);

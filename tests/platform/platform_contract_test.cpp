@@ -9,6 +9,7 @@
 #else
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -401,6 +402,42 @@ TEST(PosixPlatform, ReplacedFileKeepsEveryModeBit) {
     // groups) is what the new file has.
     EXPECT_EQ(before.st_mode & 07777, after.st_mode & 07777)
         << std::oct << mode;
+  }
+}
+
+// What tevo keeps for itself is read only where it is the user's own: not
+// a link, not a FIFO (never waited for), not writable by others, and the
+// user's or root's.
+TEST(PosixPlatform, ReadsOwnFilesOnly) {
+  SystemWorld world;
+  world.Write(u"state", "mine");
+  const std::string path = ToUtf8(world.path(u"state"));
+  const auto read = [&](std::u16string_view name) {
+    std::string bytes;
+    const OsError error =
+        world.platform().ReadOwnFile(world.path(name), &bytes);
+    return error.ok()          ? "read " + bytes
+           : error.not_own()   ? std::string("not own")
+           : error.not_found() ? std::string("missing")
+                               : std::string("failed");
+  };
+  EXPECT_EQ("read mine", read(u"state"));
+  ASSERT_EQ(0, chmod(path.c_str(), 0664));
+  EXPECT_EQ("read mine", read(u"state"));  // a group of the user's own
+  ASSERT_EQ(0, chmod(path.c_str(), 0666));
+  EXPECT_EQ("not own", read(u"state"));
+  ASSERT_EQ(0, chmod(path.c_str(), 0644));
+  ASSERT_EQ(0, symlink("state", ToUtf8(world.path(u"link")).c_str()));
+  EXPECT_EQ("not own", read(u"link"));
+  ASSERT_EQ(0, mkfifo(ToUtf8(world.path(u"fifo")).c_str(), 0600));
+  EXPECT_EQ("not own", read(u"fifo"));
+  world.MakeFolder(u"folder");
+  EXPECT_EQ("failed", read(u"folder"));
+  EXPECT_EQ("missing", read(u"none"));
+  if (geteuid() == 0) {
+    // Root reads a file of its own and of no other user.
+    ASSERT_EQ(0, lchown(path.c_str(), 65534, 65534));
+    EXPECT_EQ("not own", read(u"state"));
   }
 }
 
