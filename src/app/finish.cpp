@@ -89,6 +89,9 @@ void LookAtHistory(Platform& platform, RedoRecord* record) {
   FileTarget target;
   OsError error = platform.FindTarget(record->history_path, &target);
   if (error.ok()) error = target.refused;
+  // Appended at offsets and synced, a history is a regular file: a pipe
+  // or a device would take the lines once and keep none of them.
+  if (error.ok() && target.exists && !target.replaceable) error = {ESPIPE};
   if (error.ok() && !target.exists) {
     std::unique_ptr<WritableFile> file;
     error = platform.CreateNewFile(target.path, u"", &file);

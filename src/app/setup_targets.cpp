@@ -97,8 +97,8 @@ void WarnAboutUnreplaceableState(RunContext& context, const RunState& state) {
 std::u16string NotOwnText(Platform& platform, std::u16string_view what,
                           std::u16string_view path) {
   return std::u16string(what) + u" " + platform.FullPath(path) +
-         u" is not this user's own (another user's, writable by others, or a "
-         u"link), so it is not read; remove it";
+         u" is not a file of this user's own (another user's, one others may "
+         u"write, a link or a pipe), so it is not read; remove it";
 }
 
 void WarnNotOwn(RunContext& context, std::u16string_view what,

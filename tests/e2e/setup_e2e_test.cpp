@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -212,6 +213,44 @@ TEST(SetupE2E, FilesTheStationsUserCannotWriteAreNamed) {
   EXPECT_EQ(4, strict.exit_code);
 }
 
+// A FIFO in the place of a file a run writes or reads for itself never
+// holds the run (and the lock) until another process opens it: what a run
+// must write fails at once, the state it keeps for itself is said and
+// passed over.
+TEST(SetupE2E, AFifoAtATargetNeverHoldsTheRun) {
+  if (!TevoSandbox::Supports(Feature::kFileModes)) {
+    GTEST_SKIP() << "no FIFO to make here";
+  }
+  const struct {
+    const char* fifo;  // in bin/
+    int exit_code;
+    std::string said;  // the start of a line of standard error
+  } kCases[] = {
+      {"out.csv", 3, "EFCreateError: Cannot create file \""},
+      {"history.csv", 3, "EWriteError: Cannot append to file \""},
+      {".tevo.ini.tevo-state", 0, "the state "},
+      {".tevo.ini.tevo-redo", 3, "the redo record "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fifo);
+    TevoSandbox box;
+    const std::string ini =
+        Ini("OutFileName=out.csv\nHistoryFileName=history.csv\n");
+    box.WriteIni(ini);
+    box.WriteReports(kReports, 2024, 3, 5, 10, 45);
+    ASSERT_EQ(0, system(("mkfifo '" + box.in_bin(c.fifo) + "'").c_str()));
+    // A run that waited would meet the test's own time limit.
+    const RunResult result = box.Run();
+    EXPECT_EQ(0, result.signal);
+    EXPECT_EQ(c.exit_code, result.exit_code) << result.out << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("tevo: " + c.said))
+        << result.err;
+    if (c.exit_code == 3) {
+      EXPECT_EQ(ini, TevoSandbox::ReadFile(box.ini_path()));
+    }
+  }
+}
+
 // In a shared sticky folder (a /tmp of its own), another user plants a
 // redo record that would write over a file of the victim's and append to
 // another, and a state that would stop every run: a run reads neither,
@@ -255,8 +294,9 @@ TEST(SetupE2E, RecordAndStatePlantedByAnotherUserAreNotCarriedOut) {
   EXPECT_EQ("keep me\n", TevoSandbox::ReadFile(precious));
   EXPECT_EQ("# mine\n", TevoSandbox::ReadFile(bashrc));
   for (const std::string& said :
-       {"tevo: the state " + state + " is not this user's own",
-        "tevo: the redo record " + record + " is not this user's own"}) {
+       {"tevo: the state " + state + " is not a file of this user's own",
+        "tevo: the redo record " + record +
+            " is not a file of this user's own"}) {
     EXPECT_NE(std::string::npos, result.err.find(said)) << result.err;
   }
   // Taken from 09:00 on, as the settings say, not from 2099.
