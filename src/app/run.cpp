@@ -228,6 +228,8 @@ void ReadSettings(RunContext& context, RunState& state) {
   state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
   state.HistoryFileName = settings.ReadText(u"main", u"HistoryFileName", u"");
+  state.Form = TextFormNamed(settings.ReadText(u"main", u"TextForm", u""))
+                   .value_or(TextForm::kWindows);
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
   ReadLastMeasureTime(context, state);
@@ -301,15 +303,23 @@ bool ScanReportFile(RunContext& context, RunState& state) {
                                    std::u16string(kReportFileName));
     ReportFile lines(report_file);
     const LineTemplate line_template(state.TemplateText);
+    // The blank that ends every line of the windows form would end every
+    // field a Unix tool cuts from a plain line; it can be part of no
+    // placeholder, so the line without it is the template without it.
+    const LineTemplate file_template(
+        state.Form == TextForm::kPlain
+            ? std::u16string_view(state.TemplateText)
+                  .substr(0, state.TemplateText.size() - 1)
+            : std::u16string_view(state.TemplateText));
     // A dry run tries no file, so not even a stand-in is made.
     state.Output =
         context.dry_run
             ? std::make_unique<OutputFile>(context.platform, std::u16string(),
-                                           line_template)
+                                           file_template)
             : std::make_unique<OutputFile>(
-                  context.platform, OutputPathOf(context, state), line_template,
+                  context.platform, OutputPathOf(context, state), file_template,
                   RedoRecordPath(context.platform, state.Settings.path()),
-                  !HistoryPathOf(context, state).empty());
+                  !HistoryPathOf(context, state).empty(), state.Form);
     ConsoleAndOutputFile sink(console, *state.Output, state.Findings,
                               state.SlotMinutes, context.check);
     try {

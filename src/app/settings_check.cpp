@@ -126,6 +126,13 @@ void WarnAboutValues(RunContext& context, const RunState& state) {
                  u"60: slots of " +
                  DecimalText(kDefaultSlotMinutes) + u" minutes are used");
   }
+  const std::u16string form =
+      state.Settings.ReadText(u"main", u"TextForm", u"");
+  if (!form.empty() && !TextFormNamed(form)) {
+    warnings.Say(u"TextForm=" + form +
+                 u" is neither plain nor windows: the output file and the "
+                 u"history are written in the windows form");
+  }
   const std::u16string last =
       state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
   // A text tevo wrote itself counts by the value it recorded.

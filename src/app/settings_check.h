@@ -14,7 +14,7 @@ namespace tevo {
 // The keys of section main that a run reads.
 inline constexpr std::u16string_view kSettingsKeys[] = {
     u"Template",     u"OutFileName",     u"HistoryFileName", u"ConfShowInfo",
-    u"ConfShowData", u"LastMeasureTime", u"SlotMinutes"};
+    u"ConfShowData", u"LastMeasureTime", u"SlotMinutes",     u"TextForm"};
 
 // A file that the measurements of a run go into, as the settings name it.
 struct MeasurementTarget {
