@@ -102,23 +102,18 @@ void SayWhatTheFileHid(RunContext& context, const ReportFile& lines,
                 DecimalText(static_cast<int64_t>(*hidden.ill_formed_offset)) +
                 u" (line " + DecimalText(hidden.ill_formed_line) + u")";
       }
-      warnings.Say(u"data.metar is not UTF-8" + where +
-                   u", so none of its reports is read; have its writer save "
-                   u"it as UTF-8 (or with a UTF-16 byte-order mark)");
+      warnings.Say(Warning::kNotUtf8, {where});
     }
     if (lines.cut_at_zero()) {
       warnings.Say(
-          u"data.metar holds a zero byte" +
-          (hidden.zero_line ? u" in line " + DecimalText(*hidden.zero_line)
-                            : std::u16string()) +
-          u", where its text ends: no line after it is read; remove it");
+          Warning::kZeroByte,
+          {hidden.zero_line ? u" in line " + DecimalText(*hidden.zero_line)
+                            : std::u16string()});
     }
     return;
   }
   if (findings.visited == 0) {
-    warnings.Say(
-        u"data.metar holds no report line to take: its last line is never "
-        u"taken, as its writer may still be adding to it");
+    warnings.Say(Warning::kNoLineToTake);
   }
 }
 
@@ -129,42 +124,28 @@ void SayWhyPassedOver(RunContext& context, const RunState& state) {
       findings.passed_over * 2 <= findings.visited) {
     return;
   }
-  std::u16string text = DecimalText(findings.passed_over) + u" of the " +
-                        DecimalText(findings.visited) +
-                        u" reports visited were passed over: ";
-  const std::u16string slots = DecimalText(state.SlotMinutes);
+  const std::u16string passed_over = DecimalText(findings.passed_over);
+  const std::u16string visited = DecimalText(findings.visited);
   if (findings.passed_over_off_grid * 2 > findings.passed_over) {
-    text += u"most lie at minutes off the " + slots +
-            u"-minute slots; set SlotMinutes=1 in " +
-            std::u16string(SettingsFileName(state)) +
-            u" to place each at its own minute";
-  } else {
-    // The order of the lines is seen only in all of them.
-    PlatformFileOpener opener(context.platform,
-                              std::u16string(kReportFileName));
-    ReportFile lines(opener);
-    const ReportSurvey survey = SurveyReports(lines, state.SlotMinutes);
-    if (survey.going_back > survey.going_forward) {
-      text +=
-          u"data.metar lists the newest report first, and tevo takes the "
-          u"newest from the bottom; turn it round (see "
-          u"examples/feeds/oldest-first.sh)";
-    } else {
-      text +=
-          u"their times lie after data.metar's last-write time, or far "
-          u"before it; its writer should give the file the time of its "
-          u"newest report (see examples/feeds/copy-keeping-time.sh)";
-    }
+    context.warnings.Say(Warning::kPassedOverOffTheSlots,
+                         {passed_over, visited, DecimalText(state.SlotMinutes),
+                          SettingsFileName(state)});
+    return;
   }
-  context.warnings.Say(text);
+  // The order of the lines is seen only in all of them.
+  PlatformFileOpener opener(context.platform, std::u16string(kReportFileName));
+  ReportFile lines(opener);
+  const ReportSurvey survey = SurveyReports(lines, state.SlotMinutes);
+  context.warnings.Say(survey.going_back > survey.going_forward
+                           ? Warning::kPassedOverNewestFirst
+                           : Warning::kPassedOverFileTime,
+                       {passed_over, visited});
 }
 
 void WarnWrittenUnderLocale(RunContext& context, const RunState& state,
                             std::u16string_view locale) {
-  context.warnings.Say(std::u16string(SettingsFileName(state)) +
-                       u" was written under the locale " +
-                       std::u16string(locale) +
-                       u"; its LastMeasureTime is read as tevo wrote it");
+  context.warnings.Say(Warning::kWrittenUnderLocale,
+                       {SettingsFileName(state), locale});
 }
 
 // "LastMeasureTime" of the settings file, and the record beside it where it
@@ -345,10 +326,7 @@ bool ScanReportFile(RunContext& context, RunState& state) {
         const int line = CountRemainingLines(lines) + 1;
         state.Findings.failed_line = line;
         state.Findings.failure = error.LineText();
-        context.warnings.Say(
-            u"data.metar line " + DecimalText(line) +
-            u" cannot be read, and every run stops on it: mend or remove "
-            u"that line");
+        context.warnings.Say(Warning::kLineStopsEveryRun, {DecimalText(line)});
         throw;
       }
       changed = true;
