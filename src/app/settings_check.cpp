@@ -129,13 +129,7 @@ void WarnAboutValues(RunContext& context, const RunState& state) {
   const bool no_target =
       std::all_of(targets.begin(), targets.end(),
                   [](const MeasurementTarget& t) { return t.path.empty(); });
-  if (no_target && !state.ShowData) {
-    std::u16string keys;
-    for (const MeasurementTarget& target : targets) {
-      keys += (keys.empty() ? u"" : u" or ") + std::u16string(target.key);
-    }
-    warnings.Say(Warning::kGoesNowhere, {keys, keys});
-  }
+  if (no_target && !state.ShowData) warnings.Say(Warning::kGoesNowhere);
 }
 
 }  // namespace

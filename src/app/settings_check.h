@@ -23,7 +23,8 @@ struct MeasurementTarget {
 };
 
 // Every file that the settings send measurements to, named or not, so that
-// a further kind is one more entry.
+// a further kind is one more entry (and one more name in the text of
+// Warning::kGoesNowhere).
 std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
                                                   const RunState& state);
 

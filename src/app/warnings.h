@@ -61,8 +61,8 @@ inline constexpr std::u16string_view kWarningForms[] = {
     u"60: slots of {} minutes are used",
     u"TextForm={} is neither plain nor windows: the output file and the "
     u"history are written in the windows form",
-    u"no {} is set and ConfShowData is 0: the measurements a run takes go "
-    u"nowhere; set {}",
+    u"no OutFileName or HistoryFileName is set and ConfShowData is 0: the "
+    u"measurements a run takes go nowhere; set OutFileName or HistoryFileName",
     u"LastMeasureTime={} cannot be read under the locale {}, which writes 30 "
     u"March 2023, 23:00 as {}; every report counts as new. Run tevo under the "
     u"locale that wrote it, or write the time in this form",
