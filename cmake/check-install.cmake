@@ -5,6 +5,7 @@
 # too (where it can run here). The folder is removed afterwards.
 #
 # cmake -D BUILD_DIR=<build folder> -D SOURCE_DIR=<source folder>
+#       -D MAN_PAGE=<the build's man page>
 #       -D PREFIX=<folder to install into> -D EXECUTABLE=<tevo's file name>
 #       [-D RUN_HELP=ON] -P check-install.cmake
 file(REMOVE_RECURSE ${PREFIX})
@@ -19,10 +20,11 @@ if(NOT result EQUAL 0)
 endif()
 
 set(problems "")
-file(READ ${SOURCE_DIR}/man/tevo.1 page)
+file(READ ${MAN_PAGE} page)
 string(REPLACE "/usr/local/share/man" "${PREFIX}/share/man" page "${page}")
 string(REPLACE "/usr/local/share/doc/tevo" "${PREFIX}/share/doc/tevo" page
        "${page}")
+string(REPLACE "/usr/local/bin" "${PREFIX}/bin" page "${page}")
 file(READ ${PREFIX}/share/man/man1/tevo.1 installed_page)
 if(NOT installed_page STREQUAL page)
   string(APPEND problems "share/man/man1/tevo.1 does not name ${PREFIX}\n")

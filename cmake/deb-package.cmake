@@ -7,7 +7,8 @@
 
 # The man page, compressed as Debian ships man pages.
 install(CODE "
-  set(TEVO_MAN_PAGE \"${PROJECT_SOURCE_DIR}/man/tevo.1\")
+  set(TEVO_MAN_PAGE \"${TEVO_MAN_PAGE}\")
+  set(TEVO_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(TEVO_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
   set(TEVO_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
   set(TEVO_MAN_GZIP ON)

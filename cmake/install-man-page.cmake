@@ -3,10 +3,11 @@
 # `cmake --install`, where CMAKE_INSTALL_PREFIX is the prefix of the
 # install; the page in the source tree names those of the default prefix.
 #
-# TEVO_MAN_PAGE: the page in the source tree; TEVO_MANDIR, TEVO_DOCDIR: the
-# folders as GNUInstallDirs gives them, relative to the prefix or absolute;
+# TEVO_MAN_PAGE: the page of the build (cmake/man-page.cmake); TEVO_BINDIR,
+# TEVO_MANDIR, TEVO_DOCDIR: the folders as GNUInstallDirs gives them,
+# relative to the prefix or absolute;
 # TEVO_MAN_GZIP: ON to install it compressed (tevo.1.gz), as Debian does.
-foreach(kind MANDIR DOCDIR)
+foreach(kind BINDIR MANDIR DOCDIR)
   if(IS_ABSOLUTE "${TEVO_${kind}}")
     set(${kind} "${TEVO_${kind}}")
   else()
@@ -16,6 +17,7 @@ endforeach()
 file(READ "${TEVO_MAN_PAGE}" page)
 string(REPLACE "/usr/local/share/man" "${MANDIR}" page "${page}")
 string(REPLACE "/usr/local/share/doc/tevo" "${DOCDIR}" page "${page}")
+string(REPLACE "/usr/local/bin" "${BINDIR}" page "${page}")
 set(installed "$ENV{DESTDIR}${MANDIR}/man1/tevo.1")
 if(TEVO_MAN_GZIP)
   # gzip -n: no name or time in the header, so that builds are the same.

@@ -37,7 +37,7 @@ for unit in tevo@.service tevo.service; do
 done
 # So does every cron line of the README and the man page, and it alerts on
 # any exit code above 2.
-for doc in "$source_dir/README.md" "$source_dir/man/tevo.1"; do
+for doc in "$source_dir/README.md" "$source_dir/man/tevo.1.in"; do
   lines=$(grep '^ *\*/5 ' "$doc" | sed 's/\\-/-/g')
   [ -n "$lines" ] || fail "no cron line in $doc"
   echo "$lines" | while IFS= read -r line; do

@@ -11,7 +11,8 @@
 # so that the file's time says when its newest report came. tevo knows only
 # a report's day of the month and looks back at most 27 days, so it would
 # pass over the lines before a gap of more than 27 days or date them in
-# the wrong month: those lines are left out (feed such an archive in two
+# the wrong month: those lines are left out, and standard error says how
+# many and why, with the dates of the gap (feed such an archive in two
 # pieces, the part before the gap first, if that part is still wanted).
 #
 # Exit status 0; 1 for an error (a line without a timestamp, an archive
@@ -71,6 +72,18 @@ stamp=$(awk -v out="$tmp" -v me="$me" -v file="$1" '
   function drop(file, number, s, why) {
     printf "%s: dropped line %d of %s (%s): %s\n", me, number, file, why, s > "/dev/stderr"
   }
+  # A timestamp as people read it.
+  function when(t) {
+    return substr(t, 1, 4) "-" substr(t, 5, 2) "-" substr(t, 7, 2) " " \
+      substr(t, 9, 2) ":" substr(t, 11, 2)
+  }
+  # Says on standard error that the `count` reports before line `number`
+  # of `file` are left out for the gap from stamp `from` to stamp `to`.
+  function drop_gap(file, number, count, from, to, span) {
+    printf "%s: dropped the %d report%s before line %d of %s: %d days without a report lie before it, from %s to %s UTC, and tevo looks back at most 27 days; feed those reports first, in a file of their own, if they are wanted\n", \
+      me, count, count == 1 ? "" : "s", number, file, int(span / (24 * 60)), \
+      when(from), when(to) > "/dev/stderr"
+  }
   # Minutes since a fixed day: only differences count.
   function minutes(t,   y, m, days) {
     y = substr(t, 1, 4) + 0
@@ -93,7 +106,10 @@ stamp=$(awk -v out="$tmp" -v me="$me" -v file="$1" '
     why = unreadable(line)
     if (why != "") { drop(file, FNR, line, why); next }
     t = minutes($1)
-    if (n > 0 && t - last > 27 * 24 * 60) n = 0
+    if (n > 0 && t - last > 27 * 24 * 60) {
+      drop_gap(file, FNR, n, stamp, $1, t - last)
+      n = 0
+    }
     last = t
     stamp = $1
     lines[++n] = line

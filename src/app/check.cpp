@@ -96,6 +96,7 @@ class Check {
     } catch (const Error& run_error) {
       if (!state.Findings.failed_line) failure = run_error.LineText();
     }
+    report_.PrintLine(TextFormLine(state));
     std::vector<std::u16string> attention = context_.warnings.said();
     if (failure) attention.push_back(u"the next run fails: " + *failure);
     CheckWritable(state, &attention);
@@ -267,6 +268,20 @@ class Check {
     if (state.LastMeasureTime == 0) return u"No measurement taken yet.";
     return u"The newest measurement taken was made at " +
            TimestampText(state.LastMeasureTime) + u".";
+  }
+
+  // How a reader of the output file and the history must take them.
+  std::u16string TextFormLine(const RunState& state) {
+    if (state.Form == TextForm::kPlain) {
+      return u"Text form:     plain: UTF-8 without a byte-order mark, LF "
+             u"ending each line";
+    }
+    return std::u16string(u"Text form:     windows: the system's encoding") +
+           (context_.platform.encoding().NarrowIsUtf8()
+                ? u" (UTF-8, a byte-order mark first)"
+                : u"") +
+           u", a blank and CR LF ending each line; TextForm=plain writes "
+           u"UTF-8 and LF";
   }
 
   std::u16string NextRun(const RunState& state) {

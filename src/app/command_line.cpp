@@ -184,8 +184,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (named.size() > 1) {
         return Refusal(command_line, argument, Ambiguous(name, named));
       }
-      if (named.empty() || (equals != body.npos && !named[0]->takes_value)) {
+      if (named.empty()) {
         return Refusal(command_line, argument, Unknown(argument));
+      }
+      if (equals != body.npos && !named[0]->takes_value) {
+        return Refusal(command_line, argument,
+                       "option '--" + std::string(named[0]->name) +
+                           "' doesn't allow an argument; see tevo --help");
       }
       const Option& option = *named[0];
       std::optional<std::string_view> value;

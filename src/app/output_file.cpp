@@ -24,15 +24,34 @@ int MeasurementText(LineTemplate::Content content) {
   return -1;
 }
 
+bool SameAsciiCase(std::u16string_view text, std::u16string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c) != lower[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<TextForm> TextFormNamed(std::u16string_view value) {
+  if (SameAsciiCase(value, u"plain")) return TextForm::kPlain;
+  if (SameAsciiCase(value, u"windows")) return TextForm::kWindows;
+  return std::nullopt;
+}
 
 OutputFile::OutputFile(Platform& platform, std::u16string path,
                        const LineTemplate& line_template,
-                       std::u16string redo_path, bool for_history)
+                       std::u16string redo_path, bool for_history,
+                       TextForm form)
     : platform_(platform),
       path_(std::move(path)),
       redo_path_(std::move(redo_path)),
-      for_history_(for_history && !redo_path_.empty()) {
+      for_history_(for_history && !redo_path_.empty()),
+      form_(form) {
   if (path_.empty() && !for_history_) return;
   // A line is the same whether encoded whole or part by part: the narrow
   // encodings have no state, and where a text of the template ends in half
@@ -40,7 +59,8 @@ OutputFile::OutputFile(Platform& platform, std::u16string path,
   with_time_ = Encode(line_template.Parts(false));
   without_time_ = Encode(line_template.Parts(true));
   own_texts_.append(kSlack, '\0');
-  ascii_as_is_ = platform.encoding().NarrowKeepsAscii();
+  ascii_as_is_ =
+      form_ == TextForm::kPlain || platform.encoding().NarrowKeepsAscii();
 }
 
 OutputFile::Segments OutputFile::Encode(
@@ -51,15 +71,20 @@ OutputFile::Segments OutputFile::Encode(
       segments.push_back({MeasurementText(part.content), own_texts_.size(), 0});
     }
     if (part.content == LineTemplate::Content::kOwnText) {
-      const std::string bytes = platform_.encoding().EncodeNarrow(part.text);
+      const std::string bytes =
+          form_ == TextForm::kPlain
+              ? ToUtf8(part.text)
+              : platform_.encoding().EncodeNarrow(part.text);
       own_texts_ += bytes;
       segments.back().size += bytes.size();
     }
   }
   // The line break ends the last segment.
   if (segments.empty()) segments.push_back({-1, own_texts_.size(), 0});
-  own_texts_ += "\r\n";
-  segments.back().size += 2;
+  const std::string_view line_break =
+      form_ == TextForm::kPlain ? std::string_view("\n") : "\r\n";
+  own_texts_ += line_break;
+  segments.back().size += line_break.size();
   return segments;
 }
 
@@ -78,7 +103,7 @@ void OutputFile::AddLine(std::string_view measure_time_text,
   if (!started_) {
     started_ = true;
     Allocate(kFirstBlockSize + kSlack);
-    if (platform_.encoding().NarrowIsUtf8()) {
+    if (form_ == TextForm::kWindows && platform_.encoding().NarrowIsUtf8()) {
       std::memcpy(SpaceFor(kUtf8Mark.size()), kUtf8Mark.data(),
                   kUtf8Mark.size());
       used_ += kUtf8Mark.size();

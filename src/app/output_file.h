@@ -2,6 +2,7 @@
 #define TEVO_APP_OUTPUT_FILE_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,20 @@
 
 namespace tevo {
 
+// The text form of the output file and the history. Windows: the narrow
+// encoding, the UTF-8 mark first where that is the encoding, CR LF after
+// every line. Plain: what the Unix tools read as they are (awk, cut,
+// Python's csv), UTF-8 whatever the locale, no mark and LF; the caller
+// renders the lines without the template's closing blank.
+enum class TextForm { kWindows, kPlain };
+
+// The form a "TextForm" value names, "plain" or "windows" without regard to
+// ASCII case; nullopt for any other.
+std::optional<TextForm> TextFormNamed(std::u16string_view value);
+
 // The output file's new content: each line followed by CR LF, in the narrow
-// encoding, with the UTF-8 mark first when that is the encoding. Lines are
+// encoding, with the UTF-8 mark first when that is the encoding (or as
+// TextForm::kPlain has it). Lines are
 // rendered straight into their bytes, from the template's parts encoded
 // once, and written into the file's staged stand-in a block at a time, so
 // that a run holds one block, never the whole output. A
@@ -32,7 +45,7 @@ class OutputFile {
   OutputFile(Platform& platform, std::u16string path,
              const LineTemplate& line_template,
              std::u16string redo_path = std::u16string(),
-             bool for_history = false);
+             bool for_history = false, TextForm form = TextForm::kWindows);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -117,6 +130,7 @@ class OutputFile {
   StageError failure_;
   const std::u16string redo_path_;
   const bool for_history_;
+  const TextForm form_;
   uint64_t mark_size_ = 0;
   uint64_t content_size_ = 0;
   std::unique_ptr<StagedFile> copy_;

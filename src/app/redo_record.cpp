@@ -82,17 +82,19 @@ bool Holds(Platform& platform, std::u16string_view path, uint64_t offset,
 }
 
 // The output's lines, newest first as the scan finds them, turned oldest
-// first. Every line ends in CR LF, which no line holds otherwise: the
-// template comes from one line of the settings file, and the narrow
-// encodings keep ASCII's control characters out of other characters.
+// first. Every line ends in LF (after CR in the windows form), which no
+// line holds otherwise: the template comes from one line of the settings
+// file, and the narrow encodings keep ASCII's control characters out of
+// other characters. So a record reads alike whichever form wrote it, and
+// a form changed before an interrupted run is completed changes nothing.
 std::string OldestFirst(std::string_view lines) {
   std::string turned;
   turned.reserve(lines.size());
   while (!lines.empty()) {
     // The line break before the last line's own.
     const size_t end =
-        lines.size() < 3 ? lines.npos : lines.rfind("\r\n", lines.size() - 3);
-    const size_t start = end == lines.npos ? 0 : end + 2;
+        lines.size() < 2 ? lines.npos : lines.rfind('\n', lines.size() - 2);
+    const size_t start = end == lines.npos ? 0 : end + 1;
     turned += lines.substr(start);
     lines.remove_suffix(lines.size() - start);
   }

@@ -105,23 +105,18 @@ void SayWhatTheFileHid(RunContext& context, const ReportFile& lines,
                 DecimalText(static_cast<int64_t>(*hidden.ill_formed_offset)) +
                 u" (line " + DecimalText(hidden.ill_formed_line) + u")";
       }
-      warnings.Say(u"data.metar is not UTF-8" + where +
-                   u", so none of its reports is read; have its writer save "
-                   u"it as UTF-8 (or with a UTF-16 byte-order mark)");
+      warnings.Say(Warning::kNotUtf8, {where});
     }
     if (lines.cut_at_zero()) {
       warnings.Say(
-          u"data.metar holds a zero byte" +
-          (hidden.zero_line ? u" in line " + DecimalText(*hidden.zero_line)
-                            : std::u16string()) +
-          u", where its text ends: no line after it is read; remove it");
+          Warning::kZeroByte,
+          {hidden.zero_line ? u" in line " + DecimalText(*hidden.zero_line)
+                            : std::u16string()});
     }
     return;
   }
   if (findings.visited == 0) {
-    warnings.Say(
-        u"data.metar holds no report line to take: its last line is never "
-        u"taken, as its writer may still be adding to it");
+    warnings.Say(Warning::kNoLineToTake);
   }
 }
 
@@ -132,44 +127,30 @@ void SayWhyPassedOver(RunContext& context, const RunState& state) {
       findings.passed_over * 2 <= findings.visited) {
     return;
   }
-  std::u16string text = DecimalText(findings.passed_over) + u" of the " +
-                        DecimalText(findings.visited) +
-                        u" reports visited were passed over: ";
-  const std::u16string slots = DecimalText(state.SlotMinutes);
+  const std::u16string passed_over = DecimalText(findings.passed_over);
+  const std::u16string visited = DecimalText(findings.visited);
   if (findings.passed_over_off_grid * 2 > findings.passed_over) {
-    text += u"most lie at minutes off the " + slots +
-            u"-minute slots; set SlotMinutes=1 in " +
-            std::u16string(SettingsFileName(state)) +
-            u" to place each at its own minute";
-  } else {
-    // The order of the lines is seen only in all of them.
-    PlatformFileOpener opener(context.platform,
-                              std::u16string(kReportFileName));
-    ReportFile lines(opener);
-    const ReportSurvey survey = SurveyReports(lines, state.SlotMinutes);
-    if (survey.going_back > survey.going_forward) {
-      text +=
-          u"data.metar lists the newest report first, and tevo takes the "
-          u"newest from the bottom; turn it round (see "
-          u"examples/feeds/oldest-first.sh)";
-    } else {
-      text +=
-          u"their times lie after data.metar's last-write time, or far "
-          u"before it; its writer should give the file the time of its "
-          u"newest report (see examples/feeds/copy-keeping-time.sh)";
-    }
+    context.warnings.Say(Warning::kPassedOverOffTheSlots,
+                         {passed_over, visited, DecimalText(state.SlotMinutes),
+                          SettingsFileName(state)});
+    return;
   }
-  context.warnings.Say(text);
+  // The order of the lines is seen only in all of them.
+  PlatformFileOpener opener(context.platform, std::u16string(kReportFileName));
+  ReportFile lines(opener);
+  const ReportSurvey survey = SurveyReports(lines, state.SlotMinutes);
+  context.warnings.Say(survey.going_back > survey.going_forward
+                           ? Warning::kPassedOverNewestFirst
+                           : Warning::kPassedOverFileTime,
+                       {passed_over, visited});
 }
 
 void WarnWrittenUnderLocale(RunContext& context, const RunState& state,
                             std::u16string_view locale) {
   // The run is right as it is: a strict run that stopped on it would never
   // store the text under this locale, and so never stop stopping.
-  context.warnings.Note(std::u16string(SettingsFileName(state)) +
-                        u" was written under the locale " +
-                        std::u16string(locale) +
-                        u"; its LastMeasureTime is read as tevo wrote it");
+  context.warnings.Note(WarningText(Warning::kWrittenUnderLocale,
+                                    {SettingsFileName(state), locale}));
 }
 
 // "LastMeasureTime" of the settings file, and the record beside it where it
@@ -219,11 +200,7 @@ bool DoesNotContinue(RunContext& context, RunState& state,
         u"data.metar does not continue the reports taken before; nothing "
         u"taken this time.");
   }
-  context.warnings.Say(
-      u"data.metar does not continue the reports taken before: the report "
-      u"in the slot of LastMeasureTime is not the one taken last, as when "
-      u"a writer has rewritten only the first part of the file yet; nothing "
-      u"is taken from it");
+  context.warnings.Say(Warning::kDoesNotContinue);
   state.ExitCode = kExitNotNewer;
   if (!context.dry_run) {
     context.console.Flush();
@@ -242,6 +219,8 @@ void ReadSettings(RunContext& context, RunState& state) {
   state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
   state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
   state.HistoryFileName = settings.ReadText(u"main", u"HistoryFileName", u"");
+  state.Form = TextFormNamed(settings.ReadText(u"main", u"TextForm", u""))
+                   .value_or(TextForm::kWindows);
   state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
   state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
   ReadLastMeasureTime(context, state);
@@ -277,10 +256,8 @@ bool PassGate(RunContext& context, RunState& state) {
                                    kReportFileName, error));
     }
     state.Findings.report_missing = true;
-    context.warnings.Say(u"there is no " +
-                         context.platform.FullPath(kReportFileName) +
-                         u": nothing to take; tevo takes the reports of "
-                         u"data.metar in the folder it is started in");
+    context.warnings.Say(Warning::kNoReportFile,
+                         {context.platform.FullPath(kReportFileName)});
     state.ExitCode = kExitNothingNew;
     return false;
   }
@@ -320,15 +297,23 @@ bool ScanReportFile(RunContext& context, RunState& state) {
                                    std::u16string(kReportFileName));
     ReportFile lines(report_file);
     const LineTemplate line_template(state.TemplateText);
+    // The blank that ends every line of the windows form would end every
+    // field a Unix tool cuts from a plain line; it can be part of no
+    // placeholder, so the line without it is the template without it.
+    const LineTemplate file_template(
+        state.Form == TextForm::kPlain
+            ? std::u16string_view(state.TemplateText)
+                  .substr(0, state.TemplateText.size() - 1)
+            : std::u16string_view(state.TemplateText));
     // A dry run tries no file, so not even a stand-in is made.
     state.Output =
         context.dry_run
             ? std::make_unique<OutputFile>(context.platform, std::u16string(),
-                                           line_template)
+                                           file_template)
             : std::make_unique<OutputFile>(
-                  context.platform, OutputPathOf(context, state), line_template,
+                  context.platform, OutputPathOf(context, state), file_template,
                   RedoRecordPath(context.platform, state.Settings.path()),
-                  !HistoryPathOf(context, state).empty());
+                  !HistoryPathOf(context, state).empty(), state.Form);
     ConsoleAndOutputFile sink(console, *state.Output, state.Findings,
                               state.SlotMinutes, context.check);
     try {
@@ -354,10 +339,7 @@ bool ScanReportFile(RunContext& context, RunState& state) {
         const int line = CountRemainingLines(lines) + 1;
         state.Findings.failed_line = line;
         state.Findings.failure = error.LineText();
-        context.warnings.Say(
-            u"data.metar line " + DecimalText(line) +
-            u" cannot be read, and every run stops on it: mend or remove "
-            u"that line");
+        context.warnings.Say(Warning::kLineStopsEveryRun, {DecimalText(line)});
         throw;
       }
       changed = true;

@@ -56,6 +56,7 @@ struct RunState {
   std::u16string TemplateText;  // the "Template" setting and one blank
   std::u16string OutFileName;
   std::u16string HistoryFileName;
+  TextForm Form = TextForm::kWindows;  // of the output file and the history
   bool ShowInfo = true;
   bool ShowData = true;
   DateTime LastMeasureTime = 0;

@@ -43,10 +43,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
-std::u16string LineOf(std::u16string_view file_name, int number) {
-  return std::u16string(file_name) + u" line " + DecimalText(number) + u": ";
-}
-
 void WarnAboutNames(const std::string& content, std::u16string_view file_name,
                     RunContext& context) {
   std::vector<std::u16string_view> keys(std::begin(kSettingsKeys),
@@ -55,27 +51,22 @@ void WarnAboutNames(const std::string& content, std::u16string_view file_name,
   Warnings& warnings = context.warnings;
   for (const IniName& name :
        ListIniNames(content, context.platform.encoding())) {
-    const std::u16string at = LineOf(file_name, name.line_number);
+    const std::u16string line = DecimalText(name.line_number);
     if (!name.section) {
-      warnings.Say(at + *name.key +
-                   u"= stands before any section and is not read; move it "
-                   u"under [main]");
+      warnings.Say(Warning::kKeyBeforeSection, {file_name, line, *name.key});
       continue;
     }
     const bool main = SameName(*name.section, u"main");
     if (!name.key) {
       if (main && !name.first_of_its_name) {
-        warnings.Say(at +
-                     u"a second section [main] is not read, only the first; "
-                     u"join the two");
+        warnings.Say(Warning::kSecondMain, {file_name, line});
       } else if (!main) {
-        std::u16string text = at + u"section [" + *name.section +
-                              u"] is not read, only [main] is";
-        if (LikelyMeant(*name.section, {u"main"}) ||
-            FoldCase(*name.section).find(u"main") != std::u16string::npos) {
-          text += u"; did you mean [main]?";
-        }
-        warnings.Say(text);
+        const bool near_main =
+            LikelyMeant(*name.section, {u"main"}) ||
+            FoldCase(*name.section).find(u"main") != std::u16string::npos;
+        warnings.Say(
+            near_main ? Warning::kOtherSectionNearMain : Warning::kOtherSection,
+            {file_name, line, *name.section});
       }
       continue;
     }
@@ -84,17 +75,17 @@ void WarnAboutNames(const std::string& content, std::u16string_view file_name,
         keys.begin(), keys.end(),
         [&](std::u16string_view key) { return SameName(key, *name.key); });
     if (known == keys.end()) {
-      std::u16string text = at + *name.key + u" is not a setting tevo reads";
       if (const auto meant = LikelyMeant(*name.key, keys)) {
-        text += u"; did you mean " + std::u16string(*meant) + u"?";
+        warnings.Say(Warning::kUnknownKeyMeant,
+                     {file_name, line, *name.key, *meant});
+      } else {
+        warnings.Say(Warning::kUnknownKey, {file_name, line, *name.key});
       }
-      warnings.Say(text);
     } else if (std::any_of(keys_seen.begin(), keys_seen.end(),
                            [&](const std::u16string& seen) {
                              return SameName(seen, *name.key);
                            })) {
-      warnings.Say(at + u"a second " + std::u16string(*known) +
-                   u" is not read, only the first; remove one of them");
+      warnings.Say(Warning::kSecondKey, {file_name, line, *known});
     } else {
       keys_seen.push_back(*name.key);
     }
@@ -106,10 +97,7 @@ void WarnAboutSwitch(const RunState& state, std::u16string_view key,
                      Warnings& warnings) {
   const std::u16string value = state.Settings.ReadText(u"main", key, u"");
   if (value.empty() || ParseIntegerText(value)) return;
-  const std::u16string name(key);
-  warnings.Say(name + u"=" + value +
-               u" is not a number, so it counts as 1 (on); write " + name +
-               u"=0 to turn it off");
+  warnings.Say(Warning::kSwitchNotANumber, {key, value, key});
 }
 
 // A template that names no value makes lines that say nothing: the same
@@ -125,11 +113,11 @@ void WarnAboutTemplate(const RunState& state, Warnings& warnings) {
   for (const std::u16string_view placeholder : {u"%dt%", u"%te%", u"%dp%"}) {
     if (text.find(placeholder) != std::u16string::npos) return;
   }
-  warnings.Say((text.empty() ? u"Template is empty"
-                             : u"Template=" + text + u" holds no placeholder") +
-               u": every line a run writes is the same text, without the time, "
-               u"temperature or dew point; set Template, as in "
-               u"Template=%dt%;%te%;%dp%");
+  if (text.empty()) {
+    warnings.Say(Warning::kTemplateEmpty);
+  } else {
+    warnings.Say(Warning::kTemplateWithoutPlaceholder, {text});
+  }
 }
 
 void WarnAboutValues(RunContext& context, const RunState& state) {
@@ -142,10 +130,13 @@ void WarnAboutValues(RunContext& context, const RunState& state) {
   const std::optional<int32_t> minutes = ParseIntegerText(slot_minutes);
   if (!slot_minutes.empty() &&
       (!minutes || SlotMinutesOrDefault(*minutes) != *minutes)) {
-    warnings.Say(u"SlotMinutes=" + slot_minutes +
-                 u" is not one of 1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30 and "
-                 u"60: slots of " +
-                 DecimalText(kDefaultSlotMinutes) + u" minutes are used");
+    warnings.Say(Warning::kSlotMinutes,
+                 {slot_minutes, DecimalText(kDefaultSlotMinutes)});
+  }
+  const std::u16string form =
+      state.Settings.ReadText(u"main", u"TextForm", u"");
+  if (!form.empty() && !TextFormNamed(form)) {
+    warnings.Say(Warning::kTextForm, {form});
   }
   const std::u16string last =
       state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
@@ -159,16 +150,7 @@ void WarnAboutValues(RunContext& context, const RunState& state) {
   const bool no_target =
       std::all_of(targets.begin(), targets.end(),
                   [](const MeasurementTarget& t) { return t.path.empty(); });
-  if (no_target && !state.ShowData) {
-    std::u16string keys;
-    for (const MeasurementTarget& target : targets) {
-      keys += (keys.empty() ? u"" : u" or ") + std::u16string(target.key);
-    }
-    warnings.Say(u"no " + keys +
-                 u" is set and ConfShowData is 0: the measurements a run "
-                 u"takes go nowhere; set " +
-                 keys);
-  }
+  if (no_target && !state.ShowData) warnings.Say(Warning::kGoesNowhere);
 }
 
 }  // namespace
@@ -210,16 +192,14 @@ SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
   const std::u16string& path = state.Settings.path();
   const OsError error = state.Settings.Content(&content);
   if (error.not_found()) {
-    context.warnings.Say(u"no settings file " +
-                         context.platform.FullPath(path) +
-                         u": every setting takes its default, and no output "
-                         u"file is written");
+    context.warnings.Say(Warning::kNoSettingsFile,
+                         {context.platform.FullPath(path)});
     return SettingsRead::kMissing;
   }
   if (!error.ok()) {
     context.warnings.Say(
-        FileErrorMessage(context.platform, u"Cannot read file", path, error) +
-        u"; every setting takes its default");
+        Warning::kSettingsUnreadable,
+        {FileErrorMessage(context.platform, u"Cannot read file", path, error)});
     WarnAboutValues(context, state);
     return SettingsRead::kUnreadable;
   }
@@ -234,14 +214,9 @@ void WarnUnreadableLastMeasureTime(RunContext& context,
   // another.
   const DateTime sample = FromFields({2023, 3, 30, 23, 0, 0, 0});
   const std::u16string locale = context.platform.LocaleName();
-  context.warnings.Say(
-      u"LastMeasureTime=" + std::u16string(text) +
-      u" cannot be read under the locale " +
-      (locale.empty() ? u"of this run" : locale) +
-      u", which writes 30 March 2023, 23:00 as " +
-      RegionalTimeText(sample, context.formats) +
-      u"; every report counts as new. Run tevo under the locale that wrote "
-      u"it, or write the time in this form");
+  context.warnings.Say(Warning::kUnreadableLastMeasureTime,
+                       {text, locale.empty() ? u"of this run" : locale,
+                        RegionalTimeText(sample, context.formats)});
 }
 
 }  // namespace tevo

@@ -14,7 +14,7 @@ namespace tevo {
 // The keys of section main that a run reads.
 inline constexpr std::u16string_view kSettingsKeys[] = {
     u"Template",     u"OutFileName",     u"HistoryFileName", u"ConfShowInfo",
-    u"ConfShowData", u"LastMeasureTime", u"SlotMinutes"};
+    u"ConfShowData", u"LastMeasureTime", u"SlotMinutes",     u"TextForm"};
 
 // A file that the measurements of a run go into, as the settings name it.
 struct MeasurementTarget {
@@ -23,7 +23,8 @@ struct MeasurementTarget {
 };
 
 // Every file that the settings send measurements to, named or not, so that
-// a further kind is one more entry.
+// a further kind is one more entry (and one more name in the text of
+// Warning::kGoesNowhere).
 std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
                                                   const RunState& state);
 

@@ -38,14 +38,10 @@ bool SameFile(const Place& a, const Place& b) {
 
 std::u16string StateProblem(Platform& platform, std::u16string_view path,
                             OsError error) {
-  return u"the state " + platform.FullPath(path) +
-         u" cannot be replaced by this user (" +
-         ErrorTextInLine(platform, error) +
-         u"), so it no longer says how LastMeasureTime was written and a "
-         u"run under another locale may take every report again; give it "
-         u"to the user that runs tevo, or remove it";
+  return WarningText(
+      Warning::kStateNotReplaced,
+      {platform.FullPath(path), ErrorTextInLine(platform, error)});
 }
-
 }  // namespace
 
 std::vector<SetupFile> SetupFiles(const RunContext& context,
@@ -96,11 +92,8 @@ void WarnAboutUnreplaceableState(RunContext& context, const RunState& state) {
 
 std::u16string NotOwnText(Platform& platform, std::u16string_view what,
                           std::u16string_view path) {
-  return std::u16string(what) + u" " + platform.FullPath(path) +
-         u" is not a file of this user's own (another user's, one others may "
-         u"write, a link or a pipe), so it is not read; remove it";
+  return WarningText(Warning::kNotOwnFile, {what, platform.FullPath(path)});
 }
-
 void WarnNotOwn(RunContext& context, std::u16string_view what,
                 std::u16string_view path) {
   context.warnings.Say(NotOwnText(context.platform, what, path));

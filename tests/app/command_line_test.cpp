@@ -32,6 +32,8 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
     Action action;
     bool dry_run;
     std::string refused;
+    // Why, where it is not an unknown argument.
+    std::string reason = "";
   } kCases[] = {
       {{}, Action::kRun, false, ""},
       {{"-n"}, Action::kRun, true, ""},
@@ -70,8 +72,28 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
       {{"-n", "--", "tevo.ini"}, Action::kRefuse, true, "tevo.ini"},
       {{"-nx"}, Action::kRefuse, true, "-nx"},
       {{"--dry-runs"}, Action::kRefuse, false, "--dry-runs"},
-      {{"--dry=1"}, Action::kRefuse, false, "--dry=1"},
-      {{"--help=all"}, Action::kRefuse, false, "--help=all"},
+      // A value for an option that takes none is refused as getopt_long
+      // refuses it, by the option's whole name.
+      {{"--dry-run=1"},
+       Action::kRefuse,
+       false,
+       "--dry-run=1",
+       "option '--dry-run' doesn't allow an argument; see tevo --help"},
+      {{"--dry=1"},
+       Action::kRefuse,
+       false,
+       "--dry=1",
+       "option '--dry-run' doesn't allow an argument; see tevo --help"},
+      {{"--help=all"},
+       Action::kRefuse,
+       false,
+       "--help=all",
+       "option '--help' doesn't allow an argument; see tevo --help"},
+      {{"--dry-run="},
+       Action::kRefuse,
+       false,
+       "--dry-run=",
+       "option '--dry-run' doesn't allow an argument; see tevo --help"},
       {{"--=all"}, Action::kRefuse, false, "--=all"},
       {{"-H"}, Action::kRefuse, false, "-H"},
       {{"-v"}, Action::kRefuse, false, "-v"},
@@ -91,7 +113,9 @@ TEST(ParseCommandLine, ReadsTheArgumentsFromLeftToRight) {
     EXPECT_EQ(command_line.refused, c.refused);
     if (c.action == Action::kRefuse && command_line.action == Action::kRefuse) {
       EXPECT_EQ(command_line.reason,
-                "unknown argument '" + c.refused + "'; see tevo --help");
+                c.reason.empty()
+                    ? "unknown argument '" + c.refused + "'; see tevo --help"
+                    : c.reason);
     }
   }
 }
@@ -213,7 +237,7 @@ TEST(ParseCommandLine, ReadsTheSettingsFileAndTheCheck) {
        "",
        false,
        false,
-       "unknown argument '--check=yes'; see tevo --help"},
+       "option '--check' doesn't allow an argument; see tevo --help"},
       // "--c" could be either.
       {{"--c"},
        Action::kRefuse,

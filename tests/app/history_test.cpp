@@ -48,26 +48,31 @@ void WriteReports(FakePlatform& platform, int count) {
   platform.write_times_unix_ms[kReports] = At(30 * count + 15);
 }
 
-// The output line of the i-th report.
-std::string Line(int i) {
+// The output line of the i-th report; `plain` as TextForm=plain has it:
+// no closing blank, LF alone.
+std::string Line(int i, bool plain = false) {
   const int minutes = 30 * i;
   char line[64];
-  std::snprintf(line, sizeof line, "2024-03-05T%02d:%02d:00.000Z %02d \r\n",
-                9 + minutes / 60, minutes % 60, i);
+  std::snprintf(line, sizeof line, "2024-03-05T%02d:%02d:00.000Z %02d%s",
+                9 + minutes / 60, minutes % 60, i, plain ? "\n" : " \r\n");
   return line;
 }
 
+// What a new history and an output file start with: the mark of the UTF-8
+// system in the windows form, nothing in the plain one.
+std::string Mark(bool plain) { return plain ? "" : kMark; }
+
 // Lines `from` to `to`, oldest first.
-std::string Lines(int from, int to) {
+std::string Lines(int from, int to, bool plain = false) {
   std::string lines;
-  for (int i = from; i <= to; ++i) lines += Line(i);
+  for (int i = from; i <= to; ++i) lines += Line(i, plain);
   return lines;
 }
 
 // The same, newest first, as the output file has them.
-std::string NewestFirst(int from, int to) {
+std::string NewestFirst(int from, int to, bool plain = false) {
   std::string lines;
-  for (int i = to; i >= from; --i) lines += Line(i);
+  for (int i = to; i >= from; --i) lines += Line(i, plain);
   return lines;
 }
 
@@ -76,6 +81,7 @@ struct Delivery {
   std::u16string output;  // empty for none
   bool in_place;          // the output's folder takes no new file
   bool history;
+  bool plain = false;  // TextForm=plain
 };
 
 const Delivery kSetups[] = {
@@ -83,6 +89,9 @@ const Delivery kSetups[] = {
     {"no output, history", u"", false, true},
     {"output in place, history", u"/opt/out/out.txt", true, true},
     {"output in place, no history", u"/opt/out/out.txt", true, false},
+    {"plain, output replaced, history", u"/opt/tevo/out.txt", false, true,
+     true},
+    {"plain, output in place, history", u"/opt/out/out.txt", true, true, true},
 };
 
 // A platform whose first run took reports 1 and 2, with reports 3 and 4
@@ -93,7 +102,8 @@ FakePlatform AfterFirstRun(const Delivery& setup) {
       "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n" +
       (setup.output.empty() ? std::string()
                             : "OutFileName=" + ToUtf8(setup.output) + "\n") +
-      (setup.history ? "HistoryFileName=history.txt\n" : "");
+      (setup.history ? "HistoryFileName=history.txt\n" : "") +
+      (setup.plain ? "TextForm=plain\n" : "");
   if (setup.in_place) {
     platform.files[setup.output] = "";
     platform.takes_no_new_file.insert(u"/opt/out/");
@@ -108,13 +118,15 @@ FakePlatform AfterFirstRun(const Delivery& setup) {
 // What every run that took reports 3 and 4 leaves, and nothing beside.
 void ExpectSecondBatchOnce(const Delivery& setup, FakePlatform& platform) {
   if (setup.history) {
-    EXPECT_EQ(kMark + Lines(1, 4), platform.files[kHistory]);
+    EXPECT_EQ(Mark(setup.plain) + Lines(1, 4, setup.plain),
+              platform.files[kHistory]);
   }
   // The state the first run recorded stays beside the settings.
   std::vector<std::u16string> names = {kIni, kReports, kState};
   if (setup.history) names.push_back(kHistory);
   if (!setup.output.empty()) {
-    EXPECT_EQ(kMark + NewestFirst(3, 4), platform.files[setup.output]);
+    EXPECT_EQ(Mark(setup.plain) + NewestFirst(3, 4, setup.plain),
+              platform.files[setup.output]);
     names.push_back(setup.output);
   }
   std::sort(names.begin(), names.end());
@@ -129,7 +141,8 @@ TEST(History, EachBatchAppendedOnceOldestFirst) {
     SCOPED_TRACE(setup.name);
     FakePlatform platform = AfterFirstRun(setup);
     if (setup.history) {
-      EXPECT_EQ(kMark + Lines(1, 2), platform.files[kHistory]);
+      EXPECT_EQ(Mark(setup.plain) + Lines(1, 2, setup.plain),
+                platform.files[kHistory]);
     }
     EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
     ExpectSecondBatchOnce(setup, platform);
@@ -261,12 +274,50 @@ TEST(History, KillAtEachCallThenNextRunLosesAndRepeatsNothing) {
       if (setup.history) {
         // A reader sees whole lines but for the one being written.
         const std::string& seen = platform.files[kHistory];
-        EXPECT_TRUE((kMark + Lines(1, 4)).starts_with(seen)) << seen;
+        EXPECT_TRUE(
+            (Mark(setup.plain) + Lines(1, 4, setup.plain)).starts_with(seen))
+            << seen;
       }
       const int exit_code = RunTevo(platform);
       EXPECT_TRUE(exit_code == 0 || exit_code == 1)
           << exit_code << platform.stdout_bytes;
       ExpectSecondBatchOnce(setup, platform);
+    }
+  }
+}
+
+// TextForm changed between a killed run and the next one: a batch whose
+// delivery was under way is completed as it was written, one taken again
+// is written in the new form, and either way each line is there once.
+TEST(History, FormChangedAfterAKillKeepsEachBatchWhole) {
+  for (const bool plain : {false, true}) {
+    const Delivery setup = {"", u"/opt/tevo/out.txt", false, true, plain};
+    const FakePlatform before = AfterFirstRun(setup);
+    const std::string first = Mark(plain) + Lines(1, 2, plain);
+    for (size_t call = 0;; ++call) {
+      SCOPED_TRACE(std::string(plain ? "plain" : "windows") +
+                   " to the other, killed before call " + std::to_string(call));
+      FakePlatform platform = before;
+      platform.kill_at_call = call;
+      RunTevo(platform);
+      if (!platform.files_at_kill) break;
+      platform.files = *platform.files_at_kill;
+      platform.kill_at_call.reset();
+      platform.files_at_kill.reset();
+      std::string& ini = platform.files[kIni];
+      if (plain) {
+        ini.replace(ini.find("TextForm=plain"), 14, "TextForm=windows");
+      } else {
+        ini += "TextForm=plain\n";
+      }
+      const int exit_code = RunTevo(platform);
+      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+          << exit_code << platform.stdout_bytes;
+      const std::string& history = platform.files[kHistory];
+      EXPECT_TRUE(history == first + Lines(3, 4, plain) ||
+                  history == first + Lines(3, 4, !plain))
+          << history;
+      EXPECT_FALSE(platform.files.contains(kRecord));
     }
   }
 }

@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "fake_platform.h"
 #include "output/render_line.h"
 #include "swapped_case_encoding.h"
@@ -163,6 +165,67 @@ TEST(OutputFile, EncodingThatChangesAsciiEncodesEveryText) {
       "tIME 2024-03-05t10:00:00.000z, t=12 tD=-02 ?c\r\n"
       "tIME , t=m1 tD=X ?c\r\n",
       platform.files[kOut]);
+}
+
+// The plain form is UTF-8 with LF and no mark whatever the system's
+// encoding, for the output file and the history's copy alike; the windows
+// form of the same lines is the system's.
+TEST(OutputFile, PlainFormIsUtf8AndLfWhateverTheSystemEncoding) {
+  const struct {
+    const char* name;
+    bool swapped_case;  // else a UTF-8 system
+    TextForm form;
+    std::string expected;
+  } kCases[] = {
+      {"plain on UTF-8", false, TextForm::kPlain,
+       "T 2024-03-05T10:00:00.000Z;12;-02 \u00B0C\nT ;M1;x \u00B0C\n"},
+      {"plain on another encoding", true, TextForm::kPlain,
+       "T 2024-03-05T10:00:00.000Z;12;-02 \u00B0C\nT ;M1;x \u00B0C\n"},
+      {"windows on UTF-8", false, TextForm::kWindows,
+       "\xEF\xBB\xBFT 2024-03-05T10:00:00.000Z;12;-02 \u00B0C\r\n"
+       "T ;M1;x \u00B0C\r\n"},
+      {"windows on another encoding", true, TextForm::kWindows,
+       "t 2024-03-05t10:00:00.000z;12;-02 ?c\r\nt ;m1;X ?c\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform utf8;
+    SwappedCasePlatform swapped;
+    FakePlatform& platform = c.swapped_case ? swapped : utf8;
+    const LineTemplate line_template(u"T %dt%;%te%;%dp% \u00B0C");
+    OutputFile output(platform, kOut, line_template, u"/opt/tevo/.redo", true,
+                      c.form);
+    output.AddLine("2024-03-05T10:00:00.000Z", "12", "-02");
+    output.AddLine("", "M1", "x");
+    std::unique_ptr<StagedFile> copy = output.TakeContentCopy();
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->Seal().ok());
+    EXPECT_EQ(c.expected, platform.files[copy->name()]);
+    EXPECT_EQ(c.form == TextForm::kWindows && !c.swapped_case ? 3u : 0u,
+              output.mark_size());
+    std::unique_ptr<StagedFile> staged = output.Seal();
+    ASSERT_NE(nullptr, staged);
+    ASSERT_TRUE(staged->Commit().ok());
+    EXPECT_EQ(c.expected, platform.files[kOut]);
+  }
+}
+
+// A value of TextForm names a form without regard to ASCII case; any other
+// is none (and the run falls back to the windows form).
+TEST(TextFormNamed, PlainOrWindowsInAnyCase) {
+  const struct {
+    std::u16string_view value;
+    std::optional<TextForm> form;
+  } kCases[] = {
+      {u"plain", TextForm::kPlain},     {u"PLAIN", TextForm::kPlain},
+      {u"Windows", TextForm::kWindows}, {u"", std::nullopt},
+      {u"plain ", std::nullopt},        {u"unix", std::nullopt},
+      {u"plai", std::nullopt},          {u"\u0130plain", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(ToUtf8(c.value));
+    EXPECT_EQ(c.form, TextFormNamed(c.value));
+  }
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ TEST(CommandLineE2E, AnswersAndRefusalsTouchNoFile) {
        "tevo: option '--c' is ambiguous: it could be --config or --check; "
        "see tevo --help\n"},
       {{"-c"}, 3, "", "tevo: --config needs the name of a settings file\n"},
+      {{"--dry-run=1"},
+       3,
+       "",
+       "tevo: option '--dry-run' doesn't allow an argument; see tevo "
+       "--help\n"},
       {{"with blank"},
        3,
        "",

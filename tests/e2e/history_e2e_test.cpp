@@ -217,15 +217,9 @@ TEST(HistoryE2E, FullDiskChangesNothingThenNextRunAppendsBothBatches) {
             TevoSandbox::ReadFile(box.in_bin(".tevo.ini.tevo-redo")));
 }
 
-// Runs killed at moments spread over their whole length, each followed by
-// a run over the same reports, with a batch of long lines (each longer
-// than the output's first block) and the output file a symbolic link:
-// after the next run, the history holds every line once, and at the kill
-// it held whole lines but for the last.
-TEST(HistoryE2E, KilledRunsLeaveTheNextRunToAppendEveryLineOnce) {
-  if (!TevoSandbox::Supports(Feature::kKillAfter)) {
-    GTEST_SKIP() << "no kill of a running child here";
-  }
+// The kill runs of KilledRunsLeaveTheNextRunToAppendEveryLineOnce in one
+// text form.
+void KillRunsOfOneForm(bool plain) {
   const bool link = TevoSandbox::Supports(Feature::kSymbolicLinks);
   constexpr uint32_t kSeed = 20240306;
   constexpr int kRuns = 60;
@@ -235,7 +229,8 @@ TEST(HistoryE2E, KilledRunsLeaveTheNextRunToAppendEveryLineOnce) {
   const std::string ini =
       "[main]\r\nConfShowInfo=0\r\nConfShowData=0\r\nTemplate=" +
       template_text +
-      "\r\nOutFileName=out.txt\r\nHistoryFileName=history.txt\r\n";
+      "\r\nOutFileName=out.txt\r\nHistoryFileName=history.txt\r\n" +
+      (plain ? "TextForm=plain\r\n" : "");
   std::string reports;
   for (int i = 1; i <= 40; ++i) reports += Report(i);
   box.WriteReports(reports + "ZZZZ 05", 2024, 3, 5, 20, 15);
@@ -260,13 +255,14 @@ TEST(HistoryE2E, KilledRunsLeaveTheNextRunToAppendEveryLineOnce) {
   const std::string new_output = *TevoSandbox::ReadFile(out);
   // Each line 500 times its report's time, longer than the output's first
   // block; the output newest first, the history oldest first.
-  std::string expected_output = kMark;
+  std::string expected_output = plain ? "" : kMark;
+  const std::string line_end = plain ? "\n" : " \r\n";
   std::string expected_history = old_history;
   for (int i = 40; i >= 1; --i) {
     std::string line;
     for (int k = 0; k < 500; ++k) line += Line(i).substr(0, 24);
-    expected_output += line + " \r\n";
-    expected_history.insert(old_history.size(), line + " \r\n");
+    expected_output += line + line_end;
+    expected_history.insert(old_history.size(), line + line_end);
   }
   ASSERT_EQ(expected_output, new_output);
   ASSERT_EQ(expected_history, new_history);
@@ -274,7 +270,7 @@ TEST(HistoryE2E, KilledRunsLeaveTheNextRunToAppendEveryLineOnce) {
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<int64_t> delay(0, whole.count() * 3 / 2);
   std::map<std::string, int> outcomes;
-  for (int run = 0; run < kRuns && !HasFailure(); ++run) {
+  for (int run = 0; run < kRuns && !::testing::Test::HasFailure(); ++run) {
     reset();
     const std::chrono::microseconds after(delay(random));
     SCOPED_TRACE("run " + std::to_string(run) + ", killed after " +
@@ -302,6 +298,21 @@ TEST(HistoryE2E, KilledRunsLeaveTheNextRunToAppendEveryLineOnce) {
   std::cout << "  a whole run took " << whole.count() << " us\n";
   for (const auto& [outcome, count] : outcomes) {
     std::cout << "  " << count << " x " << outcome << "\n";
+  }
+}
+
+// Runs killed at moments spread over their whole length, each followed by
+// a run over the same reports, with a batch of long lines (each longer
+// than the output's first block) and the output file a symbolic link, in
+// each text form: after the next run, the history holds every line once,
+// and at the kill it held whole lines but for the last.
+TEST(HistoryE2E, KilledRunsLeaveTheNextRunToAppendEveryLineOnce) {
+  if (!TevoSandbox::Supports(Feature::kKillAfter)) {
+    GTEST_SKIP() << "no kill of a running child here";
+  }
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "TextForm=plain" : "no TextForm");
+    KillRunsOfOneForm(plain);
   }
 }
 

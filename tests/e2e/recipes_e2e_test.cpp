@@ -578,10 +578,30 @@ TEST_F(RecipesE2E, CycleFilesOfManyStations) {
             feed.delivered());
 }
 
+// What strip-timestamps.sh says of the `count` reports it leaves out
+// before line `line` of `file`, for the gap from `from` to `to`.
+std::string GapDropped(const std::string& file, int count, int line, Time from,
+                       Time to) {
+  const auto when = [](Time t) {
+    const std::string stamp = Timestamp(t);
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" +
+           stamp.substr(6, 2) + " " + stamp.substr(8, 2) + ":" +
+           stamp.substr(10, 2);
+  };
+  return "strip-timestamps.sh: dropped the " + std::to_string(count) +
+         (count == 1 ? " report" : " reports") + " before line " +
+         std::to_string(line) + " of " + file + ": " +
+         std::to_string(std::chrono::floor<days>(to - from).count()) +
+         " days without a report lie before it, from " + when(from) + " to " +
+         when(to) +
+         " UTC, and tevo looks back at most 27 days; feed those reports "
+         "first, in a file of their own, if they are wanted\n";
+}
+
 // An archive's lines start with the timestamp of their report. The poller
 // fetches it from a fixed start up to the time of the poll: daily over two
 // days, then, after nine months, every twelve hours; once it fetches the
-// same again.
+// same again. Each poll after the gap says what it left out before it.
 TEST_F(RecipesE2E, ArchiveWithTimestamps) {
   const std::vector<Report> older =
       Between(Barcelona2016(), At(2017, 1, 7, 0, 0), At(2017, 1, 8, 23, 30));
@@ -608,15 +628,24 @@ TEST_F(RecipesE2E, ArchiveWithTimestamps) {
     SCOPED_TRACE(Slot(poll));
     std::string archive;
     std::vector<std::string> expected;
+    std::string said;
     for (const Report& r : fed) {
       if (r.stored > poll) break;
       archive += Timestamp(r.stored) + " " + r.line + "\r\n";
       // A gap of nine months: the older reports cannot be dated after it.
-      if (r.stored == newer.front().stored) expected.clear();
+      if (r.stored == newer.front().stored) {
+        said = GapDropped("archive.txt", static_cast<int>(older.size()),
+                          static_cast<int>(older.size()) + 1,
+                          older.back().stored, r.stored);
+        expected.clear();
+      }
       expected.push_back(r.line);
     }
     TevoSandbox::WriteFile(feed.InWork("archive.txt"), archive);
-    feed.Poll("strip-timestamps.sh", {"archive.txt", "data.metar"});
+    const ShellResult result =
+        feed.Recipe("strip-timestamps.sh", {"archive.txt", "data.metar"});
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(said, result.err);
     EXPECT_EQ(expected, Lines(ReadText(feed.box().report_path())));
     const Time newest = std::find_if(fed.rbegin(), fed.rend(), [&](auto& r) {
                           return r.stored <= poll;
@@ -641,6 +670,44 @@ TEST_F(RecipesE2E, ArchiveWithTimestamps) {
                             fed.back().line,
                         }),
             feed.delivered());
+}
+
+// Each gap of more than 27 days is said with what it drops, once, counted
+// in reports; a gap of 27 days drops nothing and says nothing.
+TEST_F(RecipesE2E, StripTimestampsSaysWhatEachGapDrops) {
+  const std::string report = "LEBL 010000Z 33012KT CAVOK 07/M03 Q1024";
+  const Time t0 = At(2017, 1, 8, 23, 30);
+  const struct {
+    const char* name;
+    std::vector<Time> stored;  // of each line, oldest first
+    size_t kept;               // the lines at the end that DATA keeps
+    std::string said;
+  } kCases[] = {
+      {"no gap", {t0, t0 + days{27}, t0 + days{27} + hours{1}}, 3, ""},
+      {"one report before a gap",
+       {t0, t0 + days{27} + minutes{1}, t0 + days{28}},
+       2,
+       GapDropped("archive.txt", 1, 2, t0, t0 + days{27} + minutes{1})},
+      {"two gaps",
+       {t0, t0 + minutes{30}, t0 + days{40}, t0 + days{80}, t0 + days{81}},
+       2,
+       GapDropped("archive.txt", 2, 3, t0 + minutes{30}, t0 + days{40}) +
+           GapDropped("archive.txt", 1, 4, t0 + days{40}, t0 + days{80})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Feed feed;
+    std::string archive;
+    for (const Time t : c.stored) archive += Timestamp(t) + " " + report + "\n";
+    TevoSandbox::WriteFile(feed.InWork("archive.txt"), archive);
+    const ShellResult result =
+        feed.Recipe("strip-timestamps.sh", {"archive.txt", "data.metar"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(c.said, result.err);
+    EXPECT_EQ(std::vector<std::string>(c.kept, report),
+              Lines(ReadText(feed.InWork("data.metar"))));
+    EXPECT_EQ(FileTime(c.stored.back()), TimeOf(feed.InWork("data.metar")));
+  }
 }
 
 // A web service returns the reports of the last 24 hours, newest first.

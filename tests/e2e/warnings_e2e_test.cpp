@@ -135,6 +135,14 @@ TEST(WarningsE2E, EachTrapIsSaidOnceBesideTheOutputOfTheRules) {
        0,
        {"SlotMinutes=45 is not one of 1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30 "
         "and 60: slots of 30 minutes are used"}},
+      {"a text form tevo does not know",
+       std::string(kQuietIni) + "TextForm=unix\n",
+       kReports,
+       45,
+       "",
+       0,
+       {"TextForm=unix is neither plain nor windows: the output file and the "
+        "history are written in the windows form"}},
       {"a switch that is no number",
        QuietIniWith("ConfShowData", "ConfShowData=no"),
        kReports,
@@ -369,6 +377,24 @@ TEST(WarningsE2E, CheckSaysWhatNeedsAttentionAndWritesNothing) {
         "data.metar's last-write time, 2024-03-05T10:45:00.000Z, is 45 "
         "minutes after its newest report (its second-to-last line).",
         take_two, "Nothing needs attention."}},
+      {"the plain text form",
+       std::string(kQuietIni) + "TextForm=plain\n",
+       kReports,
+       0,
+       {"Text form:     plain: UTF-8 without a byte-order mark, LF ending "
+        "each line",
+        take_two, "Nothing needs attention."}},
+      {"a text form tevo does not know",
+       std::string(kQuietIni) + "TextForm=Unix\n",
+       kReports,
+       4,
+       {"Text form:     windows: the system's encoding"s +
+            Platformed(" (UTF-8, a byte-order mark first)", "") +
+            ", a blank and CR LF ending each line; TextForm=plain writes "
+            "UTF-8 and LF",
+        "Needs attention: TextForm=Unix is neither plain nor windows: the "
+        "output file and the history are written in the windows form",
+        take_two, "1 thing needs attention."}},
       {"a slot length tevo does not take",
        std::string(kQuietIni) + "SlotMinutes=45\n",
        kReports,
