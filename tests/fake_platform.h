@@ -242,6 +242,8 @@ class FakePlatform : public Platform {
       closed_ = true;
       return owner_->Call("close", path_);
     }
+    // One process: no other run to wait for.
+    OsError Lock() override { return {}; }
 
    private:
     FakePlatform* owner_;

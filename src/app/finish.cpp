@@ -75,6 +75,10 @@ class PendingRecord {
   }
   void MakeLive() { live_ = true; }
   const std::u16string& path() const { return path_; }
+  // The history, open and locked from before the record took its length
+  // until the lines are appended there, so that no other station's lines
+  // come between.
+  std::unique_ptr<WritableFile> history;
 
  private:
   Platform& platform_;
@@ -82,31 +86,24 @@ class PendingRecord {
   bool live_ = false;
 };
 
-// How the history is now, as the record keeps it: the lines go after its
-// length. A history that cannot be reached or made fails the run here,
-// before anything is stored, rather than every run after it.
-void LookAtHistory(Platform& platform, RedoRecord* record) {
-  FileTarget target;
-  OsError error = platform.FindTarget(record->history_path, &target);
-  if (error.ok()) error = target.refused;
-  // Appended at offsets and synced, a history is a regular file: a pipe
-  // or a device would take the lines once and keep none of them.
-  if (error.ok() && target.exists && !target.replaceable) error = {ESPIPE};
-  if (error.ok() && !target.exists) {
-    std::unique_ptr<WritableFile> file;
-    error = platform.CreateNewFile(target.path, u"", &file);
-    if (error.ok()) error = file->Close();
-    target.exists = error.ok();
-  }
+// The history opened and locked, and how it is now, as the record keeps
+// it: the lines go after its length. A history that cannot be reached or
+// made fails the run here, before anything is stored, rather than every
+// run after it.
+std::unique_ptr<WritableFile> LookAtHistory(Platform& platform,
+                                            std::u16string_view path,
+                                            RedoRecord* record) {
+  std::unique_ptr<WritableFile> file;
+  std::u16string opened;
+  OsError error = OpenHistory(platform, path, &file, &opened);
   FileVersion version;
-  if (error.ok() && target.exists) {
-    error = platform.FileVersionOf(target.path, &version);
-  }
-  if (!error.ok()) throw HistoryError(platform, record->history_path, error);
-  record->history_existed = target.exists;
+  if (error.ok()) error = platform.FileVersionOf(opened, &version);
+  if (!error.ok()) throw HistoryError(platform, path, error);
+  record->history_existed = true;
   record->history_volume = version.volume;
   record->history_file = version.file;
   record->history_length = version.size;
+  return file;
 }
 
 // Step one of a delivery that needs a record: the content the scan copied
@@ -122,8 +119,11 @@ std::unique_ptr<PendingRecord> WriteRedoRecord(RunContext& context,
   RedoRecord record;
   record.tag = DeliveryTag(state.NewestMeasureTime);
   record.mark_size = output.mark_size();
-  record.history_path = HistoryPathOf(context, state);
-  if (!record.history_path.empty()) LookAtHistory(platform, &record);
+  // As the settings name it: a recovery goes by what they name then.
+  record.history_path = state.HistoryFileName;
+  const std::u16string history = HistoryPathOf(context, state);
+  std::unique_ptr<WritableFile> held;
+  if (!history.empty()) held = LookAtHistory(platform, history, &record);
   const StagedFile* staged = output.staged();
   if (staged && staged->in_place() && staged->OldSize() >= 0) {
     record.output_path = staged->target_path();
@@ -134,6 +134,7 @@ std::unique_ptr<PendingRecord> WriteRedoRecord(RunContext& context,
   if (error.ok()) error = copy->Seal();
   if (!error.ok()) throw Error(ErrorClass::kEWriteError, u"Stream write error");
   auto pending = std::make_unique<PendingRecord>(platform, path);
+  pending->history = std::move(held);
   error = copy->Commit();
   if (!error.ok()) throw RecordCreateError(platform, path, error);
   // Commit leaves the folder's sync to chance; the record must be on disk
@@ -151,12 +152,15 @@ bool ReadRedoRecord(Platform& platform, std::u16string_view path,
 }
 
 // The last step of a delivery with a record: the lines appended to the
-// history, then the record removed.
+// history that the settings name now (`history`, held open and locked
+// where the run that wrote the record goes on), then the record removed.
 void CompleteRecord(Platform& platform, const std::u16string& path,
-                    const RedoRecord& record) {
-  if (!record.history_path.empty()) {
-    const OsError error = AppendToHistory(platform, record);
-    if (!error.ok()) throw HistoryError(platform, record.history_path, error);
+                    const RedoRecord& record, std::u16string_view history,
+                    std::unique_ptr<WritableFile> held = nullptr) {
+  if (!record.history_path.empty() && !history.empty()) {
+    const OsError error =
+        AppendToHistory(platform, history, record, std::move(held));
+    if (!error.ok()) throw HistoryError(platform, history, error);
   }
   RetireRecord(platform, path);
 }
@@ -184,6 +188,16 @@ bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
   // Put in place whole or not at all, a record that does not read is none
   // of tevo's making.
   if (!ParseRedoRecord(std::move(bytes), &record)) return false;
+  // Delivered to the targets the settings name now, wherever the record
+  // was written: a station folder moved or restored elsewhere recovers.
+  if (!record.output_path.empty()) {
+    FileTarget target;
+    const std::u16string output = OutputPathOf(context, state);
+    record.output_path =
+        output.empty() || !platform.FindTarget(output, &target).ok()
+            ? output
+            : target.path;
+  }
   if (record.tag != DeliveryTag(state.LastMeasureTime)) {
     if (!record.output_path.empty()) UndoOutputGrowth(platform, record);
     RetireRecord(platform, path);
@@ -202,10 +216,11 @@ bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
           platform.FullPath(record.output_path));
     }
   }
-  CompleteRecord(platform, path, record);
-  if (!record.history_path.empty() && state.ShowInfo) {
+  const std::u16string history = HistoryPathOf(context, state);
+  CompleteRecord(platform, path, record, history);
+  if (!record.history_path.empty() && !history.empty() && state.ShowInfo) {
     context.console.PrintLine(u"History of an interrupted run completed: " +
-                              platform.FullPath(record.history_path));
+                              platform.FullPath(history));
   }
   return rewritten;
 }
@@ -279,7 +294,8 @@ void Finish(RunContext& context, RunState& state) {
                   FileErrorMessage(context.platform, u"Cannot open file",
                                    record->path(), OsError{EIO}));
     }
-    CompleteRecord(context.platform, record->path(), stored);
+    CompleteRecord(context.platform, record->path(), stored,
+                   HistoryPathOf(context, state), std::move(record->history));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/redo_record.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -70,15 +72,6 @@ OsError CloseAfter(std::unique_ptr<WritableFile>& file, OsError error) {
   const OsError closed = file->Close();
   file.reset();
   return error.ok() ? closed : error;
-}
-
-// Whether the file at `path` holds `bytes` at `offset`.
-bool Holds(Platform& platform, std::u16string_view path, uint64_t offset,
-           std::string_view bytes) {
-  std::unique_ptr<ReadableFile> file;
-  if (!platform.OpenForReading(path, &file).ok()) return false;
-  std::string read(bytes.size(), '\0');
-  return file->ReadAt(offset, read.data(), read.size()).ok() && read == bytes;
 }
 
 // The output's lines, newest first as the scan finds them, turned oldest
@@ -159,73 +152,181 @@ bool ParseRedoRecord(std::string bytes, RedoRecord* record) {
   return true;
 }
 
-OsError AppendToHistory(Platform& platform, const RedoRecord& record) {
+OsError OpenHistory(Platform& platform, std::u16string_view path,
+                    std::unique_ptr<WritableFile>* file,
+                    std::u16string* opened) {
   FileTarget target;
-  if (const OsError error = platform.FindTarget(record.history_path, &target);
+  OsError error = platform.FindTarget(path, &target);
+  if (error.ok()) error = target.refused;
+  // Appended at offsets and synced, a history is a regular file: a pipe
+  // or a device would take the lines once and keep none of them.
+  if (error.ok() && target.exists && !target.replaceable) error = {ESPIPE};
+  if (!error.ok()) return error;
+  bool created = false;
+  if (!target.exists) {
+    error = platform.CreateNewFile(target.path, u"", file);
+    created = error.ok();
+    // Another station that shares it made it meanwhile.
+    if (error.already_there())
+      error = platform.OpenExistingFile(target.path, file);
+  } else {
+    error = platform.OpenExistingFile(target.path, file);
+  }
+  // A new file's name must survive a power failure as its lines will.
+  if (error.ok() && created) {
+    error = platform.SyncFolder(FolderOfFile(platform, target.path));
+  }
+  if (error.ok()) error = (*file)->Lock();
+  if (!error.ok()) {
+    file->reset();
+    return error;
+  }
+  *opened = target.path;
+  return {};
+}
+
+namespace {
+
+// What became of a batch at the length the record saw, in one file.
+enum class AtLength { kThere, kCompleted, kNotThere };
+
+// Reads `size` bytes of the file at `path` from `offset`.
+bool ReadBytes(Platform& platform, std::u16string_view path, uint64_t offset,
+               size_t size, std::string* bytes) {
+  std::unique_ptr<ReadableFile> file;
+  if (!platform.OpenForReading(path, &file).ok()) return false;
+  bytes->assign(size, '\0');
+  return file->ReadAt(offset, bytes->data(), size).ok();
+}
+
+// Whether `file` (at `path`, locked) holds `batch` at `length`: whole, or
+// cut short at its end by an append that was killed, which is completed
+// then, so that the file never shrinks. Anything else there (another
+// station's lines, a file made shorter) holds none of it.
+OsError CompleteAtLength(Platform& platform, WritableFile& file,
+                         std::u16string_view path, uint64_t length,
+                         std::string_view batch, AtLength* result) {
+  *result = AtLength::kNotThere;
+  FileVersion version;
+  if (const OsError error = platform.FileVersionOf(path, &version);
       !error.ok()) {
     return error;
   }
-  if (!target.refused.ok()) return target.refused;
-  const std::string lines_oldest_first =
-      OldestFirst(std::string_view(record.content).substr(record.mark_size));
-  const std::string content =
-      record.content.substr(0, record.mark_size) + lines_oldest_first;
-  const std::string_view lines = lines_oldest_first;
-  std::unique_ptr<WritableFile> file;
-  if (!target.exists) {
-    if (const OsError error = platform.CreateNewFile(target.path, u"", &file);
+  if (version.size <= length) return {};
+  const size_t there = static_cast<size_t>(
+      std::min<uint64_t>(version.size - length, batch.size()));
+  std::string bytes;
+  if (!ReadBytes(platform, path, length, there, &bytes) ||
+      bytes != batch.substr(0, there)) {
+    return {};
+  }
+  if (there == batch.size()) {
+    *result = AtLength::kThere;
+    return {};
+  }
+  OsError error = file.WriteAt(version.size, batch.substr(there));
+  if (error.ok()) error = file.Sync();
+  if (error.ok()) *result = AtLength::kCompleted;
+  return error;
+}
+
+// The file in `folder` that is the one the record saw, where a rotation
+// moved it; empty for none.
+std::u16string FindMoved(Platform& platform, std::u16string_view folder,
+                         const RedoRecord& record) {
+  std::vector<std::u16string> names;
+  if (!platform.ListFolder(folder, &names).ok()) return {};
+  for (const std::u16string& name : names) {
+    const std::u16string path = std::u16string(folder) + name;
+    FileVersion version;
+    if (platform.FileVersionOf(path, &version).ok() &&
+        version.volume == record.history_volume &&
+        version.file == record.history_file) {
+      return path;
+    }
+  }
+  return {};
+}
+
+// Appends at the end the locked history has now: the byte-order mark
+// first where it is empty, and a line break first where another run's
+// killed append left a line cut short, so that no line of this batch is
+// glued to it. A failed append takes back what it wrote.
+OsError AppendAtEnd(Platform& platform, WritableFile& file,
+                    std::u16string_view path, std::string_view with_mark,
+                    std::string_view lines) {
+  FileVersion version;
+  if (const OsError error = platform.FileVersionOf(path, &version);
+      !error.ok()) {
+    return error;
+  }
+  std::string bytes(version.size == 0 ? with_mark : lines);
+  std::string last;
+  if (version.size > 0 &&
+      ReadBytes(platform, path, version.size - 1, 1, &last) && last != "\n") {
+    bytes.insert(0, lines.ends_with("\r\n") ? "\r\n" : "\n");
+  }
+  OsError error = file.WriteAt(version.size, bytes);
+  if (error.ok()) error = file.Sync();
+  if (!error.ok()) file.Truncate(version.size);
+  return error;
+}
+
+}  // namespace
+
+OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
+                        const RedoRecord& record,
+                        std::unique_ptr<WritableFile> held) {
+  if (history_path.empty()) return {};
+  std::u16string path(history_path);
+  if (!held) {
+    std::u16string opened;
+    if (const OsError error =
+            OpenHistory(platform, history_path, &held, &opened);
         !error.ok()) {
       return error;
     }
-    OsError error = file->Append(content);
-    if (error.ok()) error = file->Sync();
-    if (!error.ok()) file->Truncate(0);
-    error = CloseAfter(file, error);
-    if (!error.ok()) {
-      platform.RemoveFile(target.path);
+    path = opened;
+  } else {
+    FileTarget target;
+    if (platform.FindTarget(history_path, &target).ok()) path = target.path;
+  }
+  const std::string lines =
+      OldestFirst(std::string_view(record.content).substr(record.mark_size));
+  const std::string with_mark =
+      record.content.substr(0, record.mark_size) + lines;
+  const std::string_view batch = record.history_length == 0
+                                     ? std::string_view(with_mark)
+                                     : std::string_view(lines);
+  FileVersion version;
+  if (const OsError error = platform.FileVersionOf(path, &version);
+      !error.ok()) {
+    return error;
+  }
+  // The lines go after the length the record saw, in the file it saw: the
+  // history under its name, or where a rotation after a killed run moved
+  // it, so that a batch is never split between the two files nor put in
+  // both.
+  std::u16string seen = path;
+  std::unique_ptr<WritableFile> moved;
+  if (version.volume != record.history_volume ||
+      version.file != record.history_file) {
+    seen = FindMoved(platform, FolderOfFile(platform, path), record);
+    if (!seen.empty() && (!platform.OpenExistingFile(seen, &moved).ok() ||
+                          !moved->Lock().ok())) {
+      seen.clear();
+    }
+  }
+  if (!seen.empty()) {
+    AtLength result;
+    if (const OsError error =
+            CompleteAtLength(platform, moved ? *moved : *held, seen,
+                             record.history_length, batch, &result);
+        !error.ok() || result != AtLength::kNotThere) {
       return error;
     }
-    // A new file's name must survive a power failure as its content does.
-    return platform.SyncFolder(FolderOfFile(platform, target.path));
   }
-
-  FileVersion version;
-  if (const OsError error = platform.FileVersionOf(target.path, &version);
-      !error.ok()) {
-    return error;
-  }
-  // Where the lines go: after the length the record saw, in the file it
-  // saw; in a file that a run made and an interruption left holding part
-  // of the content, from its start; in any other, at its end.
-  uint64_t at = version.size;
-  const bool same_file = record.history_existed &&
-                         version.volume == record.history_volume &&
-                         version.file == record.history_file &&
-                         version.size >= record.history_length;
-  if (same_file) {
-    at = record.history_length;
-  } else if (!record.history_existed && version.size <= content.size() &&
-             Holds(platform, target.path, 0,
-                   std::string_view(content).substr(
-                       0, static_cast<size_t>(version.size)))) {
-    at = 0;
-  }
-  const std::string_view batch = at == 0 ? std::string_view(content) : lines;
-  if (version.size >= at + batch.size() && (same_file || at == 0) &&
-      Holds(platform, target.path, at, batch)) {
-    return {};  // appended whole before the run ended
-  }
-  if (const OsError error = platform.OpenExistingFile(target.path, &file);
-      !error.ok()) {
-    return error;
-  }
-  OsError error;
-  if (version.size > at) error = file->Truncate(at);
-  if (error.ok()) error = file->WriteAt(at, batch);
-  if (error.ok()) error = file->Sync();
-  // A failed append leaves the history as it was, its tail not torn.
-  if (!error.ok()) file->Truncate(at);
-  return CloseAfter(file, error);
+  return AppendAtEnd(platform, *held, path, with_mark, lines);
 }
 
 OsError RewriteOutput(Platform& platform, const RedoRecord& record) {

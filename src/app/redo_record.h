@@ -56,12 +56,28 @@ std::string RedoTrailer(const RedoRecord& record, uint64_t content_size);
 // Reads a record's bytes; false for anything but a whole record.
 bool ParseRedoRecord(std::string bytes, RedoRecord* record);
 
-// Appends the record's lines to its history, oldest first, unless they are
-// there already: a torn tail that an interrupted append left is cut back
-// first.
-// A history that is empty gets the byte-order mark first. Synced before it
-// returns. On failure the history keeps its old length.
-OsError AppendToHistory(Platform& platform, const RedoRecord& record);
+// Opens the history at `path` (links followed, made where it is missing,
+// its folder synced then) for appending, and takes its lock, so that the
+// runs of several stations that share it append one after the other.
+// `opened` is the file itself. A history that is not a regular file fails
+// (ESPIPE), at once.
+OsError OpenHistory(Platform& platform, std::u16string_view path,
+                    std::unique_ptr<WritableFile>* file,
+                    std::u16string* opened);
+
+// Appends the record's lines, oldest first, to the history at
+// `history_path` (the one the settings name now; none where it is empty),
+// unless they are there already, under the history's lock: `held` where
+// the caller opened and locked it with OpenHistory, else taken here. The
+// lines belong after the length the record saw, in the file it saw, which
+// may since have been moved away by a rotation: whole there, they are not
+// appended again; cut short there by a killed append, they are completed
+// there. Otherwise they go at the end the history has now. The history is
+// never made shorter but for what a failed append wrote; an empty one gets
+// the byte-order mark first. Synced before it returns.
+OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
+                        const RedoRecord& record,
+                        std::unique_ptr<WritableFile> held = nullptr);
 
 // Writes the record's content over the output file it names, at its start,
 // and cuts it to that length; synced.

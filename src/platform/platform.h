@@ -63,6 +63,10 @@ class WritableFile {
   // Puts what was written on the disk.
   virtual OsError Sync() = 0;
   virtual OsError Close() = 0;
+  // Takes the exclusive lock on the file, waiting while another process
+  // holds it, until the file is closed (or its process ends, however it
+  // ends). Only those who take it wait: readers are never stopped.
+  virtual OsError Lock() = 0;
 };
 
 // What replacing a file needs to know of it (see replace_file.h).

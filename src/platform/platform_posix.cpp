@@ -158,6 +158,12 @@ class PosixWritableFile : public WritableFile {
     fd_ = -1;
     return closed == 0 ? OsError{} : Errno();
   }
+  OsError Lock() override {
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return Errno();
+    }
+    return {};
+  }
 
  private:
   int fd_;

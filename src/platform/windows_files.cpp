@@ -52,6 +52,18 @@ class WindowsWritableFile : public WritableFile {
 
   OsError Close() override { return handle_.Close(); }
 
+  // A byte far past any content: Windows' locks keep others from the bytes
+  // they cover, and readers of the file must not be kept from any.
+  OsError Lock() override {
+    OVERLAPPED at = {};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    if (!LockFileEx(handle_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+      return LastError();
+    }
+    return {};
+  }
+
  private:
   Handle handle_;
 };

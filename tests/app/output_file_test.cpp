@@ -120,6 +120,7 @@ class LargestWrite : public FakePlatform {
     }
     OsError Sync() override { return file_->Sync(); }
     OsError Close() override { return file_->Close(); }
+    OsError Lock() override { return file_->Lock(); }
 
    private:
     std::unique_ptr<WritableFile> file_;
