@@ -303,28 +303,31 @@ OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
       !error.ok()) {
     return error;
   }
-  // The lines go after the length the record saw, in the file it saw: the
-  // history under its name, or where a rotation after a killed run moved
-  // it, so that a batch is never split between the two files nor put in
-  // both.
-  std::u16string seen = path;
+  // The lines go after the length the record saw, in the file it saw:
+  // where a rotation after a killed run moved it, so that a batch is never
+  // split between the two files nor put in both; else the history under
+  // its name, also where it is a copy (a station's folder restored or
+  // copied elsewhere), which holds what it held.
   std::unique_ptr<WritableFile> moved;
   if (version.volume != record.history_volume ||
       version.file != record.history_file) {
-    seen = FindMoved(platform, FolderOfFile(platform, path), record);
-    if (!seen.empty() && (!platform.OpenExistingFile(seen, &moved).ok() ||
-                          !moved->Lock().ok())) {
-      seen.clear();
+    const std::u16string seen =
+        FindMoved(platform, FolderOfFile(platform, path), record);
+    if (!seen.empty() && platform.OpenExistingFile(seen, &moved).ok() &&
+        moved->Lock().ok()) {
+      AtLength result;
+      if (const OsError error = CompleteAtLength(
+              platform, *moved, seen, record.history_length, batch, &result);
+          !error.ok() || result != AtLength::kNotThere) {
+        return error;
+      }
     }
   }
-  if (!seen.empty()) {
-    AtLength result;
-    if (const OsError error =
-            CompleteAtLength(platform, moved ? *moved : *held, seen,
-                             record.history_length, batch, &result);
-        !error.ok() || result != AtLength::kNotThere) {
-      return error;
-    }
+  AtLength result;
+  if (const OsError error = CompleteAtLength(
+          platform, *held, path, record.history_length, batch, &result);
+      !error.ok() || result != AtLength::kNotThere) {
+    return error;
   }
   return AppendAtEnd(platform, *held, path, with_mark, lines);
 }

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
+#include "common/text.h"
 #include "fake_platform.h"
 
 namespace tevo {
@@ -283,6 +285,107 @@ TEST(History, KillAtEachCallThenNextRunLosesAndRepeatsNothing) {
           << exit_code << platform.stdout_bytes;
       ExpectSecondBatchOnce(setup, platform);
     }
+  }
+}
+
+// The lines of `history` without the mark, in order.
+std::string WithoutMark(std::string history) {
+  if (history.starts_with(kMark)) history.erase(0, 3);
+  return history;
+}
+
+// The second run killed before each of its calls, then the history rotated
+// as the logrotate stanza does (moved away, no new file made), then the
+// next run: each measurement once across the two files, no batch split
+// between them, and the moved file never made shorter.
+TEST(History, RotatedAfterAKillKeepsEachLineOnceAcrossBothFiles) {
+  constexpr char16_t kMoved[] = u"/opt/tevo/history.txt.1";
+  FakePlatform before = AfterFirstRun(kSetups[0]);
+  // Its identity goes with it, as a rename keeps a file's.
+  before.file_numbers[kHistory] = 42;
+  size_t call = 0;
+  for (;; ++call) {
+    SCOPED_TRACE("killed before call " + std::to_string(call));
+    FakePlatform platform = before;
+    platform.kill_at_call = call;
+    RunTevo(platform);
+    if (!platform.files_at_kill) break;
+    platform.files = *platform.files_at_kill;
+    platform.kill_at_call.reset();
+    platform.files_at_kill.reset();
+    const std::string rotated = platform.files[kHistory];
+    platform.files[kMoved] = rotated;
+    platform.files.erase(kHistory);
+    platform.file_numbers[kMoved] = 42;
+    platform.file_numbers.erase(kHistory);
+
+    const int exit_code = RunTevo(platform);
+    EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+        << exit_code << platform.stdout_bytes;
+    const std::string moved = WithoutMark(platform.files[kMoved]);
+    const std::string current = platform.files.contains(kHistory)
+                                    ? WithoutMark(platform.files[kHistory])
+                                    : std::string();
+    EXPECT_EQ(Lines(1, 4), moved + current) << moved << "|" << current;
+    EXPECT_TRUE(moved == Lines(1, 2) || moved == Lines(1, 4)) << moved;
+    EXPECT_TRUE(platform.files[kMoved].starts_with(rotated));
+  }
+  EXPECT_GT(call, 20u) << "the run was killed at too few of its calls";
+}
+
+// The station's folder moved elsewhere after a kill (a restore, a new
+// disk): the next run recovers from what it finds beside the settings and
+// delivers to the targets they name now, each measurement once.
+TEST(History, StationFolderMovedAfterAKillRecovers) {
+  constexpr char16_t kOld[] = u"/srv/a/";
+  constexpr char16_t kNew[] = u"/srv/b/";
+  const auto in = [](std::u16string_view folder, std::u16string_view name) {
+    return std::u16string(folder) + std::u16string(name);
+  };
+  for (const bool in_place : {false, true}) {
+    FakePlatform before;
+    before.files[in(kOld, u"st.ini")] =
+        "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
+        "OutFileName=out/out.txt\nHistoryFileName=history.txt\n";
+    before.files[in(kOld, u"out/out.txt")] = "";
+    if (in_place) before.takes_no_new_file.insert(in(kOld, u"out/"));
+    WriteReports(before, 2);
+    ASSERT_EQ(0, RunTevo(before, {.config_file = in(kOld, u"st.ini")}));
+    WriteReports(before, 4);
+    before.calls.clear();
+    size_t call = 0;
+    for (;; ++call) {
+      SCOPED_TRACE(std::string(in_place ? "in place" : "replaced") +
+                   ", killed before call " + std::to_string(call));
+      FakePlatform platform = before;
+      platform.kill_at_call = call;
+      RunTevo(platform, {.config_file = in(kOld, u"st.ini")});
+      if (!platform.files_at_kill) break;
+      platform.files = *platform.files_at_kill;
+      platform.kill_at_call.reset();
+      platform.files_at_kill.reset();
+      std::map<std::u16string, std::string> moved;
+      for (auto& [path, bytes] : platform.files) {
+        moved[path.starts_with(kOld)
+                  ? in(kNew, path.substr(std::u16string_view(kOld).size()))
+                  : path] = bytes;
+      }
+      platform.files = moved;
+      platform.takes_no_new_file.clear();
+      if (in_place) platform.takes_no_new_file.insert(in(kNew, u"out/"));
+
+      const int exit_code =
+          RunTevo(platform, {.config_file = in(kNew, u"st.ini")});
+      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+          << exit_code << platform.stdout_bytes;
+      EXPECT_EQ(kMark + Lines(1, 4), platform.files[in(kNew, u"history.txt")]);
+      EXPECT_EQ(kMark + NewestFirst(3, 4),
+                platform.files[in(kNew, u"out/out.txt")]);
+      for (const auto& [path, bytes] : platform.files) {
+        EXPECT_FALSE(path.starts_with(kOld)) << ToUtf8(path);
+      }
+    }
+    EXPECT_GT(call, 20u) << "the run was killed at too few of its calls";
   }
 }
 
