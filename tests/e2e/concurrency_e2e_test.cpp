@@ -167,6 +167,70 @@ TEST(ConcurrencyE2E, TwoRunsAtOnceTakeEveryMeasurementOnce) {
   EXPECT_EQ(expected, taken);
 }
 
+// Two stations whose settings name one history, their runs started
+// together round after round as two cron lines at the same minute are:
+// every line of each lands in it once, each station's in order, none cut
+// by the other's append.
+TEST(ConcurrencyE2E, StationsSharingAHistoryKeepEveryLineOnce) {
+  const int kRounds = Platformed(200, 40);
+  TevoSandbox box;
+  const char sep = TevoSandbox::kSeparator;
+  const std::string names[] = {"A", "B"};
+  for (const std::string& name : names) {
+    std::filesystem::create_directory(box.root() + sep + name);
+    TevoSandbox::WriteFile(
+        box.root() + sep + name + sep + "tevo.ini",
+        "[main]\r\nConfShowInfo=0\r\nConfShowData=0\r\nTemplate=" + name +
+            " %dt% %te%\r\nHistoryFileName=.." + sep + "history.txt\r\n");
+  }
+  const auto options_of = [&](const std::string& name) {
+    RunOptions options;
+    options.arguments = {"--wait=60", "--config",
+                         box.root() + sep + name + sep + "tevo.ini"};
+    return options;
+  };
+  std::vector<std::string> expected[2];
+  for (int k = 0; k < kRounds && !HasFailure(); ++k) {
+    SCOPED_TRACE("round " + std::to_string(k));
+    ReplaceReports(box, k + 1);
+    RunResult results[2];
+    std::thread first([&] { results[0] = box.Run(options_of(names[0])); });
+    results[1] = box.Run(options_of(names[1]));
+    first.join();
+    for (int i = 0; i < 2; ++i) {
+      // The first round takes the first two reports, every later one the
+      // one that came.
+      EXPECT_EQ(0, results[i].exit_code) << results[i].out << results[i].err;
+      for (int slot = k == 0 ? 0 : k + 1; slot <= k + 1; ++slot) {
+        const std::string line = MeasurementLine(slot);
+        expected[i].push_back(names[i] + " " + line.substr(0, line.find(',')) +
+                              " " + line.substr(line.find(", ") + 2, 2));
+      }
+    }
+  }
+  const std::optional<std::string> history =
+      TevoSandbox::ReadFile(box.root() + sep + "history.txt");
+  ASSERT_TRUE(history);
+  const std::string bom = Platformed("\xEF\xBB\xBF", "");
+  ASSERT_TRUE(history->starts_with(bom));
+  std::vector<std::string> of[2];
+  for (std::string line : LinesOf(history->substr(bom.size()))) {
+    ASSERT_TRUE(line.ends_with(" ")) << line;
+    line.pop_back();
+    ASSERT_TRUE(line.starts_with("A ") || line.starts_with("B ")) << line;
+    of[line[0] == 'A' ? 0 : 1].push_back(line);
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(expected[i].size(), of[i].size());
+    const auto [want, got] = std::mismatch(
+        expected[i].begin(), expected[i].end(), of[i].begin(), of[i].end());
+    EXPECT_TRUE(want == expected[i].end() && got == of[i].end())
+        << (want == expected[i].end() ? std::string("(end)") : *want)
+        << " where the history has "
+        << (got == of[i].end() ? std::string("(end)") : *got);
+  }
+}
+
 // The lock on the setup, held as another run holds it.
 class SetupLock {
  public:
