@@ -9,13 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/run.h"
-#include "app/finish.h"
+#include "app/console.h"
+#include "app/output_path.h"
 #include "app/redo_record.h"
 #include "app/run_state.h"
+#include "app/run_steps.h"
 #include "app/settings_check.h"
+#include "app/settings_place.h"
 #include "app/setup_targets.h"
 #include "app/state_file.h"
+#include "app/warnings.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "output/timestamp_text.h"
@@ -175,8 +178,9 @@ class Check {
     if (!error.not_found() && (!error.ok() || !ParseState(bytes))) {
       attention->push_back(
           u"the state " + platform.FullPath(state_path) +
-          (error.ok() ? u" is not one tevo wrote"
-                      : u" cannot be read: " + ErrorTextInLine(platform, error)) +
+          (error.ok()
+               ? u" is not one tevo wrote"
+               : u" cannot be read: " + ErrorTextInLine(platform, error)) +
           u"; runs pass it over, so a run under another locale may take every "
           u"report again; remove it");
     }
@@ -188,8 +192,9 @@ class Check {
         (!error.ok() || !ParseRedoRecord(std::move(bytes), &record))) {
       attention->push_back(
           u"the redo record " + platform.FullPath(record_path) +
-          (error.ok() ? u" is not one tevo wrote"
-                      : u" cannot be read: " + ErrorTextInLine(platform, error)) +
+          (error.ok()
+               ? u" is not one tevo wrote"
+               : u" cannot be read: " + ErrorTextInLine(platform, error)) +
           u"; the delivery it may hold is not completed");
     }
   }
@@ -296,8 +301,10 @@ class Check {
 
 }  // namespace
 
-int CheckSetup(Platform& platform, std::u16string_view config_file,
-               Console& report, Warnings& warnings) {
+int CheckSetup(Platform& platform, std::u16string_view config_file) {
+  StandardOutput standard_output(platform);
+  Console report(standard_output, platform.encoding());
+  Warnings warnings(platform);
   NoOutput no_output;
   Console run_console(no_output, platform.encoding());
   warnings.KeepForReport();

@@ -3,14 +3,12 @@
 
 #include <string_view>
 
-#include "app/console.h"
-#include "app/warnings.h"
 #include "platform/platform.h"
 
 namespace tevo {
 
 // `tevo --check`: reads the settings and data.metar as a run would and
-// writes nothing, then prints on `report` what needs attention (every
+// writes nothing, then prints on standard output what needs attention (every
 // warning a run would give, every report line that cannot be read with its
 // number, most reports off the slots, a file time far from the newest
 // report, a folder of a file to write that is missing or takes no file)
@@ -19,8 +17,7 @@ namespace tevo {
 // could not be made (the settings cannot be read, standard output cannot
 // be written, a settings file named by --config that cannot be read).
 // `config_file` is RunOptions::config_file.
-int CheckSetup(Platform& platform, std::u16string_view config_file,
-               Console& report, Warnings& warnings);
+int CheckSetup(Platform& platform, std::u16string_view config_file);
 
 }  // namespace tevo
 

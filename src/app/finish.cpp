@@ -203,10 +203,6 @@ bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
 
 }  // namespace
 
-std::u16string StatePath(const RunContext& context, const RunState& state) {
-  return StatePathOf(state.Settings.path(), context.platform.path_style());
-}
-
 bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string output_path = OutputPathOf(context, state);

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "app/run.h"
 #include "fake_platform.h"
 
 namespace tevo {
@@ -19,9 +18,7 @@ class OutOfMemoryPlatform : public testing::FakePlatform {
 TEST(CheckTest, OutOfMemoryIsACheckThatCouldNotBeMade) {
   OutOfMemoryPlatform platform;
   platform.files[u"/opt/tevo/tevo.ini"] = "[main]\nOutFileName=out.txt\n";
-  RunOptions options;
-  options.check = true;
-  EXPECT_EQ(3, RunTevo(platform, options));
+  EXPECT_EQ(3, CheckSetup(platform, u""));
   EXPECT_EQ("tevo: out of memory\n", platform.stderr_bytes);
   EXPECT_EQ("", platform.stdout_bytes);
 }
