@@ -15,6 +15,7 @@
 #include "app/run_state.h"
 #include "app/run_steps.h"
 #include "app/settings_check.h"
+#include "app/settings_keys.h"
 #include "app/settings_place.h"
 #include "app/setup_targets.h"
 #include "app/state_file.h"
@@ -224,8 +225,8 @@ class Check {
     }
     if (survey.off_grid * 2 > survey.readable) {
       attention->push_back(u"most reports lie at minutes off the " + slots +
-                           u"-minute slots, and a run passes them over; set "
-                           u"SlotMinutes=1 in " +
+                           u"-minute slots, and a run passes them over; set " +
+                           std::u16string(kSlotMinutes.name) + u"=1 in " +
                            std::u16string(SettingsFileName(state)));
     }
     if (survey.going_back > survey.going_forward) {

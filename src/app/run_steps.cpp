@@ -11,6 +11,7 @@
 #include "app/output_path.h"
 #include "app/redo_record.h"
 #include "app/settings_check.h"
+#include "app/settings_keys.h"
 #include "app/setup_targets.h"
 #include "app/state_file.h"
 #include "common/error.h"
@@ -130,8 +131,8 @@ void SayWhyPassedOver(RunContext& context, const RunState& state) {
                         u" reports visited were passed over: ";
   const std::u16string slots = DecimalText(state.SlotMinutes);
   if (findings.passed_over_off_grid * 2 > findings.passed_over) {
-    text += u"most lie at minutes off the " + slots +
-            u"-minute slots; set SlotMinutes=1 in " +
+    text += u"most lie at minutes off the " + slots + u"-minute slots; set " +
+            std::u16string(kSlotMinutes.name) + u"=1 in " +
             std::u16string(SettingsFileName(state)) +
             u" to place each at its own minute";
   } else {
@@ -170,15 +171,14 @@ void WarnWrittenUnderLocale(RunContext& context, const RunState& state,
 // locale would read the text. Any other text (edited by hand, or stored by
 // a run that ended before its record) is read as regional text.
 void ReadLastMeasureTime(RunContext& context, RunState& state) {
-  const std::u16string text =
-      state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
+  const std::u16string text = state.Settings.ReadText(kLastMeasureTime);
   state.Record = ReadState(context.platform, StatePath(context, state));
   if (state.Record && state.Record->LastMeasureTimeText != text) {
     state.Record.reset();
   }
   if (!state.Record) {
     state.LastMeasureTime = state.Settings.ReadRegionalTime(
-        u"main", u"LastMeasureTime", 0, context.formats, context.current_year);
+        kLastMeasureTime, context.formats, context.current_year);
     return;
   }
   state.LastMeasureTime = state.Record->LastMeasureTime;
@@ -228,14 +228,13 @@ bool DoesNotContinue(RunContext& context, RunState& state,
 // about.
 void ReadSettings(RunContext& context, RunState& state) {
   SettingsFile& settings = state.Settings;
-  state.TemplateText = settings.ReadText(u"main", u"Template", u"") + u" ";
-  state.OutFileName = settings.ReadText(u"main", u"OutFileName", u"");
-  state.HistoryFileName = settings.ReadText(u"main", u"HistoryFileName", u"");
-  state.ShowInfo = settings.ReadSwitch(u"main", u"ConfShowInfo", true);
-  state.ShowData = settings.ReadSwitch(u"main", u"ConfShowData", true);
+  state.TemplateText = settings.ReadText(kTemplate) + u" ";
+  state.OutFileName = settings.ReadText(kOutFileName);
+  state.HistoryFileName = settings.ReadText(kHistoryFileName);
+  state.ShowInfo = settings.ReadSwitch(kConfShowInfo);
+  state.ShowData = settings.ReadSwitch(kConfShowData);
   ReadLastMeasureTime(context, state);
-  state.SlotMinutes = SlotMinutesOrDefault(
-      settings.ReadNumber(u"main", u"SlotMinutes", kDefaultSlotMinutes));
+  state.SlotMinutes = SlotMinutesOrDefault(settings.ReadNumber(kSlotMinutes));
   WarnAboutSettings(context, state);
   WarnAboutUnreplaceableState(context, state);
 }

@@ -62,7 +62,7 @@ void WarnAboutNames(const std::string& content, std::u16string_view file_name,
                    u"under [main]");
       continue;
     }
-    const bool main = SameName(*name.section, u"main");
+    const bool main = SameName(*name.section, kMainSection);
     if (!name.key) {
       if (main && !name.first_of_its_name) {
         warnings.Say(at +
@@ -71,9 +71,10 @@ void WarnAboutNames(const std::string& content, std::u16string_view file_name,
       } else if (!main) {
         std::u16string text = at + u"section [" + *name.section +
                               u"] is not read, only [main] is";
-        if (LikelyMeant(*name.section, {u"main"}) ||
-            FoldCase(*name.section).find(u"main") != std::u16string::npos) {
-          text += u"; did you mean [main]?";
+        if (LikelyMeant(*name.section, {kMainSection}) ||
+            FoldCase(*name.section).find(kMainSection) !=
+                std::u16string::npos) {
+          text += u"; did you mean [" + std::u16string(kMainSection) + u"]?";
         }
         warnings.Say(text);
       }
@@ -101,15 +102,17 @@ void WarnAboutNames(const std::string& content, std::u16string_view file_name,
   }
 }
 
-// A switch whose value is not a number counts as on, whatever it says.
-void WarnAboutSwitch(const RunState& state, std::u16string_view key,
+// A switch whose value is not a number counts as its default, whatever it
+// says.
+void WarnAboutSwitch(const RunState& state, const Setting& setting,
                      Warnings& warnings) {
-  const std::u16string value = state.Settings.ReadText(u"main", key, u"");
+  const std::u16string value = state.Settings.ReadText(setting);
   if (value.empty() || ParseIntegerText(value)) return;
-  const std::u16string name(key);
-  warnings.Say(name + u"=" + value +
-               u" is not a number, so it counts as 1 (on); write " + name +
-               u"=0 to turn it off");
+  const std::u16string name(setting.name);
+  warnings.Say(name + u"=" + value + u" is not a number, so it counts as " +
+               (setting.default_number != 0
+                    ? u"1 (on); write " + name + u"=0 to turn it off"
+                    : u"0 (off); write " + name + u"=1 to turn it on"));
 }
 
 // A template that names no value makes lines that say nothing: the same
@@ -120,35 +123,37 @@ void WarnAboutTemplate(const RunState& state, Warnings& warnings) {
   // No value the settings file can hold: the text of a missing key.
   constexpr std::u16string_view kUnset = u"\n";
   const std::u16string text =
-      state.Settings.ReadText(u"main", u"Template", kUnset);
+      state.Settings.ReadText(kMainSection, kTemplate.name, kUnset);
   if (text == kUnset) return;
   for (const std::u16string_view placeholder : {u"%dt%", u"%te%", u"%dp%"}) {
     if (text.find(placeholder) != std::u16string::npos) return;
   }
-  warnings.Say((text.empty() ? u"Template is empty"
-                             : u"Template=" + text + u" holds no placeholder") +
+  const std::u16string key(kTemplate.name);
+  warnings.Say((text.empty() ? key + u" is empty"
+                             : key + u"=" + text + u" holds no placeholder") +
                u": every line a run writes is the same text, without the time, "
-               u"temperature or dew point; set Template, as in "
-               u"Template=%dt%;%te%;%dp%");
+               u"temperature or dew point; set " +
+               key + u", as in " + key + u"=%dt%;%te%;%dp%");
 }
 
 void WarnAboutValues(RunContext& context, const RunState& state) {
   Warnings& warnings = context.warnings;
   WarnAboutTemplate(state, warnings);
-  WarnAboutSwitch(state, u"ConfShowInfo", warnings);
-  WarnAboutSwitch(state, u"ConfShowData", warnings);
-  const std::u16string slot_minutes =
-      state.Settings.ReadText(u"main", u"SlotMinutes", u"");
+  for (const Setting& setting : kSettings) {
+    if (setting.kind == SettingKind::kSwitch) {
+      WarnAboutSwitch(state, setting, warnings);
+    }
+  }
+  const std::u16string slot_minutes = state.Settings.ReadText(kSlotMinutes);
   const std::optional<int32_t> minutes = ParseIntegerText(slot_minutes);
   if (!slot_minutes.empty() &&
       (!minutes || SlotMinutesOrDefault(*minutes) != *minutes)) {
-    warnings.Say(u"SlotMinutes=" + slot_minutes +
+    warnings.Say(std::u16string(kSlotMinutes.name) + u"=" + slot_minutes +
                  u" is not one of 1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30 and "
                  u"60: slots of " +
                  DecimalText(kDefaultSlotMinutes) + u" minutes are used");
   }
-  const std::u16string last =
-      state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
+  const std::u16string last = state.Settings.ReadText(kLastMeasureTime);
   // A text tevo wrote itself counts by the value it recorded.
   if (!last.empty() && !state.Record &&
       !ParseRegionalTime(last, context.formats, context.current_year)) {
@@ -201,8 +206,8 @@ std::optional<std::u16string_view> LikelyMeant(
 
 std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
                                                   const RunState& state) {
-  return {{u"OutFileName", OutputPathOf(context, state)},
-          {u"HistoryFileName", HistoryPathOf(context, state)}};
+  return {{kOutFileName.name, OutputPathOf(context, state)},
+          {kHistoryFileName.name, HistoryPathOf(context, state)}};
 }
 
 SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {
@@ -235,7 +240,7 @@ void WarnUnreadableLastMeasureTime(RunContext& context,
   const DateTime sample = FromFields({2023, 3, 30, 23, 0, 0, 0});
   const std::u16string locale = context.platform.LocaleName();
   context.warnings.Say(
-      u"LastMeasureTime=" + std::u16string(text) +
+      std::u16string(kLastMeasureTime.name) + u"=" + std::u16string(text) +
       u" cannot be read under the locale " +
       (locale.empty() ? u"of this run" : locale) +
       u", which writes 30 March 2023, 23:00 as " +

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/installation.h"
+#include "app/settings_keys.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "platform/ini_text.h"
@@ -47,7 +48,7 @@ void RefuseInstallationFolder(Platform& platform,
 // its settings to it.
 bool IsSettingsText(std::string_view bytes, TextEncoding& encoding) {
   for (const IniName& name : ListIniNames(bytes, encoding)) {
-    if (name.section && !name.key && SameIniName(*name.section, u"main")) {
+    if (name.section && !name.key && SameIniName(*name.section, kMainSection)) {
       return true;
     }
   }
