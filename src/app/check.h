@@ -15,7 +15,8 @@ namespace tevo {
 // and what the next run would take. Exit code 0 when nothing needs
 // attention, kExitNeedsAttention when something does, 3 when the check
 // could not be made (the settings cannot be read, standard output cannot
-// be written, a settings file named by --config that cannot be read).
+// be written, a settings file named by --config that cannot be read, no
+// memory left).
 // `config_file` is RunOptions::config_file.
 int CheckSetup(Platform& platform, std::u16string_view config_file);
 
