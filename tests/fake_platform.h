@@ -270,6 +270,7 @@ class FakePlatform : public Platform {
     if (const OsError error = Call("create", full); !error.ok()) return error;
     if (fail_stage_create) return Failure(fail_stage_create);
     if (files.contains(full)) return Failure(EEXIST);
+    if (missing_folders.contains(FolderPart(full))) return Failure(ENOENT);
     if (takes_no_new_file.contains(FolderPart(full))) return Failure(EACCES);
     files[full];
     disk.Created(full);
@@ -324,9 +325,21 @@ class FakePlatform : public Platform {
   // Folders in which no file can be created, as where tevo may write a
   // file but not the folder it is in.
   std::set<std::u16string> takes_no_new_file;
+  // Folders that are not there, each ending in "/"; every other folder is.
+  std::set<std::u16string> missing_folders;
 
   static std::u16string FolderPart(std::u16string_view path) {
     return std::u16string(path.substr(0, path.rfind(u'/') + 1));
+  }
+
+  // As creating a file in `folder` would fail, without creating one.
+  OsError CheckFolderWritable(std::u16string_view folder) override {
+    ++file_calls;
+    std::u16string full = FullPath(folder);
+    if (!full.ends_with(u'/')) full += u'/';
+    if (missing_folders.contains(full)) return Failure(ENOENT);
+    if (takes_no_new_file.contains(full)) return Failure(EACCES);
+    return {};
   }
 
   // What a power failure leaves, where a test asks for it (Disk::Start):

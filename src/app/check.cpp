@@ -9,13 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/finish.h"
+#include "app/output_path.h"
 #include "app/redo_record.h"
-#include "app/run.h"
 #include "app/run_state.h"
+#include "app/run_steps.h"
 #include "app/settings_check.h"
+#include "app/settings_keys.h"
+#include "app/settings_place.h"
 #include "app/setup_targets.h"
 #include "app/state_file.h"
+#include "app/warnings.h"
 #include "common/error.h"
 #include "common/text.h"
 #include "output/timestamp_text.h"
@@ -227,8 +230,8 @@ class Check {
     }
     if (survey.off_grid * 2 > survey.readable) {
       attention->push_back(u"most reports lie at minutes off the " + slots +
-                           u"-minute slots, and a run passes them over; set "
-                           u"SlotMinutes=1 in " +
+                           u"-minute slots, and a run passes them over; set " +
+                           std::u16string(kSlotMinutes.name) + u"=1 in " +
                            std::u16string(SettingsFileName(state)));
     }
     if (survey.going_back > survey.going_forward) {
@@ -318,8 +321,10 @@ class Check {
 
 }  // namespace
 
-int CheckSetup(Platform& platform, std::u16string_view config_file,
-               Console& report, Warnings& warnings) {
+int CheckSetup(Platform& platform, std::u16string_view config_file) {
+  StandardOutput standard_output(platform);
+  Console report(standard_output, platform.encoding());
+  Warnings warnings(platform);
   NoOutput no_output;
   Console run_console(no_output, platform.encoding());
   warnings.KeepForReport();

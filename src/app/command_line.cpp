@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/check.h"
 #include "app/installation.h"
 #include "app/run.h"
 #include "app/run_state.h"
@@ -328,7 +329,8 @@ int RunCommandLine(Platform& platform,
         options.config_file =
             platform.ArgumentText(command_line.config_argument);
       }
-      return RunTevo(platform, options);
+      return options.check ? CheckSetup(platform, options.config_file)
+                           : RunTevo(platform, options);
     }
     case CommandLine::Action::kHelp: {
       std::u16string exe_folder;

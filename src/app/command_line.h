@@ -49,8 +49,8 @@ std::u16string HelpText(std::u16string_view settings_file, bool named,
                         const std::optional<Installation>& installation);
 
 // What the process does for its arguments, ending in its exit code: a run
-// (dry or not), or an answer of help, version or refusal that touches no
-// file at all.
+// (dry or not), a check, or an answer of help, version or refusal that
+// touches no file at all.
 int RunCommandLine(Platform& platform,
                    std::span<const std::string_view> arguments);
 

@@ -5,6 +5,7 @@
 
 #include "app/output_path.h"
 #include "app/redo_record.h"
+#include "app/settings_keys.h"
 #include "app/setup_targets.h"
 #include "app/state_file.h"
 #include "common/text.h"
@@ -31,8 +32,7 @@ std::u16string DeliveryTag(DateTime slot) {
 void StoreRecord(RunContext& context, const RunState& state) {
   StateRecord record;
   // As the next run will read it.
-  record.LastMeasureTimeText =
-      state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
+  record.LastMeasureTimeText = state.Settings.ReadText(kLastMeasureTime);
   record.LastMeasureTime = state.NewestMeasureTime;
   record.Locale = context.platform.LocaleName();
   record.NewestLine = state.NewestLine;
@@ -227,10 +227,6 @@ bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
 
 }  // namespace
 
-std::u16string StatePath(const RunContext& context, const RunState& state) {
-  return StatePathOf(state.Settings.path(), context.platform.path_style());
-}
-
 bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   Platform& platform = context.platform;
   const std::u16string output_path = OutputPathOf(context, state);
@@ -275,8 +271,8 @@ void Finish(RunContext& context, RunState& state) {
   }
 
   // Should this fail, `output` is discarded and the old file stays.
-  state.Settings.WriteRegionalTime(u"main", u"LastMeasureTime",
-                                   state.NewestMeasureTime, context.formats);
+  state.Settings.WriteRegionalTime(kLastMeasureTime, state.NewestMeasureTime,
+                                   context.formats);
   StoreRecord(context, state);
   if (record) record->MakeLive();
 

@@ -7,9 +7,6 @@
 
 namespace tevo {
 
-// The path of the record kept beside the settings file (state_file.h).
-std::u16string StatePath(const RunContext& context, const RunState& state);
-
 // What a run does first, once it holds the lock and has read the settings
 // (LastMeasureTime among them): the output file of a run that ended after
 // storing its "LastMeasureTime" is put in place, and whatever else ended

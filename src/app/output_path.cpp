@@ -1,6 +1,7 @@
 #include "app/output_path.h"
 
 #include "app/run_state.h"
+#include "app/state_file.h"
 
 namespace tevo {
 namespace {
@@ -38,6 +39,10 @@ std::u16string HistoryPathOf(const RunContext& context, const RunState& state) {
   if (state.HistoryFileName.empty()) return std::u16string();
   return OutputFilePath(context.settings_folder, state.HistoryFileName,
                         context.platform.path_style());
+}
+
+std::u16string StatePath(const RunContext& context, const RunState& state) {
+  return StatePathOf(state.Settings.path(), context.platform.path_style());
 }
 
 }  // namespace tevo

@@ -29,6 +29,9 @@ std::u16string OutputPathOf(const RunContext& context, const RunState& state);
 // the same rule; empty for none.
 std::u16string HistoryPathOf(const RunContext& context, const RunState& state);
 
+// The path of the record kept beside the settings file (state_file.h).
+std::u16string StatePath(const RunContext& context, const RunState& state);
+
 }  // namespace tevo
 
 #endif  // TEVO_APP_OUTPUT_PATH_H_

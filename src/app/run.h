@@ -13,7 +13,9 @@ struct RunOptions {
   // Writes neither the output file nor tevo.ini (see RunContext::dry_run).
   bool dry_run = false;
   // Reports what needs attention and what the next run would take, writing
-  // nothing (see check.h).
+  // nothing: RunCommandLine makes a check (check.h) of such a command
+  // instead of a run, so that a run and a check each stand alone. RunTevo
+  // does not read it.
   bool check = false;
   // A run that nobody watches: what a check would name as needing
   // attention ends it with kExitNeedsAttention, and what is known of it
@@ -32,26 +34,6 @@ struct RunOptions {
 // One whole run, from taking the setup's lock and reading the settings to
 // the exit code. Every failure ends here: it is printed as the error line.
 int RunTevo(Platform& platform, const RunOptions& options = {});
-
-// Where a run's settings are: the file, and its folder.
-struct SettingsPlace {
-  std::u16string file;
-  std::u16string folder;  // ends in its separator
-};
-
-// The settings file of `config_file` (RunOptions::config_file), made
-// absolute, which must be there and readable, or tevo.ini beside the
-// executable, which may be missing. Raises the open error for a named file
-// that cannot be read, and the executable folder's error.
-SettingsPlace SettingsPlaceOf(Platform& platform,
-                              std::u16string_view config_file);
-
-struct RunContext;
-struct RunState;
-
-// The steps of a run once it holds the lock: settings, gate, scan, finish.
-// Failures are raised.
-void RunSteps(RunContext& context, RunState& state);
 
 }  // namespace tevo
 

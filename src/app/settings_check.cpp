@@ -56,14 +56,14 @@ void WarnAboutNames(const std::string& content, std::u16string_view file_name,
       warnings.Say(Warning::kKeyBeforeSection, {file_name, line, *name.key});
       continue;
     }
-    const bool main = SameName(*name.section, u"main");
+    const bool main = SameName(*name.section, kMainSection);
     if (!name.key) {
       if (main && !name.first_of_its_name) {
         warnings.Say(Warning::kSecondMain, {file_name, line});
       } else if (!main) {
         const bool near_main =
-            LikelyMeant(*name.section, {u"main"}) ||
-            FoldCase(*name.section).find(u"main") != std::u16string::npos;
+            LikelyMeant(*name.section, {kMainSection}) ||
+            FoldCase(*name.section).find(kMainSection) != std::u16string::npos;
         warnings.Say(
             near_main ? Warning::kOtherSectionNearMain : Warning::kOtherSection,
             {file_name, line, *name.section});
@@ -92,12 +92,13 @@ void WarnAboutNames(const std::string& content, std::u16string_view file_name,
   }
 }
 
-// A switch whose value is not a number counts as on, whatever it says.
-void WarnAboutSwitch(const RunState& state, std::u16string_view key,
+// A switch whose value is not a number counts as its default, whatever it
+// says.
+void WarnAboutSwitch(const RunState& state, const Setting& setting,
                      Warnings& warnings) {
-  const std::u16string value = state.Settings.ReadText(u"main", key, u"");
+  const std::u16string value = state.Settings.ReadText(setting);
   if (value.empty() || ParseIntegerText(value)) return;
-  warnings.Say(Warning::kSwitchNotANumber, {key, value, key});
+  warnings.Say(Warning::kSwitchNotANumber, {setting.name, value, setting.name});
 }
 
 // A template that names no value makes lines that say nothing: the same
@@ -108,7 +109,7 @@ void WarnAboutTemplate(const RunState& state, Warnings& warnings) {
   // No value the settings file can hold: the text of a missing key.
   constexpr std::u16string_view kUnset = u"\n";
   const std::u16string text =
-      state.Settings.ReadText(u"main", u"Template", kUnset);
+      state.Settings.ReadText(kMainSection, kTemplate.name, kUnset);
   if (text == kUnset) return;
   for (const std::u16string_view placeholder : {u"%dt%", u"%te%", u"%dp%"}) {
     if (text.find(placeholder) != std::u16string::npos) return;
@@ -123,23 +124,23 @@ void WarnAboutTemplate(const RunState& state, Warnings& warnings) {
 void WarnAboutValues(RunContext& context, const RunState& state) {
   Warnings& warnings = context.warnings;
   WarnAboutTemplate(state, warnings);
-  WarnAboutSwitch(state, u"ConfShowInfo", warnings);
-  WarnAboutSwitch(state, u"ConfShowData", warnings);
-  const std::u16string slot_minutes =
-      state.Settings.ReadText(u"main", u"SlotMinutes", u"");
+  for (const Setting& setting : kSettings) {
+    if (setting.kind == SettingKind::kSwitch) {
+      WarnAboutSwitch(state, setting, warnings);
+    }
+  }
+  const std::u16string slot_minutes = state.Settings.ReadText(kSlotMinutes);
   const std::optional<int32_t> minutes = ParseIntegerText(slot_minutes);
   if (!slot_minutes.empty() &&
       (!minutes || SlotMinutesOrDefault(*minutes) != *minutes)) {
-    warnings.Say(Warning::kSlotMinutes,
+    warnings.Say(Warning::kSlotMinutesFallback,
                  {slot_minutes, DecimalText(kDefaultSlotMinutes)});
   }
-  const std::u16string form =
-      state.Settings.ReadText(u"main", u"TextForm", u"");
+  const std::u16string form = state.Settings.ReadText(kTextForm);
   if (!form.empty() && !TextFormNamed(form)) {
-    warnings.Say(Warning::kTextForm, {form});
+    warnings.Say(Warning::kTextFormFallback, {form});
   }
-  const std::u16string last =
-      state.Settings.ReadText(u"main", u"LastMeasureTime", u"");
+  const std::u16string last = state.Settings.ReadText(kLastMeasureTime);
   // A text tevo wrote itself counts by the value it recorded.
   if (!last.empty() && !state.Record &&
       !ParseRegionalTime(last, context.formats, context.current_year)) {
@@ -183,8 +184,8 @@ std::optional<std::u16string_view> LikelyMeant(
 
 std::vector<MeasurementTarget> MeasurementTargets(const RunContext& context,
                                                   const RunState& state) {
-  return {{u"OutFileName", OutputPathOf(context, state)},
-          {u"HistoryFileName", HistoryPathOf(context, state)}};
+  return {{kOutFileName.name, OutputPathOf(context, state)},
+          {kHistoryFileName.name, HistoryPathOf(context, state)}};
 }
 
 SettingsRead WarnAboutSettings(RunContext& context, const RunState& state) {

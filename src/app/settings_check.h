@@ -1,20 +1,27 @@
 #ifndef TEVO_APP_SETTINGS_CHECK_H_
 #define TEVO_APP_SETTINGS_CHECK_H_
 
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/run_state.h"
+#include "app/settings_keys.h"
 #include "app/warnings.h"
 
 namespace tevo {
 
-// The keys of section main that a run reads.
-inline constexpr std::u16string_view kSettingsKeys[] = {
-    u"Template",     u"OutFileName",     u"HistoryFileName", u"ConfShowInfo",
-    u"ConfShowData", u"LastMeasureTime", u"SlotMinutes",     u"TextForm"};
+// The names of the keys of section main that a run reads (kSettings), the
+// ones a misspelt key is likely to mean.
+inline constexpr auto kSettingsKeys = [] {
+  std::array<std::u16string_view, std::size(kSettings)> names;
+  for (size_t i = 0; i < names.size(); ++i) names[i] = kSettings[i].name;
+  return names;
+}();
 
 // A file that the measurements of a run go into, as the settings name it.
 struct MeasurementTarget {

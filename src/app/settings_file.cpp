@@ -50,6 +50,24 @@ DateTime SettingsFile::ReadRegionalTime(std::u16string_view section,
   return ParseRegionalTime(text, formats, current_year).value_or(default_value);
 }
 
+std::u16string SettingsFile::ReadText(const Setting& setting) const {
+  return ReadText(kMainSection, setting.name, setting.default_text);
+}
+
+int32_t SettingsFile::ReadNumber(const Setting& setting) const {
+  return ReadNumber(kMainSection, setting.name, setting.default_number);
+}
+
+bool SettingsFile::ReadSwitch(const Setting& setting) const {
+  return ReadSwitch(kMainSection, setting.name, setting.default_number != 0);
+}
+
+DateTime SettingsFile::ReadRegionalTime(const Setting& setting,
+                                        const RegionalFormats& formats,
+                                        int current_year) const {
+  return ReadRegionalTime(kMainSection, setting.name, 0, formats, current_year);
+}
+
 void SettingsFile::WriteText(std::u16string_view section,
                              std::u16string_view key,
                              std::u16string_view value) {
@@ -68,6 +86,11 @@ void SettingsFile::WriteRegionalTime(std::u16string_view section,
                                      std::u16string_view key, DateTime value,
                                      const RegionalFormats& formats) {
   WriteText(section, key, RegionalTimeText(value, formats));
+}
+
+void SettingsFile::WriteRegionalTime(const Setting& setting, DateTime value,
+                                     const RegionalFormats& formats) {
+  WriteRegionalTime(kMainSection, setting.name, value, formats);
 }
 
 }  // namespace tevo

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings_keys.h"
 #include "common/date_time.h"
 #include "common/regional_formats.h"
 #include "platform/platform.h"
@@ -47,6 +48,14 @@ class SettingsFile {
                             const RegionalFormats& formats,
                             int current_year) const;
 
+  // The same of `setting` in section main, with its default (Setting).
+  std::u16string ReadText(const Setting& setting) const;
+  int32_t ReadNumber(const Setting& setting) const;
+  bool ReadSwitch(const Setting& setting) const;
+  DateTime ReadRegionalTime(const Setting& setting,
+                            const RegionalFormats& formats,
+                            int current_year) const;
+
   // Sets `key` in `section`, creating the key, the section or the file as
   // needed and leaving every other line as it was. Raises
   // "EIniFileException" with "Unable to write to <path>" on failure.
@@ -54,6 +63,8 @@ class SettingsFile {
                  std::u16string_view value);
   void WriteRegionalTime(std::u16string_view section, std::u16string_view key,
                          DateTime value, const RegionalFormats& formats);
+  void WriteRegionalTime(const Setting& setting, DateTime value,
+                         const RegionalFormats& formats);
 
  private:
   ProfileSnapshot& Snapshot() const;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/finish.h"
+#include "app/output_path.h"
 #include "app/redo_record.h"
 #include "app/settings_check.h"
 #include "common/error.h"
