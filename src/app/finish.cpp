@@ -205,12 +205,11 @@ bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
   }
   bool rewritten = false;
   if (!record.output_path.empty()) {
-    const OsError rewrite = RewriteOutput(platform, record);
+    const OsError rewrite = RewriteOutput(platform, record, &rewritten);
     if (!rewrite.ok()) {
       throw RecordCreateError(platform, record.output_path, rewrite);
     }
-    rewritten = true;
-    if (state.ShowInfo) {
+    if (rewritten && state.ShowInfo) {
       context.console.PrintLine(
           u"Output file of an interrupted run put in place: " +
           platform.FullPath(record.output_path));

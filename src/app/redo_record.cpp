@@ -332,7 +332,17 @@ OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
   return AppendAtEnd(platform, *held, path, with_mark, lines);
 }
 
-OsError RewriteOutput(Platform& platform, const RedoRecord& record) {
+OsError RewriteOutput(Platform& platform, const RedoRecord& record,
+                      bool* rewritten) {
+  *rewritten = false;
+  // Put in place before the run ended: written again, it would look new to
+  // a consumer that reads the file whenever it changes.
+  std::string now;
+  if (platform.ReadWholeFile(record.output_path, &now).ok() &&
+      now == record.content) {
+    return {};
+  }
+  *rewritten = true;
   std::unique_ptr<WritableFile> file;
   if (const OsError error =
           platform.OpenExistingFile(record.output_path, &file);

@@ -81,7 +81,10 @@ OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
 
 // Writes the record's content over the output file it names, at its start,
 // and cuts it to that length; synced.
-OsError RewriteOutput(Platform& platform, const RedoRecord& record);
+// `rewritten` says whether it was written: not where it holds that content
+// already (the run that wrote the record put it in place before it ended).
+OsError RewriteOutput(Platform& platform, const RedoRecord& record,
+                      bool* rewritten);
 
 // Gives the output file the record names its old length back, where the
 // void record's run grew it.

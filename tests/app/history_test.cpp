@@ -389,6 +389,39 @@ TEST(History, StationFolderMovedAfterAKillRecovers) {
   }
 }
 
+// An output file written in place that the killed run had put in place
+// already is not written once more by the run that completes the
+// delivery: a consumer that reads it whenever it changes would take its
+// measurements twice.
+TEST(History, OutputInPlaceThatHoldsItsBatchIsNotWrittenAgain) {
+  for (const Delivery& setup : kSetups) {
+    if (!setup.in_place) continue;
+    const FakePlatform before = AfterFirstRun(setup);
+    const std::string delivered =
+        Mark(setup.plain) + NewestFirst(3, 4, setup.plain);
+    size_t held = 0;
+    for (size_t call = 0;; ++call) {
+      SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
+                   std::to_string(call));
+      FakePlatform platform = before;
+      platform.kill_at_call = call;
+      RunTevo(platform);
+      if (!platform.files_at_kill) break;
+      platform.files = *platform.files_at_kill;
+      platform.kill_at_call.reset();
+      platform.files_at_kill.reset();
+      if (platform.files[setup.output] != delivered) continue;
+      ++held;
+      platform.calls.clear();
+      RunTevo(platform);
+      EXPECT_EQ(delivered, platform.files[setup.output]);
+      EXPECT_EQ(0, std::count(platform.calls.begin(), platform.calls.end(),
+                              "write " + ToUtf8(setup.output)));
+    }
+    EXPECT_GT(held, 0u) << "no kill left the output in place";
+  }
+}
+
 // TextForm changed between a killed run and the next one: a batch whose
 // delivery was under way is completed as it was written, one taken again
 // is written in the new form, and either way each line is there once.
