@@ -1,7 +1,7 @@
 # bash completion for tevo: its options, and a settings file's name after
 # -c and --config (abbreviated or grouped too, as tevo reads them).
 
-_tevo_options='-n --dry-run --strict --wait= -c --config= --check -h --help -V --version --'
+_tevo_options='-n --dry-run --strict --accept-file --wait= -c --config= --check -h --help -V --version --'
 
 # Whether option word $1 takes the settings file's name as its value.
 _tevo_takes_file() {

@@ -41,14 +41,15 @@ check() {
   fi
 }
 
-all='-- --check --config= --dry-run --help --strict --version --wait= -V -c -h -n'
+all='-- --accept-file --check --config= --dry-run --help --strict --version --wait= -V -c -h -n'
 while IFS='|' read -r split line expected; do
   [[ -z $split || $split == '#'* ]] && continue
   check "$split" "$line" "$expected"
 done <<EOF_CASES
 split|tevo |$all
 split|tevo -|$all
-split|tevo --|-- --check --config= --dry-run --help --strict --version --wait=
+split|tevo --|-- --accept-file --check --config= --dry-run --help --strict --version --wait=
+split|tevo --a|--accept-file
 split|tevo --d|--dry-run
 split|tevo --c|--check --config=
 split|tevo --conf|--config=

@@ -306,12 +306,22 @@ class Check {
              u"read.";
     }
     if (findings.measurements == 0) {
-      return u"The next run takes nothing: no new measurement.";
+      return findings.does_not_continue
+                 ? u"The next run takes nothing: data.metar does not "
+                   u"continue the reports taken before."
+                 : u"The next run takes nothing: no new measurement.";
     }
-    return u"The next run takes " + DecimalText(findings.measurements) +
-           (findings.measurements == 1 ? u" measurement" : u" measurements") +
-           u", from " + Ascii(findings.oldest_time_text) + u" to " +
-           Ascii(findings.newest_time_text) + u".";
+    const std::u16string taken =
+        DecimalText(findings.measurements) +
+        (findings.measurements == 1 ? u" measurement" : u" measurements") +
+        u", from " + Ascii(findings.oldest_time_text) + u" to " +
+        Ascii(findings.newest_time_text);
+    if (findings.does_not_continue) {
+      return u"The next run takes nothing: data.metar does not continue the "
+             u"reports taken before; with --accept-file it takes " +
+             taken + u".";
+    }
+    return u"The next run takes " + taken + u".";
   }
 
   RunContext& context_;

@@ -78,6 +78,12 @@ const Option kOptions[] = {
        command_line->run.check = true;
        return std::nullopt;
      }},
+    {0, "accept-file", false,
+     [](std::optional<std::string_view>,
+        CommandLine* command_line) -> std::optional<std::string> {
+       command_line->run.accept_file = true;
+       return std::nullopt;
+     }},
     {0, "strict", false,
      [](std::optional<std::string_view>,
         CommandLine* command_line) -> std::optional<std::string> {
@@ -240,8 +246,9 @@ std::u16string HelpText(std::u16string_view settings_file, bool named,
                   u"\n"
             : u"  tevo.ini     beside the executable: " +
                   std::u16string(settings_file) + u"\n";
-  return u"Usage: tevo -c FILE [-n] [--strict] [--wait=SECONDS]\n"
-         u"       tevo [-n] [--strict] [--wait=SECONDS]\n"
+  return u"Usage: tevo -c FILE [-n] [--strict] [--accept-file] "
+         u"[--wait=SECONDS]\n"
+         u"       tevo [-n] [--strict] [--accept-file] [--wait=SECONDS]\n"
          u"       tevo [-c FILE] --check\n"
          u"       tevo -h | -V\n"
          u"\n"
@@ -271,6 +278,10 @@ std::u16string HelpText(std::u16string_view settings_file, bool named,
          u"                 what is found before the reports are read makes "
          u"the run\n"
          u"                 take nothing (for runs that nobody watches)\n"
+         u"  --accept-file  take what is new in data.metar as it is, where it "
+         u"does not\n"
+         u"                 continue the reports taken before (for this run "
+         u"only)\n"
          u"  --wait=SECONDS how long to wait for another run in the same "
          u"setup to end\n"
          u"                 (0 to 86400; 300 when not given); then the run "

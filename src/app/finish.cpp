@@ -36,6 +36,8 @@ void StoreRecord(RunContext& context, const RunState& state) {
   record.LastMeasureTime = state.NewestMeasureTime;
   record.Locale = context.platform.LocaleName();
   record.NewestLine = state.NewestLine;
+  record.NewestLineAbove = state.NewestLineAbove;
+  record.NewestLineAboveKnown = true;
   const OsError error =
       WriteState(context.platform, StatePath(context, state), record);
   if (!error.ok()) WarnStateNotReplaced(context, state, error);

@@ -78,6 +78,7 @@ int RunTevo(Platform& platform, const RunOptions& options) {
                        std::move(settings.folder)};
     context.dry_run = options.dry_run;
     context.strict = options.strict;
+    context.accept_file = options.accept_file;
     // Held until the run ends, so that a run overlapping another one sees
     // all of its result and never its middle.
     const std::unique_ptr<FolderLock> lock =

@@ -21,6 +21,9 @@ struct RunOptions {
   // attention ends it with kExitNeedsAttention, and what is known of it
   // before the scan makes it take nothing.
   bool strict = false;
+  // Takes what is new in data.metar as it is, for this run, where it does
+  // not continue the reports taken before (--accept-file).
+  bool accept_file = false;
   // How long a run waits for another one in the same setup to end before
   // it gives up: long enough for any run on a slow disk, short enough that
   // a scheduler hears of a run that hangs.

@@ -35,8 +35,9 @@ struct RunFindings {
   bool report_missing = false;  // no data.metar
   bool not_newer = false;       // the gate ended the run
   bool changed_while_read = false;
-  int64_t visited = 0;      // report lines visited
-  int64_t passed_over = 0;  // of those, the reports that yielded nothing
+  bool does_not_continue = false;  // and nothing was taken for it
+  int64_t visited = 0;             // report lines visited
+  int64_t passed_over = 0;         // of those, the reports that yielded nothing
   int64_t passed_over_off_grid = 0;  // of those, with a minute off the slots
   int64_t measurements = 0;
   // The time texts of the newest and the oldest measurement; kept in a
@@ -67,6 +68,7 @@ struct RunState {
   bool FoundAny = false;
   DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
   std::u16string NewestLine;       // the report line of that measurement
+  std::optional<std::u16string> NewestLineAbove;  // none at the file's top
   // The record beside the settings file, where it holds the
   // "LastMeasureTime" text that the settings file holds.
   std::optional<StateRecord> Record;
@@ -96,6 +98,9 @@ struct RunContext {
   // A strict run (RunOptions::strict): what needs attention before the
   // scan makes it take nothing.
   bool strict = false;
+  // Takes what is new in data.metar as it is, whether or not it continues
+  // the reports taken before (RunOptions::accept_file).
+  bool accept_file = false;
 };
 
 }  // namespace tevo

@@ -173,21 +173,26 @@ void ReadLastMeasureTime(RunContext& context, RunState& state) {
   }
 }
 
-// Whether the walk ended on a line other than the one taken last in the
-// slot of LastMeasureTime: a file rewritten in place whose first part
-// alone is there yet, its old lines matching slots after LastMeasureTime.
-// The run then takes nothing; where the very same file is met again by
-// the next run, it is taken as it is, so that a feed which corrected or
-// dropped that line cannot stop the station.
+// Whether the walk ended in the slot of LastMeasureTime on a report other
+// than the one taken last, and other than a correction of it in place (the
+// line above it the one that was above the line taken): a file rewritten in
+// place whose first part alone is there yet, its old lines matching slots
+// after LastMeasureTime. The run then takes nothing, however often it
+// meets the file, unless told to take it as it is.
 bool DoesNotContinue(RunContext& context, RunState& state,
-                     const ScanResult& result,
-                     const std::optional<FileVersion>& version) {
-  if (!state.Record || state.Record->NewestLine.empty() || !version ||
-      !result.StopAtLastMeasure ||
-      result.StopLine == state.Record->NewestLine ||
-      state.Record->StoppedOn == version) {
+                     const ScanResult& result) {
+  const std::optional<StateRecord>& record = state.Record;
+  if (!record || record->NewestLine.empty() || !result.StopAtLastMeasure ||
+      result.StopLine == record->NewestLine ||
+      (record->NewestLineAboveKnown &&
+       result.StopLineAbove == record->NewestLineAbove)) {
     return false;
   }
+  if (context.accept_file) {
+    context.warnings.Note(WarningText(Warning::kAcceptedAsItIs, {}));
+    return false;
+  }
+  state.Findings.does_not_continue = true;
   if (state.ShowInfo) {
     context.console.PrintLine(
         u"data.metar does not continue the reports taken before; nothing "
@@ -195,13 +200,6 @@ bool DoesNotContinue(RunContext& context, RunState& state,
   }
   context.warnings.Say(Warning::kDoesNotContinue);
   state.ExitCode = kExitNotNewer;
-  if (!context.dry_run) {
-    context.console.Flush();
-    StateRecord record = *state.Record;
-    record.StoppedOn = version;
-    // Unwritten, the next run stops here as well, and tries again.
-    WriteState(context.platform, StatePath(context, state), record);
-  }
   return true;
 }
 
@@ -282,7 +280,6 @@ bool ScanReportFile(RunContext& context, RunState& state) {
   Console& console = context.console;
   const int64_t unix_ms = state.FileWriteTimeUnixMs;
   bool changed = false;
-  std::optional<FileVersion> version;
   ScanResult result;
   {
     PlatformFileOpener report_file(context.platform,
@@ -340,7 +337,8 @@ bool ScanReportFile(RunContext& context, RunState& state) {
     state.FoundAny = result.FoundAny;
     state.NewestMeasureTime = result.NewestMeasureTime;
     state.NewestLine = result.NewestLine;
-    version = lines.opened_version();
+    state.NewestLineAbove = result.NewestLineAbove;
+
   }  // The report file is closed before the files are written.
   if (changed) {
     state.Findings.changed_while_read = true;
@@ -352,7 +350,7 @@ bool ScanReportFile(RunContext& context, RunState& state) {
     state.ExitCode = kExitNotNewer;
     return false;
   }
-  return !DoesNotContinue(context, state, result, version);
+  return !DoesNotContinue(context, state, result);
 }
 
 // Whether a strict run ends here, taking nothing: something that needs

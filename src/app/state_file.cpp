@@ -19,7 +19,9 @@ constexpr std::string_view kTextKey = "last-measure-time-text";
 constexpr std::string_view kTimeKey = "last-measure-time";
 constexpr std::string_view kLocaleKey = "locale";
 constexpr std::string_view kNewestLineKey = "newest-line";
-constexpr std::string_view kStoppedOnKey = "stopped-on";
+// The line directly above the newest taken, or that there is none.
+constexpr std::string_view kLineAboveKey = "newest-line-above";
+constexpr std::string_view kAtTopKey = "newest-line-at-top";
 
 void AddLine(std::string_view key, std::string_view value, std::string* text) {
   text->append(key);
@@ -46,40 +48,6 @@ std::optional<DateTime> ParseTimestamp(std::string_view text) {
   return value;
 }
 
-std::string VersionText(const FileVersion& version) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%llu %llu %llu %lld %lld %lld",
-                static_cast<unsigned long long>(version.volume),
-                static_cast<unsigned long long>(version.file),
-                static_cast<unsigned long long>(version.size),
-                static_cast<long long>(version.write_time_unix_ms),
-                static_cast<long long>(version.write_time_rest),
-                static_cast<long long>(version.change_time));
-  return text;
-}
-
-template <typename Number>
-bool TakeNumber(std::string_view* text, Number* number) {
-  while (text->starts_with(' ')) text->remove_prefix(1);
-  const auto [end, error] =
-      std::from_chars(text->data(), text->data() + text->size(), *number);
-  if (error != std::errc() || end == text->data()) return false;
-  text->remove_prefix(static_cast<size_t>(end - text->data()));
-  return true;
-}
-
-std::optional<FileVersion> ParseVersion(std::string_view text) {
-  FileVersion version;
-  if (!TakeNumber(&text, &version.volume) ||
-      !TakeNumber(&text, &version.file) || !TakeNumber(&text, &version.size) ||
-      !TakeNumber(&text, &version.write_time_unix_ms) ||
-      !TakeNumber(&text, &version.write_time_rest) ||
-      !TakeNumber(&text, &version.change_time) || !text.empty()) {
-    return std::nullopt;
-  }
-  return version;
-}
-
 }  // namespace
 
 std::u16string StatePathOf(std::u16string_view settings_path, PathStyle style) {
@@ -98,8 +66,12 @@ std::string StateText(const StateRecord& record) {
   AddLine(kTimeKey, ToUtf8(TimestampText(record.LastMeasureTime)), &text);
   AddLine(kLocaleKey, ToUtf8(record.Locale), &text);
   AddLine(kNewestLineKey, ToUtf8(record.NewestLine), &text);
-  if (record.StoppedOn) {
-    AddLine(kStoppedOnKey, VersionText(*record.StoppedOn), &text);
+  if (record.NewestLineAboveKnown) {
+    if (record.NewestLineAbove) {
+      AddLine(kLineAboveKey, ToUtf8(*record.NewestLineAbove), &text);
+    } else {
+      AddLine(kAtTopKey, "", &text);
+    }
   }
   return text;
 }
@@ -138,9 +110,12 @@ std::optional<StateRecord> ParseState(std::string_view text) {
       record.Locale = FromUtf8(value);
     } else if (key == kNewestLineKey) {
       record.NewestLine = FromUtf8(value);
-    } else if (key == kStoppedOnKey) {
-      record.StoppedOn = ParseVersion(value);
-      if (!record.StoppedOn) return std::nullopt;
+    } else if (key == kLineAboveKey) {
+      record.NewestLineAbove = FromUtf8(value);
+      record.NewestLineAboveKnown = true;
+    } else if (key == kAtTopKey) {
+      record.NewestLineAbove.reset();
+      record.NewestLineAboveKnown = true;
     }
   }
   if (!has_version || !has_text || !has_time) return std::nullopt;

@@ -19,9 +19,11 @@ struct StateRecord {
   DateTime LastMeasureTime = 0;
   std::u16string Locale;      // the one it was written under
   std::u16string NewestLine;  // the report line of that measurement
-  // The report file that a run found not continuing the reports taken,
-  // and took nothing from: met again unchanged, it is taken as it is.
-  std::optional<FileVersion> StoppedOn;
+  // The line directly above it in the file it was taken from, none where it
+  // was the first; unknown in a record of an earlier version, which kept
+  // none.
+  std::optional<std::u16string> NewestLineAbove;
+  bool NewestLineAboveKnown = false;
 };
 
 // ".NAME.tevo-state" in the folder of the settings file's path NAME, as the

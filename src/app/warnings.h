@@ -45,6 +45,7 @@ enum class Warning : size_t {
   kDoesNotContinue,
   kStateNotReplaced,
   kNotOwnFile,
+  kAcceptedAsItIs,
 };
 
 inline constexpr std::u16string_view kWarningForms[] = {
@@ -101,18 +102,21 @@ inline constexpr std::u16string_view kWarningForms[] = {
     u"there is no {}: nothing to take; tevo takes the reports of data.metar "
     u"in the folder it is started in",
     u"data.metar does not continue the reports taken before: the report in "
-    u"the slot of LastMeasureTime is not the one taken last, as when a writer "
-    u"has rewritten only the first part of the file yet; nothing is taken "
-    u"from it",
+    u"the slot of LastMeasureTime is not the one taken last, nor a "
+    u"correction of it, as when a writer has rewritten only the first part "
+    u"of the file yet; nothing is taken from it while it stays so. To take "
+    u"what is new in it as it is, run tevo once with --accept-file",
     u"the state {} cannot be replaced by this user ({}), so it no longer "
     u"says how LastMeasureTime was written and a run under another locale "
     u"may take every report again; give it to the user that runs tevo, or "
     u"remove it",
     u"{} {} is not a file of this user's own (another user's, one others may "
     u"write, a link or a pipe), so it is not read; remove it",
+    u"data.metar does not continue the reports taken before; what is new in "
+    u"it is taken as it is (--accept-file)",
 };
 static_assert(std::size(kWarningForms) ==
-              static_cast<size_t>(Warning::kNotOwnFile) + 1);
+              static_cast<size_t>(Warning::kAcceptedAsItIs) + 1);
 
 // What stands in a form for what a run fills in.
 inline constexpr std::u16string_view kWarningHole = u"{}";

@@ -268,7 +268,10 @@ class Scan {
 
     if (!after_last_measure_(cursor_ms_)) {
       result_.StopAtLastMeasure = cursor_ms_ == last_measure_ms_;
-      if (result_.StopAtLastMeasure) result_.StopLine = Utf16Of(line);
+      if (result_.StopAtLastMeasure) {
+        result_.StopLine = Utf16Of(line);
+        result_.StopLineAbove = TextAbove(walk);
+      }
       if (settings_.ShowInfo) {
         listener_.PrintAsciiLine(
             "No new data or all data was seen earlier, exiting.");
@@ -322,8 +325,19 @@ class Scan {
       result_.FoundAny = true;
       result_.NewestMeasureTime = FromMsCount(cursor_ms_);
       result_.NewestLine = Utf16Of(line);
+      result_.NewestLineAbove = TextAbove(walk);
     }
     return true;
+  }
+
+  // The text of the line above the one visited (which the next visit reads
+  // anyway), for telling a file that goes on from the reports taken from
+  // one rewritten since.
+  static std::optional<std::u16string> TextAbove(Walk& walk) {
+    const ReportFile::Line* above = walk.Above();
+    if (above == nullptr) return std::nullopt;
+    return above->is_ascii ? Utf16Of(above->ascii)
+                           : std::u16string(above->text);
   }
 
   static std::u16string Utf16Of(std::string_view ascii) {

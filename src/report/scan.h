@@ -1,6 +1,7 @@
 #ifndef TEVO_REPORT_SCAN_H_
 #define TEVO_REPORT_SCAN_H_
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,11 +56,15 @@ struct ScanResult {
   bool FoundAny = false;
   DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
   std::u16string NewestLine;       // the line of that measurement
+  // The line directly above it; none at the top of the file.
+  std::optional<std::u16string> NewestLineAbove;
   // Whether the stop rule ended the scan at a report placed in the slot of
   // LastMeasureTime itself, and that report's line: what shows whether the
   // file goes on from the reports taken before.
   bool StopAtLastMeasure = false;
   std::u16string StopLine;
+  // The line directly above that report; none at the top of the file.
+  std::optional<std::u16string> StopLineAbove;
 };
 
 // The work of a run that passed the gate: visits the report lines from the

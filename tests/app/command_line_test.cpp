@@ -399,8 +399,9 @@ TEST_F(CommandLineTest, HelpSaysWhereTheFilesAreAndWhatTheExitCodesMean) {
     platform_.stdout_bytes.clear();
     EXPECT_EQ(Run({argument}), 0);
     const std::string& help = platform_.stdout_bytes;
-    EXPECT_TRUE(help.starts_with(
-        "Usage: tevo -c FILE [-n] [--strict] [--wait=SECONDS]\n"))
+    EXPECT_TRUE(
+        help.starts_with("Usage: tevo -c FILE [-n] [--strict] [--accept-file] "
+                         "[--wait=SECONDS]\n"))
         << help;
     for (const char* part :
          {"/opt/tevo/tevo.ini\n", "data.metar   in the current folder",

@@ -39,18 +39,27 @@ TEST(StateFile, TextGivesTheRecordBack) {
   record.LastMeasureTime = FromFields({2024, 3, 5, 10, 30, 0, 0});
   record.Locale = u"de_DE.UTF-8";
   record.NewestLine = u"METAR LEBL 051030Z 13/M02 Q1014= \u00e9";
-  for (const bool stopped : {false, true}) {
-    SCOPED_TRACE(stopped);
-    if (stopped) {
-      record.StoppedOn = FileVersion{1, 2, 3, -4, 5, 6};
-    }
+  // The line above: unknown (an earlier version's record), none (the top
+  // of the file), a line, an empty line.
+  const struct {
+    bool known;
+    std::optional<std::u16string> above;
+  } kAbove[] = {{false, std::nullopt},
+                {true, std::nullopt},
+                {true, u"METAR LEBL 051000Z 12/M02 Q1014="},
+                {true, u""}};
+  for (const auto& c : kAbove) {
+    SCOPED_TRACE(ToUtf8(c.above.value_or(u"(none)")));
+    record.NewestLineAboveKnown = c.known;
+    record.NewestLineAbove = c.above;
     const std::optional<StateRecord> back = ParseState(StateText(record));
     ASSERT_TRUE(back);
     EXPECT_EQ(record.LastMeasureTimeText, back->LastMeasureTimeText);
     EXPECT_EQ(record.LastMeasureTime, back->LastMeasureTime);
     EXPECT_EQ(record.Locale, back->Locale);
     EXPECT_EQ(record.NewestLine, back->NewestLine);
-    EXPECT_EQ(record.StoppedOn, back->StoppedOn);
+    EXPECT_EQ(c.known, back->NewestLineAboveKnown);
+    EXPECT_EQ(c.above, back->NewestLineAbove);
   }
 }
 
@@ -86,7 +95,9 @@ TEST(StateFile, GarbledRecordIsNone) {
        "tevo-state 1\nlast-measure-time-text x\n"
        "last-measure-time 2024-03-05T10:30:00.000 \n",
        false},
-      {"a file version cut short", kGood + "stopped-on 1 2 3\n", false},
+      // What an earlier version kept of a file it stopped on means nothing
+      // now.
+      {"an earlier version's stop", kGood + "stopped-on 1 2 3\n", true},
       {"not UTF-8", kGood + "locale \xff\n", false},
   };
   for (const auto& c : kCases) {

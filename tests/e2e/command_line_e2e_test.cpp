@@ -53,7 +53,7 @@ TEST(CommandLineE2E, AnswersAndRefusalsTouchNoFile) {
   Prepare(box);
   const std::string version = std::string("tevo ") + TEVO_VERSION + "\n";
   const std::string help_start =
-      "Usage: tevo -c FILE [-n] [--strict] [--wait=SECONDS]\n";
+      "Usage: tevo -c FILE [-n] [--strict] [--accept-file] [--wait=SECONDS]\n";
   const struct {
     std::vector<std::string> arguments;
     int exit_code;

@@ -964,6 +964,13 @@ TEST(RobustnessE2E, LastMeasureTimeWrittenUnderAnotherLocale) {
 // nothing; the whole file, once there, is taken as usual. A feed that
 // corrects that very line in place stops one run only: the next run that
 // meets the same file takes what is new.
+// A long history of a feed, every line its own: the first run takes it up
+// to 2024-02-01 00:00; then the file comes as a feed leaves it. A file that
+// does not go on from the reports taken (only the first lines of a history
+// rewritten in place, January's days and hours matching February's slots)
+// stops every run that meets it, however often, until the whole file is
+// there or --accept-file takes it as it is; a file whose last report taken
+// was corrected in place goes on at once.
 TEST(RobustnessE2E, AFileThatDoesNotContinueWhatWasTakenTakesNothing) {
   // Half-hourly from 2024-01-01 00:00 (step 0), each line its own.
   const auto line = [](int step, const char* group = "10/05") {
@@ -976,63 +983,192 @@ TEST(RobustnessE2E, AFileThatDoesNotContinueWhatWasTakenTakesNothing) {
     return std::string(text);
   };
   constexpr int kFeb1 = 31 * 48;  // 2024-02-01 00:00
-  const auto history = [&](int last_step) {
+  const auto history = [&](int from, int to) {
     std::string lines;
-    for (int step = 0; step <= last_step; ++step) lines += line(step);
+    for (int step = from; step <= to; ++step) lines += line(step);
     return lines;
   };
-  const std::string kStop =
-      "data.metar does not continue the reports taken before; nothing taken "
-      "this time.\r\n";
+  // The output line of step `step` in February, with temperature `te`.
+  const auto out = [](int step, const char* te = "10") {
+    const int minutes = (step - kFeb1) * 30;
+    char text[64];
+    std::snprintf(text, sizeof text, "2024-02-01T%02d:%02d:00.000Z %s \r\n",
+                  minutes / 60, minutes % 60, te);
+    return std::string(text);
+  };
+  const std::string kStopped =
+      "tevo: data.metar does not continue the reports taken before: the "
+      "report in the slot of LastMeasureTime is not the one taken last, nor a "
+      "correction of it, as when a writer has rewritten only the first part "
+      "of the file yet; nothing is taken from it while it stays so. To take "
+      "what is new in it as it is, run tevo once with --accept-file\n";
+  const std::string kAccepted =
+      "tevo: data.metar does not continue the reports taken before; what is "
+      "new in it is taken as it is (--accept-file)\n";
+  const std::string ini =
+      "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
+      "OutFileName=out.txt\nHistoryFileName=history.txt\n";
+
+  // A step of a case: data.metar as the feed left it, its time (minutes
+  // after 2024-02-01 00:00), the arguments, and what the run must give.
+  struct Step {
+    std::string reports;
+    int minutes;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string err;
+    // The output file after the run; none where it stays as it was.
+    std::optional<std::string> output;
+    std::string added;   // to the history by the run
+    const char* stored;  // LastMeasureTime after the run
+  };
+  const std::optional<std::string> first;  // as the run before left it
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } kCases[] = {
+      {"a month rewritten in place, its first lines there for 1, 2, 5 runs, "
+       "then whole",
+       {{history(0, 6), 70, {}, 1, kStopped, first, "", "02/01/24"},
+        {history(0, 6), 75, {}, 1, kStopped, first, "", "02/01/24"},
+        {history(0, 6), 80, {}, 1, kStopped, first, "", "02/01/24"},
+        {history(0, 6), 85, {}, 1, kStopped, first, "", "02/01/24"},
+        {history(0, 6), 90, {}, 1, kStopped, first, "", "02/01/24"},
+        {history(0, kFeb1 + 2),
+         80,
+         {},
+         0,
+         "",
+         std::string(kBom) + out(kFeb1 + 2) + out(kFeb1 + 1),
+         out(kFeb1 + 1) + out(kFeb1 + 2),
+         "02/01/24 01:00:00"}}},
+      {"its first lines taken as they are",
+       {{history(0, 6), 70, {}, 1, kStopped, first, "", "02/01/24"},
+        // Taken as it is: January's lines of 00:30 and 01:00, in February's
+        // slots, the rest (their slots ahead of the file's time) passed over.
+        {history(0, 6),
+         70,
+         {"--accept-file"},
+         0,
+         kAccepted +
+             "tevo: 4 of the 7 reports visited were passed over: their times "
+             "lie after data.metar's last-write time, or far before it; its "
+             "writer should give the file the time of its newest report (see "
+             "examples/feeds/copy-keeping-time.sh)\n",
+         std::string(kBom) + out(kFeb1 + 2) + out(kFeb1 + 1),
+         out(kFeb1 + 1) + out(kFeb1 + 2),
+         "02/01/24 01:00:00"}}},
+      {"the last report corrected in place, rewritten every poll",
+       {{history(0, kFeb1 - 1) + line(kFeb1, "11/04") + line(kFeb1 + 1),
+         40,
+         {},
+         0,
+         "",
+         std::string(kBom) + out(kFeb1 + 1),
+         out(kFeb1 + 1),
+         "02/01/24 00:30:00"},
+        {history(0, kFeb1 - 1) + line(kFeb1, "11/04") + line(kFeb1 + 1) +
+             line(kFeb1 + 2),
+         70,
+         {},
+         0,
+         "",
+         std::string(kBom) + out(kFeb1 + 2),
+         out(kFeb1 + 2),
+         "02/01/24 01:00:00"}}},
+      {"the last two reports corrected",
+       {{history(0, kFeb1 - 2) + line(kFeb1 - 1, "09/05") +
+             line(kFeb1, "11/04") + line(kFeb1 + 1),
+         40,
+         {},
+         1,
+         kStopped,
+         first,
+         "",
+         "02/01/24"},
+        {history(0, kFeb1 - 2) + line(kFeb1 - 1, "09/05") +
+             line(kFeb1, "11/04") + line(kFeb1 + 1),
+         40,
+         {"--accept-file"},
+         0,
+         kAccepted,
+         std::string(kBom) + out(kFeb1 + 1),
+         out(kFeb1 + 1),
+         "02/01/24 00:30:00"}}},
+  };
+  for (const auto& c : kCases) {
+    TevoSandbox box;
+    box.WriteIni(ini);
+    box.WriteReports(history(0, kFeb1) + "ZZZZ 0100", 2024, 2, 1, 0, 10);
+    const RunResult taken = box.Run();
+    ASSERT_EQ(0, taken.exit_code) << taken.err;
+    std::string history_now = *box.ReadFile(box.in_bin("history.txt"));
+    std::string output_now = *box.ReadFile(box.in_bin("out.txt"));
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(i + 1));
+      box.WriteReports(step.reports + "ZZZZ 0", 2024, 2, 1, step.minutes / 60,
+                       step.minutes % 60);
+      RunOptions options;
+      options.arguments = step.arguments;
+      const RunResult result = box.Run(options);
+      ExpectCleanEnd(result, box.bin());
+      EXPECT_EQ(step.exit_code, result.exit_code);
+      EXPECT_EQ("", result.out);
+      EXPECT_EQ(step.err, result.err);
+      if (step.output) output_now = *step.output;
+      // Compared whole, not shown: the first run's output is a month long.
+      EXPECT_TRUE(output_now == box.ReadFile(box.in_bin("out.txt")))
+          << box.ReadFile(box.in_bin("out.txt"))->substr(0, 200);
+      history_now += step.added;
+      EXPECT_TRUE(history_now == box.ReadFile(box.in_bin("history.txt")))
+          << box.ReadFile(box.in_bin("history.txt"))
+                 ->substr(history_now.size() - step.added.size());
+      EXPECT_NE(std::string::npos, box.ReadFile(box.ini_path())
+                                       ->find(std::string("LastMeasureTime=") +
+                                              step.stored + "\n"))
+          << *box.ReadFile(box.ini_path());
+      // A strict run that meets the same stops with 4, taking nothing; the
+      // check says why, and what --accept-file would take.
+      if (step.exit_code == 1) {
+        RunOptions check;
+        check.arguments = {"--check"};
+        const RunResult checked = box.Run(check);
+        EXPECT_EQ(4, checked.exit_code);
+        EXPECT_NE(std::string::npos,
+                  checked.out.find("Needs attention: data.metar does not "
+                                   "continue the reports taken before: "))
+            << checked.out;
+        EXPECT_NE(std::string::npos,
+                  checked.out.find(
+                      "The next run takes nothing: data.metar does not "
+                      "continue the reports taken before; with --accept-file "
+                      "it takes "))
+            << checked.out;
+        options.arguments.push_back("--strict");
+        EXPECT_EQ(4, box.Run(options).exit_code);
+        EXPECT_TRUE(history_now == box.ReadFile(box.in_bin("history.txt")));
+      }
+    }
+  }
+}
+
+// The newest line taken was the first of its file: corrected in place, it
+// has no line above, as it had none, and the file goes on.
+TEST(RobustnessE2E, ACorrectionOfTheFirstLineGoesOn) {
   TevoSandbox box;
   box.WriteIni(
-      "[main]\nConfShowData=0\nTemplate=%dt% %te%\nOutFileName=out.txt\n");
-  box.WriteReports(history(kFeb1) + "ZZZZ 0100", 2024, 2, 1, 0, 10);
-  const RunResult first = box.Run();
-  ASSERT_EQ(0, first.exit_code) << first.err;
-  const std::string ini = *box.ReadFile(box.ini_path());
-
-  // Only the first lines of the history, rewritten in place now.
-  box.WriteReports(history(6) + "ZZZZ 0103", 2024, 2, 1, 1, 10);
-  const RunResult prefix = box.Run();
-  ExpectCleanEnd(prefix, box.bin());
-  EXPECT_EQ(1, prefix.exit_code);
-  EXPECT_TRUE(prefix.out.ends_with(
-      "ZZZZ 010000Z 24010KT 10/05 Q1000\r\n"
-      "No new data or all data was seen earlier, exiting.\r\n" +
-      kStop))
-      << prefix.out;
-  EXPECT_EQ(ini, box.ReadFile(box.ini_path()));
-  // Said where a scheduler looks, so that --strict and --check see it.
-  EXPECT_EQ(
-      "tevo: data.metar does not continue the reports taken before: the "
-      "report in the slot of LastMeasureTime is not the one taken last, as "
-      "when a writer has rewritten only the first part of the file yet; "
-      "nothing is taken from it\n",
-      prefix.err);
-
-  // The whole of it: the two new reports, once.
-  box.WriteReports(history(kFeb1 + 2) + "ZZZZ 0101", 2024, 2, 1, 1, 20);
-  const RunResult whole = box.Run();
-  EXPECT_EQ(0, whole.exit_code) << whole.out;
-  EXPECT_EQ(std::string(kBom) +
-                "2024-02-01T01:00:00.000Z 10 \r\n"
-                "2024-02-01T00:30:00.000Z 10 \r\n",
+      "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
+      "OutFileName=out.txt\n");
+  box.WriteReports("ZZZZ 051000Z 12/M02\nlast\n", 2024, 3, 5, 10, 15);
+  ASSERT_EQ(0, box.Run().exit_code);
+  box.WriteReports("ZZZZ 051000Z COR 13/M02\nZZZZ 051030Z 14/M02\nlast\n", 2024,
+                   3, 5, 10, 45);
+  const RunResult result = box.Run();
+  EXPECT_EQ(0, result.exit_code) << result.err;
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ(std::string(kBom) + "2024-03-05T10:30:00.000Z 14 \r\n",
             box.ReadFile(box.in_bin("out.txt")));
-
-  // The line of 01:00, taken last, corrected in place as a new one comes.
-  std::string corrected = history(kFeb1 + 1) + line(kFeb1 + 2, "11/04") +
-                          line(kFeb1 + 3) + "ZZZZ 0102";
-  box.WriteReports(corrected, 2024, 2, 1, 1, 40);
-  const RunResult stopped = box.Run();
-  EXPECT_EQ(1, stopped.exit_code);
-  EXPECT_TRUE(stopped.out.ends_with(kStop)) << stopped.out;
-  const RunResult again = box.Run();
-  EXPECT_EQ(0, again.exit_code) << again.out;
-  EXPECT_EQ(std::string(kBom) + "2024-02-01T01:30:00.000Z 10 \r\n",
-            box.ReadFile(box.in_bin("out.txt")));
-  // And from then on as ever: the same file is not newer.
-  EXPECT_EQ(1, box.Run().exit_code);
 }
 
 }  // namespace
