@@ -131,15 +131,13 @@ class Walk {
     return current_read_ ? &current_fields_ : nullptr;
   }
 
-  // The line above the one visited, or null at the top of the file. The
-  // visited line is copied first, since reading the next line may reuse
-  // its memory; Current gives the copy from then on.
+  // The line above the one visited, or null at the top of the file. A
+  // visited line that is not ASCII is copied first, since reading the next
+  // line may reuse its memory; Current gives the copy from then on. One of
+  // ASCII stays where it is through that read.
   const ReportFile::Line* Above() {
     if (!looked_above_) {
-      if (current_.is_ascii) {
-        kept_ascii_.assign(current_.ascii);
-        current_.ascii = kept_ascii_;
-      } else {
+      if (!current_.is_ascii) {
         kept_text_.assign(current_.text);
         current_.text = kept_text_;
       }
@@ -184,7 +182,6 @@ class Walk {
   bool current_read_ = false;
   TimeFields above_fields_;
   Reading above_read_ = Reading::kNotYet;
-  std::string kept_ascii_;
   std::u16string kept_text_;
 };
 
