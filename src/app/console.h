@@ -37,7 +37,10 @@ class Console {
   void Flush();
 
  private:
-  static constexpr size_t kBlockSize = 64 * 1024;
+  // What a file or pipe gets at a time. A run with console lines on
+  // writes some 140 bytes a report; written to a file in blocks of 64 KiB,
+  // such a run was timed a tenth slower than in these.
+  static constexpr size_t kBlockSize = 256 * 1024;
 
   void Start();
   // Room for `size` more bytes in the block, which grows to hold a line
