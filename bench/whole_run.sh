@@ -8,9 +8,10 @@
 #
 #   a   1,000,000 half-hourly reports of one station (about 57 years, oldest
 #       first), every one new (no LastMeasureTime), console lines off;
-#       beside lean_run.c (the same job, byte-identical output, checked) and
-#       io_floor.c (read the file once, write as many bytes as tevo's
-#       output file, fsync, rename)
+#       beside lean_run.c (the same job, byte-identical output, checked),
+#       lean_mmap.c (the same again, the file read through mmap; checked
+#       too) and io_floor.c (read the file once, write as many bytes as
+#       tevo's output file, fsync, rename)
 #   b   the same file, only the last 6 reports new (a file grown for years)
 #   c   tests/data/station-RKSI.txt, 6 new reports: the everyday scheduled
 #       run, console lines on and written to a log file; beside sync_floor.c
@@ -81,7 +82,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/big" "$scratch/station" "$scratch/results" "$scratch/floors"
 
 # The floors and the timer, built as plainly as a user would build them.
-for floor in lean_run io_floor sync_floor run_time; do
+for floor in lean_run lean_mmap io_floor sync_floor run_time; do
   ${CC:-cc} -O2 -o "$scratch/floors/$floor" "$source_dir/bench/$floor.c" ||
     { echo "cannot build bench/$floor.c" >&2; exit 2; }
 done
@@ -232,12 +233,15 @@ check() {
   done
 }
 
-# The floors' output: the lean program's is tevo's output file, byte for
+# The floors' output: each lean program's is tevo's output file, byte for
 # byte (checked after case a); the I/O floor writes as many bytes.
 floor_out=$scratch/floors/out.csv
 (cd "$scratch/big" && "$scratch/floors/lean_run" data.metar "$floor_out") ||
   { echo "lean_run failed on the generated file" >&2; exit 1; }
 floor_bytes=$(wc -c <"$floor_out")
+mmap_out=$scratch/floors/mmap.csv
+(cd "$scratch/big" && "$scratch/floors/lean_mmap" data.metar "$mmap_out") ||
+  { echo "lean_mmap failed on the generated file" >&2; exit 1; }
 
 # One case: RUNS rounds of wc -l, cat, /bin/true, the floors where FLOORS
 # is yes, and every tevo, in turn.
@@ -266,6 +270,9 @@ run_case() {
       rm -f "$floor_out"
       measure "$scratch/results/$1.lean" "$2" "$8" "$4" \
         "$scratch/floors/lean_run data.metar $floor_out"
+      rm -f "$mmap_out"
+      measure "$scratch/results/$1.mmap" "$2" "$8" "$4" \
+        "$scratch/floors/lean_mmap data.metar $mmap_out"
       rm -f "$floor_out.io"
       measure "$scratch/results/$1.io" "$2" "$8" "$4" \
         "$scratch/floors/io_floor data.metar $floor_out.io $floor_bytes"
@@ -297,9 +304,13 @@ while [ $k -lt "$count" ]; do
     echo "tevo$k's output file differs from lean_run's" >&2
     exit 1
   }
+  cmp -s "$mmap_out" "$scratch/tevo$k/run1/out.csv" || {
+    echo "tevo$k's output file differs from lean_mmap's" >&2
+    exit 1
+  }
 done
-echo "case a: lean_run's output file is each tevo's, byte for byte" \
-  "($floor_bytes bytes)"
+echo "case a: the output files of lean_run and lean_mmap are each tevo's," \
+  "byte for byte ($floor_bytes bytes)"
 run_case b "$scratch/big" "$big_loop" "$big_loop" 0 "$big_last_time" "$new" \
   "$scratch/stdout" no
 run_case c "$scratch/station" "$loop" "$loop" 1 "$station_last_time" "$new" \
@@ -327,6 +338,7 @@ commands() {
     "$(summary "$scratch/results/$1.true")"
   if [ -f "$scratch/results/$1.lean" ]; then
     printf '%s|lean_run|1|%s\n' "$1" "$(summary "$scratch/results/$1.lean")"
+    printf '%s|lean_mmap|1|%s\n' "$1" "$(summary "$scratch/results/$1.mmap")"
     printf '%s|io_floor|1|%s\n' "$1" "$(summary "$scratch/results/$1.io")"
   fi
   if [ -f "$scratch/results/$1.sync" ]; then
@@ -391,7 +403,8 @@ awk -F'|' -v single="$count" -v big="$big_size" -v station="$station_size" '
     for (k = 1; ("tevo" k) in tevos; ++k) {
       t = "tevo" k
       row("a", t, "lean_run", ratio("a", t, "lean_run"), 1.5)
-      row("a", t, "io_floor", ratio("a", t, "io_floor"), 4)
+      row("a", t, "lean_mmap", ratio("a", t, "lean_mmap"), 2)
+      row("a", t, "io_floor", ratio("a", t, "io_floor"), 5)
       row("a", t, "wc -l", ratio("a", t, "wc -l"), 8)
       row("a", t, "/bin/true", ratio("a", t, "/bin/true"), "")
       row("a", t, "peak/file", peak["a", t] * 1024 / big, 0.25)

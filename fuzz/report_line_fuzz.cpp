@@ -15,7 +15,10 @@
 // field is such. The scan's own forms, which find the same on the line
 // itself, as UTF-16 text and, for an ASCII line, as bytes, give the same
 // results and errors. ReportBody leaves the fields that the plain reading
-// of the type words and end mark keeps.
+// of the type words and end mark keeps. The scan's first looks at an ASCII
+// line (QuickTimeGroup, QuickTemperatureField) take exactly their common
+// forms, six digits and two digits each side of a "/", and give there what
+// the plain rule gives; on any other input they stand aside.
 
 #include <algorithm>
 #include <cstddef>
@@ -245,6 +248,66 @@ void CheckReportBody(std::u16string_view line) {
   }
 }
 
+bool DigitAt(std::string_view text, size_t at) {
+  return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
+// Two digits from `at`, perhaps after an "M" or a "-": their length, or 0.
+size_t TwoDigitSide(std::string_view text, size_t at) {
+  const size_t sign =
+      at < text.size() && (text[at] == 'M' || text[at] == '-') ? 1 : 0;
+  return DigitAt(text, at + sign) && DigitAt(text, at + sign + 1) ? sign + 2
+                                                                  : 0;
+}
+
+void CheckQuickLooks(std::string_view body) {
+  const LineList fields = tevo::reference::SplitFields(tevo::Ascii(body));
+  const size_t first = body.find(' ');
+  if (first == body.npos || first + 1 == body.size()) return;
+  const size_t start = first + 1;
+  bool six = start + 8 <= body.size();
+  for (size_t i = 0; i < 6 && six; ++i) six = DigitAt(body, start + i);
+  tevo::TimeGroup time;
+  size_t end = 0;
+  FUZZ_CHECK(tevo::QuickTimeGroup(body, start, &time, &end) == six);
+  if (six) {
+    const tevo::TimeGroup rule = tevo::reference::ReadTimeGroup(fields);
+    FUZZ_CHECK(time.Day == rule.Day && time.Hour == rule.Hour &&
+               time.Minute == rule.Minute);
+    FUZZ_CHECK(end == std::min(body.find(' ', start), body.size()));
+  }
+  const size_t second = body.find(' ', start);
+  if (second == body.npos) return;
+  const size_t from = second + 1;
+  for (size_t slash = body.find('/', from); slash != body.npos;
+       slash = body.find('/', slash + 1)) {
+    size_t field_start = slash;
+    while (field_start > 0 && body[field_start - 1] != ' ') --field_start;
+    const size_t field_end = std::min(body.find(' ', slash), body.size());
+    const std::string_view field =
+        body.substr(field_start, field_end - field_start);
+    const size_t left = slash - field_start;
+    const size_t right = TwoDigitSide(field, left + 1);
+    const bool common = (left == 2 || left == 3) &&
+                        TwoDigitSide(field, 0) == left && right != 0 &&
+                        left + 1 + right == field.size() &&
+                        field_start >= from && field_end < body.size();
+    tevo::AsciiTemperatureGroup group;
+    const bool quick = tevo::QuickTemperatureField(body, from, slash, &group);
+    FUZZ_CHECK(quick == common);
+    if (!quick) continue;
+    const std::u16string text = tevo::Ascii(field);
+    FUZZ_CHECK(IsTemperatureField(text));
+    FUZZ_CHECK(group.FieldStart == field_start &&
+               group.FieldSize == field.size());
+    FUZZ_CHECK(group.SlashPos == static_cast<int32_t>(left + 1));
+    FUZZ_CHECK(tevo::Ascii(group.TemperatureText) ==
+               MinusForM(text.substr(0, left)));
+    FUZZ_CHECK(tevo::Ascii(group.DewPointText) ==
+               MinusForM(text.substr(left + 1)));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -255,5 +318,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckTemperatureGroup(fields);
   CheckLineForms(line, fields);
   CheckReportBody(line);
+  if (std::all_of(line.begin(), line.end(),
+                  [](char16_t c) { return c < 0x80; })) {
+    const std::string bytes(line.begin(), line.end());
+    CheckQuickLooks(tevo::ReportBody(std::string_view(bytes)));
+  }
   return 0;
 }

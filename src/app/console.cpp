@@ -58,29 +58,24 @@ void Console::PrintAsciiLine(std::string_view ascii) {
   EndLine();
 }
 
-void Console::PrintAsciiParts(std::span<const std::string_view> parts) {
+char* Console::AsciiLineRoom(size_t size) {
   if (!started_) Start();
-  if (ascii_as_is_) {
-    // The pieces are a few bytes each: copied by moves of a fixed size,
-    // with one test for room for the whole line and its break.
-    size_t size = 2;
-    for (const std::string_view part : parts) size += part.size();
-    char* out = Room(size);
-    for (const std::string_view part : parts) {
-      out = CopyShort(out, part.data(), part.size());
-    }
-    std::memcpy(out, "\r\n", 2);
-    used_ += size;
-    if (is_console_ || used_ >= kBlockSize) Flush();
-    return;
-  } else {
-    std::string joined;
-    for (const std::string_view part : parts) joined += part;
-    encoded_.clear();
-    encoding_.AppendConsole(Ascii(joined), &encoded_);
-    Append(encoded_);
+  if (!ascii_as_is_) {
+    room_.resize(size);
+    return room_.data();
   }
-  EndLine();
+  // The line's break too, so that one test for room serves both.
+  return Room(size + 2);
+}
+
+void Console::PrintAsciiLineInRoom(size_t size) {
+  if (!ascii_as_is_) {
+    PrintAsciiLine(std::string_view(room_.data(), size));
+    return;
+  }
+  std::memcpy(block_.get() + used_ + size, "\r\n", 2);
+  used_ += size + 2;
+  if (is_console_ || used_ >= kBlockSize) Flush();
 }
 
 void Console::EndLine() {

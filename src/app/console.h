@@ -1,8 +1,8 @@
 #ifndef TEVO_APP_CONSOLE_H_
 #define TEVO_APP_CONSOLE_H_
 
+#include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,16 +24,23 @@ class Console {
   void PrintLine(std::u16string_view text);
   // The same for ASCII text given as its bytes.
   void PrintAsciiLine(std::string_view ascii);
-  // The same for ASCII text given as the pieces it joins, which go
-  // straight into the block gathered where the encoding keeps ASCII as it
-  // is: a run with console lines on writes millions of such lines.
-  void PrintAsciiParts(std::span<const std::string_view> parts);
+  // Room for a line of ASCII of at most `size` bytes, which the caller
+  // writes in place and then ends with PrintAsciiLineInRoom and the bytes
+  // it wrote; nothing else may come between the two. Where the encoding
+  // keeps ASCII as it is, the room lies in the block gathered, so that the
+  // millions of lines of a run with console lines on are copied once.
+  char* AsciiLineRoom(size_t size);
+  // Raises like PrintLine.
+  void PrintAsciiLineInRoom(size_t size);
 
   // Writes out what is gathered; raises like PrintLine.
   void Flush();
 
  private:
-  static constexpr size_t kBlockSize = 64 * 1024;
+  // What a file or pipe gets at a time. A run with console lines on
+  // writes some 140 bytes a report; written to a file in blocks of 64 KiB,
+  // such a run was timed a tenth slower than in these.
+  static constexpr size_t kBlockSize = 256 * 1024;
 
   void Start();
   // Room for `size` more bytes in the block, which grows to hold a line
@@ -55,7 +62,8 @@ class Console {
   std::unique_ptr<char[]> block_;
   size_t capacity_ = 0;
   size_t used_ = 0;
-  std::string encoded_;  // a line, or the pieces of one, in the encoding
+  std::string encoded_;  // a line in the encoding
+  std::string room_;     // a line written in place, to be encoded
 };
 
 }  // namespace tevo

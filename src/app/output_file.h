@@ -81,9 +81,12 @@ class OutputFile {
 
  private:
   // The first block is small, so that a run of a few lines costs a few
-  // pages; each next one is twice as large, up to kBlockSize.
+  // pages; each next one is twice as large, up to kBlockSize, as large as
+  // the forward reads of the report file: a run that takes every report
+  // of a large file makes a quarter of the writes that 64 KiB took
+  // (bench/README.md has what that bought).
   static constexpr size_t kFirstBlockSize = 4 * 1024;
-  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kBlockSize = 256 * 1024;
 
   // Space left past the bytes of a line, so that a short text is copied in
   // one fixed-size move that may write beyond its end.

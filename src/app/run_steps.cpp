@@ -47,8 +47,11 @@ class ConsoleAndOutputFile : public ScanListener {
   void PrintAsciiLine(std::string_view line) override {
     console_.PrintAsciiLine(line);
   }
-  void PrintAsciiParts(std::span<const std::string_view> parts) override {
-    console_.PrintAsciiParts(parts);
+  char* AsciiLineRoom(size_t size) override {
+    return console_.AsciiLineRoom(size);
+  }
+  void PrintAsciiLineInRoom(size_t size) override {
+    console_.PrintAsciiLineInRoom(size);
   }
   void AddMeasurement(std::string_view measure_time_text,
                       std::string_view temperature_text,

@@ -58,6 +58,7 @@ bool BackwardLines::Start() {
 
 bool BackwardLines::Previous(std::string_view* line) {
   if (done_ || !error_.ok()) return false;
+  reads_in_this_call_ = 0;
   if (!started_ && !Start()) return false;
   for (;;) {
     const char* const data = buffer_.data();
@@ -95,6 +96,13 @@ bool BackwardLines::Extend() {
   const size_t want =
       std::min(room, std::max({block_size_, keep, static_cast<size_t>(2)}));
   block_size_ = std::min(2 * block_size_, max_block_size_);
+  // The first read of a call goes to the spare, which holds no line given;
+  // after the swap the spare is the buffer of the line given before, which
+  // the second read (of a line longer than a block) must leave as it is.
+  // From the third on, the spare is one this call read into.
+  if (++reads_in_this_call_ == 2) {
+    set_aside_ = std::exchange(spare_, AlignedBlock());
+  }
   // Room for a whole block more, so that a block grows it once.
   if (spare_.size() < want + keep) {
     spare_ = AlignedBlock(want + keep + max_block_size_);

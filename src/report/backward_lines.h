@@ -35,8 +35,10 @@ class BackwardLines {
         block_size_(std::min(kFirstBlockSize, block_size)) {}
 
   // The line above the one given last, the last line first; its bytes stay
-  // valid until the next call. False when the first line has been given, or
-  // when reading failed (see error()).
+  // valid through the next call too, until the one after it, so that a
+  // caller can look at the line above without copying the line at hand.
+  // False when the first line has been given, or when reading failed (see
+  // error()).
   bool Previous(std::string_view* line);
 
   // The failed read that ended the lines early; ok() otherwise.
@@ -61,6 +63,10 @@ class BackwardLines {
   // copy (see AlignedBlock), and the unfinished line put after it.
   AlignedBlock buffer_;
   AlignedBlock spare_;
+  // Where a call that reads more than one block puts the buffer that holds
+  // the line given before, which its second read would otherwise overwrite.
+  AlignedBlock set_aside_;
+  int reads_in_this_call_ = 0;
   size_t held_ = 0;
   uint64_t start_ = 0;
   // The lines still to give are bytes [begin_, pos_); [searched_, pos_)

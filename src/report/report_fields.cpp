@@ -84,9 +84,8 @@ inline size_t FindNear(std::u16string_view line, char16_t c, size_t from) {
   return line.find(c, from);
 }
 
-// Field 1 of an ASCII line, from `start`, when it starts with six digits,
-// as nearly every time group does: its day, hour and minute, and where it
-// ends, found in one word of the line. False, with nothing set, otherwise.
+// QuickTimeGroup, inline for the scan: the six digits and where the field
+// ends found in one word of the line.
 inline bool ReadSixDigits(std::string_view line, size_t start, TimeGroup* group,
                           size_t* end) {
   if (start + 8 > line.size()) return false;
@@ -302,6 +301,53 @@ inline size_t SlashBeforeRemarks(std::string_view line, size_t from) {
   return line.npos;
 }
 
+// QuickTemperatureField, inline for the scan.
+inline bool QuickTemperatureFieldOf(std::string_view line, size_t from,
+                                    size_t slash,
+                                    AsciiTemperatureGroup* group) {
+  // Four bytes before the slash and three after it are read whatever they
+  // hold, so that the look tests where the line ends once.
+  if (slash < 4 || slash + 4 > line.size()) return false;
+  // Each test gives 0 or 1, and the tests are joined bitwise: one branch
+  // on the whole look instead of one on each byte, whose outcome the mix
+  // of signs makes hard to guess.
+  const auto digit = [&](size_t at) -> unsigned {
+    return DigitValue(line[at]) <= 9;
+  };
+  const auto is = [&](size_t at, char c) -> unsigned { return line[at] == c; };
+  const auto sign = [&](size_t at) { return is(at, 'M') | is(at, '-'); };
+  const unsigned left_digits = digit(slash - 2) & digit(slash - 1);
+  const unsigned left_bare = is(slash - 3, ' ');
+  const unsigned left_signed = sign(slash - 3) & is(slash - 4, ' ');
+  const unsigned right_bare =
+      digit(slash + 1) & digit(slash + 2) & is(slash + 3, ' ');
+  const unsigned right_signed =
+      sign(slash + 1) & digit(slash + 2) & digit(slash + 3) &
+      static_cast<unsigned>(slash + 4 < line.size() && line[slash + 4] == ' ');
+  const size_t start = slash - 2 - left_signed;
+  if ((left_digits & (left_bare | left_signed) & (right_bare | right_signed) &
+       static_cast<unsigned>(start >= from)) == 0) {
+    return false;
+  }
+  const size_t right_size = 2 + right_signed;
+  const auto minus = [](char c) { return c == 'M' ? '-' : c; };
+  // Both texts are made in the group's own room, three bytes each.
+  char* const temperature = group->storage[0].small;
+  temperature[0] = minus(line[start]);
+  temperature[1] = line[start + 1];
+  temperature[2] = line[start + 2];
+  char* const dew_point = group->storage[1].small;
+  dew_point[0] = minus(line[slash + 1]);
+  dew_point[1] = line[slash + 2];
+  dew_point[2] = line[slash + 3];
+  group->TemperatureText = std::string_view(temperature, slash - start);
+  group->DewPointText = std::string_view(dew_point, right_size);
+  group->FieldStart = start;
+  group->FieldSize = slash - start + 1 + right_size;
+  group->SlashPos = static_cast<int32_t>(slash - start + 1);
+  return true;
+}
+
 // A field without a "/" is never a temperature group, so only the fields
 // around each "/" from `from` on are looked at, in the line's order, up to
 // the remarks: a remark such as a peak wind 29036/2258 is no temperature.
@@ -312,6 +358,8 @@ bool FindTemperatureGroupOfLine(std::basic_string_view<Char> line, size_t from,
     size_t slash = 0;
     if constexpr (std::is_same_v<Char, char>) {
       slash = SlashBeforeRemarks(line, from);
+      if (slash == line.npos) return false;
+      if (QuickTemperatureFieldOf(line, from, slash, group)) return true;
     } else {
       slash = line.find(Char('/'), from);
     }
@@ -379,6 +427,16 @@ std::basic_string_view<Char> ReportBodyOf(std::basic_string_view<Char> line) {
 }
 
 }  // namespace
+
+bool QuickTimeGroup(std::string_view line, size_t start, TimeGroup* group,
+                    size_t* end) {
+  return ReadSixDigits(line, start, group, end);
+}
+
+bool QuickTemperatureField(std::string_view line, size_t from, size_t slash,
+                           AsciiTemperatureGroup* group) {
+  return QuickTemperatureFieldOf(line, from, slash, group);
+}
 
 std::string_view ReportBody(std::string_view line) {
   return ReportBodyOf(line);

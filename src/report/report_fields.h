@@ -96,6 +96,27 @@ bool FindTemperatureGroup(std::string_view line, size_t rest,
 bool FindTemperatureGroup(std::u16string_view line, size_t rest,
                           AsciiTemperatureGroup* group);
 
+// The first looks of the scan on an ASCII line: the commonest form of a
+// group read in a few tests, with no rule beyond it. Each says yes only
+// where the full rule above gives the same; false means unsure, and the
+// full rule decides. tests/report/quick_fields_test.cpp holds them to it.
+
+// Field 1, from `start` (where it starts), when it begins with six digits
+// and the line holds two bytes more: true, with the day, hour and minute
+// that ReadTimeGroup gives and `*end` where the field ends; false, with
+// nothing set, otherwise.
+bool QuickTimeGroup(std::string_view line, size_t start, TimeGroup* group,
+                    size_t* end);
+
+// The field around the "/" at `slash`, when it is two digits on each side,
+// each side perhaps after an "M" or a "-", with a blank on both sides of
+// the field and its start at or after `from`, which starts a field: true,
+// with `*group` as FindTemperatureGroup fills it for that field; false,
+// with `*group` undefined, otherwise. A field "RMK" before it is the
+// caller's to rule out.
+bool QuickTemperatureField(std::string_view line, size_t from, size_t slash,
+                           AsciiTemperatureGroup* group);
+
 }  // namespace tevo
 
 #endif  // TEVO_REPORT_REPORT_FIELDS_H_

@@ -54,7 +54,9 @@ class ReportFile {
   // The line above the one given last, the last line first, without its
   // line break. On success `*line` is set and true returned; the views in
   // it stay valid until the next call or until this is destroyed, whichever
-  // comes first, so a caller that keeps a line copies it. A line of ASCII
+  // comes first, so a caller that keeps a line copies it; those of a line of
+  // ASCII stay valid through the next call too, until the one after it, so
+  // that the scan can look at the line above without a copy. A line of ASCII
   // comes as its bytes (is_ascii, `ascii` set, `text` empty), each the
   // UTF-16 code unit it stands for, and only any other line as UTF-16 text
   // (`text` set, `ascii` empty): reports are nearly always ASCII, and their

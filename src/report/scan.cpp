@@ -131,15 +131,13 @@ class Walk {
     return current_read_ ? &current_fields_ : nullptr;
   }
 
-  // The line above the one visited, or null at the top of the file. The
-  // visited line is copied first, since reading the next line may reuse
-  // its memory; Current gives the copy from then on.
+  // The line above the one visited, or null at the top of the file. A
+  // visited line that is not ASCII is copied first, since reading the next
+  // line may reuse its memory; Current gives the copy from then on. One of
+  // ASCII stays where it is through that read.
   const ReportFile::Line* Above() {
     if (!looked_above_) {
-      if (current_.is_ascii) {
-        kept_ascii_.assign(current_.ascii);
-        current_.ascii = kept_ascii_;
-      } else {
+      if (!current_.is_ascii) {
         kept_text_.assign(current_.text);
         current_.text = kept_text_;
       }
@@ -184,7 +182,6 @@ class Walk {
   bool current_read_ = false;
   TimeFields above_fields_;
   Reading above_read_ = Reading::kNotYet;
-  std::string kept_ascii_;
   std::u16string kept_text_;
 };
 
@@ -286,24 +283,25 @@ class Scan {
       return true;
     }
     if (settings_.ShowInfo) {
-      char digits[16];
-      const auto end =
-          std::to_chars(digits, digits + sizeof digits, group_.SlashPos).ptr;
-      const std::string_view slash_pos(digits,
-                                       static_cast<size_t>(end - digits));
       const std::basic_string_view<Char> field =
           body.substr(group_.FieldStart, group_.FieldSize);
       if constexpr (std::is_same_v<Char, char>) {
-        // The commonest console lines go to the console as their pieces.
-        const std::string_view parts[] = {field,
-                                          ", ",
-                                          slash_pos,
-                                          ", ",
-                                          group_.TemperatureText,
-                                          ", ",
-                                          group_.DewPointText};
-        listener_.PrintAsciiParts(parts);
+        // The commonest console lines are built where the console's lines
+        // go.
+        InPlace out(listener_, field.size() + kDecimalSize +
+                                   group_.TemperatureText.size() +
+                                   group_.DewPointText.size() + 6);
+        out.Put(field);
+        out.PutSeparator();
+        out.PutDecimal(group_.SlashPos);
+        PutTexts(&out);
+        out.Print();
       } else {
+        char digits[kDecimalSize];
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, group_.SlashPos).ptr;
+        const std::string_view slash_pos(digits,
+                                         static_cast<size_t>(end - digits));
         std::basic_string<Char>& out = LineOf<Char>();
         out.assign(field);
         AppendAscii(", ", &out);
@@ -313,10 +311,12 @@ class Scan {
       }
     }
     if (settings_.ShowData) {
-      const std::string_view parts[] = {time_text_.text(), ", ",
-                                        group_.TemperatureText, ", ",
-                                        group_.DewPointText};
-      listener_.PrintAsciiParts(parts);
+      InPlace out(listener_, time_text_.text().size() +
+                                 group_.TemperatureText.size() +
+                                 group_.DewPointText.size() + 4);
+      out.Put(time_text_.text());
+      PutTexts(&out);
+      out.Print();
     }
     if (settings_.ShowInfo) PrintOutputLine();
     listener_.AddMeasurement(time_text_.text(), group_.TemperatureText,
@@ -405,6 +405,45 @@ class Scan {
     }
   }
 
+  // The most characters of an int32_t in decimal.
+  static constexpr size_t kDecimalSize = 11;
+
+  // A console line of ASCII written in the room the listener gives, of at
+  // most the size it is made with.
+  class InPlace {
+   public:
+    InPlace(ScanListener& listener, size_t size)
+        : listener_(listener),
+          start_(listener.AsciiLineRoom(size)),
+          at_(start_) {}
+    void Put(std::string_view text) {
+      at_ = CopyShort(at_, text.data(), text.size());
+    }
+    void PutDecimal(int32_t value) {
+      at_ = std::to_chars(at_, at_ + kDecimalSize, value).ptr;
+    }
+    void PutSeparator() {
+      std::memcpy(at_, ", ", 2);
+      at_ += 2;
+    }
+    void Print() {
+      listener_.PrintAsciiLineInRoom(static_cast<size_t>(at_ - start_));
+    }
+
+   private:
+    ScanListener& listener_;
+    char* const start_;
+    char* at_;
+  };
+
+  // ", " and the temperature, ", " and the dew point.
+  void PutTexts(InPlace* out) const {
+    out->PutSeparator();
+    out->Put(group_.TemperatureText);
+    out->PutSeparator();
+    out->Put(group_.DewPointText);
+  }
+
   // ", " and the temperature, ", " and the dew point.
   template <typename Char>
   void AppendTexts(std::basic_string<Char>* line) const {
@@ -422,13 +461,17 @@ class Scan {
     if (ascii_template_) {
       const std::string_view texts[] = {
           {}, time, group_.TemperatureText, group_.DewPointText};
-      output_parts_.clear();
-      for (const AsciiPart& part : ascii_template_->parts(time.empty())) {
-        output_parts_.push_back(part.content == LineTemplate::Content::kOwnText
-                                    ? std::string_view(part.text)
-                                    : texts[static_cast<int>(part.content)]);
+      const AsciiTemplate::Variant& variant =
+          ascii_template_->variant(time.empty());
+      InPlace out(listener_, variant.own_size + variant.uses[1] * time.size() +
+                                 variant.uses[2] * texts[2].size() +
+                                 variant.uses[3] * texts[3].size());
+      for (const AsciiPart& part : variant.parts) {
+        out.Put(part.content == LineTemplate::Content::kOwnText
+                    ? std::string_view(part.text)
+                    : texts[static_cast<int>(part.content)]);
       }
-      listener_.PrintAsciiParts(output_parts_);
+      out.Print();
       return;
     }
     wide_time_.assign(time.begin(), time.end());
@@ -449,6 +492,16 @@ class Scan {
   };
   class AsciiTemplate {
    public:
+    // The parts for one kind of time text, and what a line's length is
+    // made of: the template's own bytes and how often each text of the
+    // measurement comes in (by Content), so that the room for a line is
+    // known without a pass over its parts.
+    struct Variant {
+      std::vector<AsciiPart> parts;
+      size_t own_size = 0;
+      size_t uses[4] = {};
+    };
+
     static std::optional<AsciiTemplate> Of(const LineTemplate& line_template) {
       AsciiTemplate ascii;
       if (!Narrow(line_template.Parts(false), &ascii.with_time_) ||
@@ -457,25 +510,27 @@ class Scan {
       }
       return ascii;
     }
-    const std::vector<AsciiPart>& parts(bool empty_time_text) const {
+    const Variant& variant(bool empty_time_text) const {
       return empty_time_text ? without_time_ : with_time_;
     }
 
    private:
     static bool Narrow(const std::vector<LineTemplate::Part>& parts,
-                       std::vector<AsciiPart>* ascii) {
+                       Variant* ascii) {
       for (const LineTemplate::Part& part : parts) {
         for (const char16_t c : part.text) {
           if (c >= 0x80) return false;
         }
-        ascii->push_back(
+        ascii->parts.push_back(
             {part.content, std::string(part.text.begin(), part.text.end())});
+        ascii->own_size += part.text.size();
+        ++ascii->uses[static_cast<int>(part.content)];
       }
       return true;
     }
 
-    std::vector<AsciiPart> with_time_;
-    std::vector<AsciiPart> without_time_;
+    Variant with_time_;
+    Variant without_time_;
   };
 
   const ScanSettings& settings_;
@@ -492,7 +547,6 @@ class Scan {
   // Refilled for every line, keeping their memory.
   AsciiTemperatureGroup group_;
   std::string ascii_line_;
-  std::vector<std::string_view> output_parts_;
   std::u16string console_line_;
   std::u16string wide_time_;
   std::u16string wide_temperature_;
@@ -501,10 +555,13 @@ class Scan {
 
 }  // namespace
 
-void ScanListener::PrintAsciiParts(std::span<const std::string_view> parts) {
-  std::string line;
-  for (const std::string_view part : parts) line += part;
-  PrintAsciiLine(line);
+char* ScanListener::AsciiLineRoom(size_t size) {
+  room_.resize(size);
+  return room_.data();
+}
+
+void ScanListener::PrintAsciiLineInRoom(size_t size) {
+  PrintAsciiLine(std::string_view(room_.data(), size));
 }
 
 ScanResult ScanReports(ReportFile& lines, const ScanSettings& settings,

@@ -1,8 +1,8 @@
 #ifndef TEVO_REPORT_SCAN_H_
 #define TEVO_REPORT_SCAN_H_
 
+#include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,10 +35,14 @@ class ScanListener {
   virtual void PrintLine(std::u16string_view line) = 0;
   // A console line of ASCII, given as its bytes.
   virtual void PrintAsciiLine(std::string_view line) = 0;
-  // A console line of ASCII, given as the pieces it joins, so that a
-  // console can put them straight where its lines go. Joins them for
-  // PrintAsciiLine unless overridden.
-  virtual void PrintAsciiParts(std::span<const std::string_view> parts);
+  // Room for a console line of ASCII of at most `size` bytes, which the
+  // scan writes in place and then gives with PrintAsciiLineInRoom and the
+  // bytes it wrote; nothing comes between the two. Unless overridden, the
+  // line is kept apart and given to PrintAsciiLine; a console overrides
+  // them to give room where its lines go, so that a run's millions of such
+  // lines are built there.
+  virtual char* AsciiLineRoom(size_t size);
+  virtual void PrintAsciiLineInRoom(size_t size);
   // The texts of one measurement, from which the template renders its
   // output line; the newest comes first. They are ASCII (a timestamp text,
   // or empty, and two integer texts), given as their bytes.
@@ -50,6 +54,9 @@ class ScanListener {
   // The report visited is passed over: it yields nothing, and the cursor
   // stays where it was.
   virtual void PassedOver(const TimeGroup& /*time*/) {}
+
+ private:
+  std::string room_;  // the line written in place, by default
 };
 
 struct ScanResult {

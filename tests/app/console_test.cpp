@@ -48,11 +48,10 @@ TEST(Console, EncodingThatChangesAsciiEncodesAsciiLinesToo) {
   EXPECT_EQ("rksi 022300z 00/m02\r\ntEMPLATE: ? \r\n", platform.stdout_bytes);
 }
 
-// A line given as its pieces is the line they join, whether the encoding
-// keeps ASCII as it is or changes it, and between lines given whole.
-TEST(Console, LineOfPiecesIsTheLineTheyJoin) {
-  const std::string_view pieces[] = {"00/M02", ", ", "3",  ", ",
-                                     "00",     ", ", "-02"};
+// A line written in place is that line, whether the encoding keeps ASCII
+// as it is or changes it, also where the room asked for is larger than the
+// line, and between lines given whole.
+TEST(Console, LineWrittenInPlaceIsThatLine) {
   const struct {
     bool swapped_case;
     std::string expected;
@@ -69,12 +68,27 @@ TEST(Console, LineOfPiecesIsTheLineTheyJoin) {
                                          ? static_cast<TextEncoding&>(swapped)
                                          : platform.encoding());
     console.PrintAsciiLine("RKSI 022300Z 00/M02");
-    console.PrintAsciiParts(pieces);
-    console.PrintAsciiParts({});
+    const std::string_view line = "00/M02, 3, 00, -02";
+    char* room = console.AsciiLineRoom(line.size() + 5);
+    line.copy(room, line.size());
+    console.PrintAsciiLineInRoom(line.size());
+    console.AsciiLineRoom(0);
+    console.PrintAsciiLineInRoom(0);
     console.PrintLine(u"end");
     console.Flush();
     EXPECT_EQ(c.expected, platform.stdout_bytes);
   }
+}
+
+// A terminal gets a line written in place as soon as it is ended.
+TEST(Console, ATerminalGetsALineWrittenInPlaceAtOnce) {
+  testing::FakePlatform platform;
+  platform.stdout_is_console = true;
+  StandardOutput standard_output(platform);
+  Console console(standard_output, platform.encoding());
+  std::string_view("12/08").copy(console.AsciiLineRoom(5), 5);
+  console.PrintAsciiLineInRoom(5);
+  EXPECT_EQ("12/08\r\n", platform.stdout_bytes);
 }
 
 TEST(Console, AFailedWriteIsTheInOutError) {

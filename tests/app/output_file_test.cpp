@@ -129,7 +129,7 @@ class LargestWrite : public FakePlatform {
 };
 
 // However many lines a run takes, the output file holds one block of at
-// most 64 KiB in memory: its memory stays flat.
+// most 256 KiB in memory: its memory stays flat.
 TEST(OutputFile, BlocksStayBoundedWhateverTheOutput) {
   LargestWrite platform;
   const LineTemplate line_template(u"%dt%;%te%;%dp%");
@@ -144,7 +144,7 @@ TEST(OutputFile, BlocksStayBoundedWhateverTheOutput) {
   ASSERT_TRUE(staged->Commit().ok());
   EXPECT_TRUE(expected == platform.files[kOut]) << "output differs";
   EXPECT_GT(platform.largest, 0u);
-  EXPECT_LE(platform.largest, 64u * 1024);
+  EXPECT_LE(platform.largest, 256u * 1024);
 }
 
 class SwappedCasePlatform : public FakePlatform {

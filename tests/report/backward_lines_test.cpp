@@ -96,6 +96,30 @@ TEST(BackwardLines, LongLineAcrossManyPieces) {
   EXPECT_EQ(Forward(text), Backward(text, 7));
 }
 
+// The line given last is still as it was given after the next call,
+// whether that call finds the line above in the bytes held, reads one block
+// for it or, for a line longer than a block, several.
+TEST(BackwardLines, LineGivenLastStaysThroughTheNextCall) {
+  const std::string text = "short\n" + std::string(300, 'L') + "\n" +
+                           std::string(40, 'm') + "\r\nab\n\nc\r" +
+                           std::string(2000, 'n') + "\nlast";
+  for (const size_t block_size :
+       {size_t{4}, size_t{7}, size_t{64}, BackwardLines::kFirstBlockSize}) {
+    ReadableBytes file{text};
+    BackwardLines lines(file, 0, text.size(), block_size);
+    std::string_view given;
+    ASSERT_TRUE(lines.Previous(&given));
+    std::string copy(given);
+    std::string_view above;
+    while (lines.Previous(&above)) {
+      EXPECT_EQ(given, copy) << "in pieces of " << block_size;
+      given = above;
+      copy = std::string(above);
+    }
+    EXPECT_EQ(copy, "short");
+  }
+}
+
 // A file that has become shorter since its length was seen.
 class ShrunkFile : public ReadableFile {
  public:
