@@ -164,14 +164,16 @@ OsError OpenHistory(Platform& platform, std::u16string_view path,
   if (!error.ok()) return error;
   bool created = false;
   if (!target.exists) {
+    // Made empty and closed, then opened as any history is: a new file is
+    // open to its maker alone (on Windows), and another station that
+    // shares the history must be able to open it and wait for its lock.
     error = platform.CreateNewFile(target.path, u"", file);
     created = error.ok();
-    // Another station that shares it made it meanwhile.
-    if (error.already_there())
-      error = platform.OpenExistingFile(target.path, file);
-  } else {
-    error = platform.OpenExistingFile(target.path, file);
+    if (created) error = (*file)->Close();
+    // Another station that shares it may have made it meanwhile.
+    if (error.already_there()) error = {};
   }
+  if (error.ok()) error = platform.OpenExistingFile(target.path, file);
   // A new file's name must survive a power failure as its lines will.
   if (error.ok() && created) {
     error = platform.SyncFolder(FolderOfFile(platform, target.path));

@@ -175,11 +175,13 @@ class WindowsPlatform : public Platform {
     return {};
   }
 
+  // Shared, as on POSIX: a history that several stations append to is
+  // open in each of their runs at once, which take turns by its lock.
   OsError OpenExistingFile(std::u16string_view path,
                            std::unique_ptr<WritableFile>* file) override {
-    const HANDLE handle =
-        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(
+        Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     *file = WritableFileOf(handle);
     return {};

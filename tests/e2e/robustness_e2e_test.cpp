@@ -1124,10 +1124,19 @@ TEST(RobustnessE2E, AFileThatDoesNotContinueWhatWasTakenTakesNothing) {
       EXPECT_TRUE(history_now == box.ReadFile(box.in_bin("history.txt")))
           << box.ReadFile(box.in_bin("history.txt"))
                  ->substr(history_now.size() - step.added.size());
-      EXPECT_NE(std::string::npos, box.ReadFile(box.ini_path())
-                                       ->find(std::string("LastMeasureTime=") +
-                                              step.stored + "\n"))
-          << *box.ReadFile(box.ini_path());
+      // As the tests' locale writes it: Windows' en-US has its own form.
+      const std::string posix = step.stored;
+      const std::string stored = Platformed<std::string>(
+          posix, posix == "02/01/24"            ? "2/1/2024"
+                 : posix == "02/01/24 00:30:00" ? "2/1/2024 12:30:00 AM"
+                                                : "2/1/2024 1:00:00 AM");
+      const std::optional<std::string> written =
+          IniAsWritten(box.ReadFile(box.ini_path()));
+      EXPECT_NE(
+          std::string::npos,
+          written->find(Platformed("LastMeasureTime=", "lastmeasuretime=") +
+                        stored + "\n"))
+          << *written;
       // A strict run that meets the same stops with 4, taking nothing; the
       // check says why, and what --accept-file would take.
       if (step.exit_code == 1) {
