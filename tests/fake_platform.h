@@ -123,6 +123,16 @@ class FakePlatform : public Platform {
     return {};
   }
 
+  OsError ReadSharedBytes(std::u16string_view path, uint64_t offset,
+                          size_t size, std::string* bytes) override {
+    ++file_calls;
+    const auto it = files.find(FullPath(path));
+    if (it == files.end()) return Failure(ENOENT);
+    if (offset + size > it->second.size()) return {EIO, OsError::kCutShort};
+    *bytes = it->second.substr(offset, size);
+    return {};
+  }
+
   // Files another user made: ReadOwnFile refuses them.
   std::set<std::u16string> foreign;
   OsError ReadOwnFile(std::u16string_view path, std::string* bytes) override {

@@ -192,13 +192,11 @@ namespace {
 // What became of a batch at the length the record saw, in one file.
 enum class AtLength { kThere, kCompleted, kNotThere };
 
-// Reads `size` bytes of the file at `path` from `offset`.
+// Reads `size` bytes of the file at `path` from `offset`, while this run
+// holds it open to append.
 bool ReadBytes(Platform& platform, std::u16string_view path, uint64_t offset,
                size_t size, std::string* bytes) {
-  std::unique_ptr<ReadableFile> file;
-  if (!platform.OpenForReading(path, &file).ok()) return false;
-  bytes->assign(size, '\0');
-  return file->ReadAt(offset, bytes->data(), size).ok();
+  return platform.ReadSharedBytes(path, offset, size, bytes).ok();
 }
 
 // Whether `file` (at `path`, locked) holds `batch` at `length`: whole, or

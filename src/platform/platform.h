@@ -251,6 +251,13 @@ class Platform : public ReplaceSteps {
   // no such owners (Windows), a regular file that is no link is its own.
   virtual OsError ReadOwnFile(std::u16string_view path, std::string* bytes) = 0;
 
+  // Reads `size` bytes at `offset` of a file that others (this run among
+  // them) may hold open for writing meanwhile, as a history that several
+  // runs append to: the report file, by contrast, is read as its writer
+  // lets it be. A file shorter than that fails, cut_short.
+  virtual OsError ReadSharedBytes(std::u16string_view path, uint64_t offset,
+                                  size_t size, std::string* bytes) = 0;
+
   // Opens a file for reading. Fails as ReadWholeFile does. A file that
   // cannot be read at an offset (a pipe) is read whole at once.
   virtual OsError OpenForReading(std::u16string_view path,

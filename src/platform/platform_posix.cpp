@@ -347,6 +347,15 @@ class PosixPlatform : public Platform {
     return error;
   }
 
+  OsError ReadSharedBytes(std::u16string_view path, uint64_t offset,
+                          size_t size, std::string* bytes) override {
+    const int fd = OpenToRead(path);
+    if (fd < 0) return Errno();
+    PosixReadableFile file(fd);
+    bytes->assign(size, '\0');
+    return file.ReadAt(offset, bytes->data(), size);
+  }
+
   OsError OpenForReading(std::u16string_view path,
                          std::unique_ptr<ReadableFile>* file) override {
     const int fd = OpenToRead(path);

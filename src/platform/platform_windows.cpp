@@ -124,6 +124,18 @@ class WindowsPlatform : public Platform {
     return ReadAll(file.get(), bytes);
   }
 
+  OsError ReadSharedBytes(std::u16string_view path, uint64_t offset,
+                          size_t size, std::string* bytes) override {
+    const HANDLE handle =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    const std::unique_ptr<ReadableFile> file = ReadableFileOf(handle);
+    bytes->assign(size, '\0');
+    return file->ReadAt(offset, bytes->data(), size);
+  }
+
   OsError OpenForReading(std::u16string_view path,
                          std::unique_ptr<ReadableFile>* file) override {
     const HANDLE handle = OpenToRead(path);

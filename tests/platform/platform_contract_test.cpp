@@ -216,6 +216,22 @@ TEST_P(PlatformContract, ReadsWholeFilesAndSaysWhatIsNotThere) {
   const OsError past = file->ReadAt(5, buffer, 3);
   EXPECT_FALSE(past.ok());
   EXPECT_TRUE(past.cut_short());
+
+  // Read back while it is open to append, as a run reads its history.
+  std::unique_ptr<WritableFile> writer;
+  ASSERT_TRUE(
+      platform().OpenExistingFile(world().path(u"a.txt"), &writer).ok());
+  std::string shared;
+  ASSERT_TRUE(
+      platform().ReadSharedBytes(world().path(u"a.txt"), 4, 3, &shared).ok());
+  EXPECT_EQ("two", shared);
+  EXPECT_TRUE(platform()
+                  .ReadSharedBytes(world().path(u"a.txt"), 5, 3, &shared)
+                  .cut_short());
+  EXPECT_TRUE(platform()
+                  .ReadSharedBytes(world().path(u"missing"), 0, 1, &shared)
+                  .not_found());
+  EXPECT_TRUE(writer->Close().ok());
 }
 
 // A version tells a file's content apart from what it was: the open file
