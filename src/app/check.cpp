@@ -22,6 +22,7 @@
 #include "common/error.h"
 #include "common/text.h"
 #include "output/timestamp_text.h"
+#include "platform/replace_file.h"
 #include "report/report_file.h"
 #include "report/report_survey.h"
 
@@ -147,7 +148,8 @@ class Check {
       // The run said it of the state already.
       if (file.path == state_path) continue;
       FileTarget target;
-      const OsError error = platform.FindTarget(file.path, &target);
+      const OsError error =
+          WhatReplacingMeets(platform.replace_steps(), file.path, &target);
       const OsError refused = error.ok() ? target.refused : error;
       if (refused.ok()) continue;
       attention->push_back(

@@ -59,8 +59,9 @@ Error RecordCreateError(Platform& platform, std::u16string_view path,
 // Removes a record whose delivery is done or void. Failures are left for
 // the next run, which finds the delivery done or the record void.
 void RetireRecord(Platform& platform, std::u16string_view path) {
-  if (platform.RemoveFile(path).ok()) {
-    platform.SyncFolder(FolderOfFile(platform, path));
+  if (platform.replace_steps().RemoveFile(path).ok()) {
+    platform.replace_steps().SyncFolder(
+        FolderOfFile(platform.replace_steps(), path));
   }
 }
 
@@ -141,7 +142,8 @@ std::unique_ptr<PendingRecord> WriteRedoRecord(RunContext& context,
   if (!error.ok()) throw RecordCreateError(platform, path, error);
   // Commit leaves the folder's sync to chance; the record must be on disk
   // before "LastMeasureTime" is.
-  error = platform.SyncFolder(FolderOfFile(platform, path));
+  error = platform.replace_steps().SyncFolder(
+      FolderOfFile(platform.replace_steps(), path));
   if (!error.ok()) throw RecordCreateError(platform, path, error);
   return pending;
 }
@@ -196,7 +198,8 @@ bool RedoInterruptedDelivery(RunContext& context, RunState& state) {
     FileTarget target;
     const std::u16string output = OutputPathOf(context, state);
     record.output_path =
-        output.empty() || !platform.FindTarget(output, &target).ok()
+        output.empty() ||
+                !platform.replace_steps().FindTarget(output, &target).ok()
             ? output
             : target.path;
   }
@@ -237,7 +240,7 @@ bool CompleteInterruptedRun(RunContext& context, RunState& state) {
   // LastMeasureTime as the run reads it: a missing or unreadable one is 0.
   bool parked = false;
   const OsError error = DeliverParkedAndRemoveLeftovers(
-      platform, output_path, DeliveryTag(state.LastMeasureTime),
+      platform.replace_steps(), output_path, DeliveryTag(state.LastMeasureTime),
       {state.Settings.path(), StatePath(context, state), record_path}, &parked);
   if (!error.ok()) {
     throw Error(

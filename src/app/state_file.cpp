@@ -135,7 +135,7 @@ OsError WriteState(Platform& platform, std::u16string_view path,
                    const StateRecord& record) {
   std::unique_ptr<StagedFile> staged;
   const StageError staging =
-      StageFile(platform, path, StateText(record), &staged);
+      StageFile(platform.replace_steps(), path, StateText(record), &staged);
   if (!staging.ok()) return staging.error;
   return staged->Commit();
 }

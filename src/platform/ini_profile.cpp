@@ -67,7 +67,8 @@ OsError IniFileProfile::WriteText(std::u16string_view path,
   const std::string content =
       SetIniValue(old, section, key, value, platform_->encoding());
   std::unique_ptr<StagedFile> staged;
-  const StageError staging = StageFile(*platform_, path, content, &staged);
+  const StageError staging =
+      StageFile(platform_->replace_steps(), path, content, &staged);
   if (!staging.ok()) return staging.error;
   return staged->Commit();
 }

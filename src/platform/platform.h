@@ -213,8 +213,18 @@ class ReplaceSteps {
 // Everything tevo needs of the operating system. Paths and text are UTF-16;
 // the implementation converts them to what the system takes. Tests pass a
 // fake (or wrap the real one) to make single calls fail on purpose.
-class Platform : public ReplaceSteps {
+class Platform {
  public:
+  virtual ~Platform() = default;
+
+  virtual PathStyle path_style() = 0;
+
+  // The small steps of replacing a file, handed out rather than inherited,
+  // so that code holding the platform does not write files durably by
+  // itself: only the room that owns durable writes (src/delivery/) asks for
+  // them, and the layer test says so.
+  virtual ReplaceSteps& replace_steps() = 0;
+
   // Full path of the running executable's folder, ending in its separator;
   // fails where the system cannot say where the executable is.
   virtual OsError ExeFolder(std::u16string* folder) = 0;

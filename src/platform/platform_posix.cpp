@@ -252,7 +252,7 @@ class PosixReadableFile : public ReadableFile {
   int fd_;
 };
 
-class PosixPlatform : public Platform {
+class PosixPlatform : public Platform, public ReplaceSteps {
  public:
   // The narrow encoding is the codeset of the process's locale, as
   // SetUpProcess left it.
@@ -276,6 +276,7 @@ class PosixPlatform : public Platform {
   }
 
   PathStyle path_style() override { return PathStyle::kPosix; }
+  ReplaceSteps& replace_steps() override { return *this; }
 
   std::u16string ArgumentText(std::string_view argument) override {
     return PathText(argument);

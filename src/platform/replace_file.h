@@ -90,6 +90,14 @@ class StagedFile {
   bool grown_ = false;
 };
 
+// What replacing `path` would meet, looked at before anything is made:
+// the file itself (a link's target), whether it is there, and the error a
+// replacement would be refused with (FileTarget). For those that only
+// judge a file a run will write, so that they see it as the replacement
+// will.
+OsError WhatReplacingMeets(ReplaceSteps& platform, std::u16string_view path,
+                           FileTarget* target);
+
 // Begins new content for `path`. On success `*staged` is set; a failure is
 // the error of creating the file.
 OsError BeginReplacing(ReplaceSteps& platform, std::u16string_view path,
