@@ -21,8 +21,8 @@
 #include "app/warnings.h"
 #include "common/error.h"
 #include "common/text.h"
+#include "delivery/replace_file.h"
 #include "output/timestamp_text.h"
-#include "platform/replace_file.h"
 #include "report/report_file.h"
 #include "report/report_survey.h"
 

@@ -9,7 +9,7 @@
 #include "app/setup_targets.h"
 #include "app/state_file.h"
 #include "common/text.h"
-#include "platform/replace_file.h"
+#include "delivery/replace_file.h"
 
 namespace tevo {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "platform/replace_file.h"
+#include "delivery/replace_file.h"
 
 namespace tevo {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/redo_record.h"
 #include "app/settings_check.h"
 #include "common/error.h"
-#include "platform/replace_file.h"
+#include "delivery/replace_file.h"
 #include "report/report_file.h"
 
 namespace tevo {

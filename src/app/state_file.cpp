@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "delivery/replace_file.h"
 #include "output/timestamp_text.h"
-#include "platform/replace_file.h"
 
 namespace tevo {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +139,29 @@ class ProfileSnapshot {
                                   std::u16string_view default_value) = 0;
 };
 
+// Putting new content in place of a file whole, never half-written, as
+// the room that owns durable writes does it (delivery/replace_file.h). The
+// settings functions below are handed one for each write: they sit below
+// that room and must not replace files by themselves.
+class FileReplacement {
+ public:
+  virtual ~FileReplacement() = default;
+  // Replaces `path` with what `content` makes of its old content (nullopt
+  // where the file is not there). A file that is there but cannot be read
+  // is an error, and stays as it was.
+  virtual OsError ReplaceWith(
+      std::u16string_view path,
+      const std::function<std::string(const std::optional<std::string>& old)>&
+          content) = 0;
+  // Replaces `path` with a copy of it that `edit` changes through the
+  // copy's path, after `check` has seen its old content and not refused it.
+  virtual OsError ReplaceByEditing(
+      std::u16string_view path,
+      const std::function<OsError(const std::optional<std::string>& old)>&
+          check,
+      const std::function<OsError(std::u16string_view file)>& edit) = 0;
+};
+
 // A system's functions for initialization files: Windows' private-profile
 // functions.
 class ProfileFunctions {
@@ -158,9 +182,10 @@ class ProfileFunctions {
                                   std::u16string_view key,
                                   std::u16string_view default_value) = 0;
   // Sets `key` in `section` of the file at `path`, creating what is
-  // missing. As with BeginReplacing (replace_file.h), the file is never left
-  // half-written and a read-only file is refused (see replace_file.h).
-  virtual OsError WriteText(std::u16string_view path,
+  // missing, through `replacement`: the file is never left half-written
+  // and a read-only file is refused (see delivery/replace_file.h).
+  virtual OsError WriteText(FileReplacement& replacement,
+                            std::u16string_view path,
                             std::u16string_view section,
                             std::u16string_view key,
                             std::u16string_view value) = 0;

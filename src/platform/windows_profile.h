@@ -19,8 +19,8 @@ class WindowsProfileFunctions : public ProfileFunctions {
   std::u16string ReadText(std::u16string_view path, std::u16string_view section,
                           std::u16string_view key,
                           std::u16string_view default_value) override;
-  OsError WriteText(std::u16string_view path, std::u16string_view section,
-                    std::u16string_view key,
+  OsError WriteText(FileReplacement& replacement, std::u16string_view path,
+                    std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) override;
 
  private:

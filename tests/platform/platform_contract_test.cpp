@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "common/text.h"
+#include "delivery/replace_file.h"
 #include "fake_platform.h"
 #include "platform/platform.h"
-#include "platform/replace_file.h"
 
 namespace tevo {
 namespace {

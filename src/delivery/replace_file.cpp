@@ -1,4 +1,4 @@
-#include "platform/replace_file.h"
+#include "delivery/replace_file.h"
 
 #include <algorithm>
 #include <random>
@@ -312,6 +312,36 @@ OsError ReplaceByEditing(
   OsError error = SyncFile(steps, staged->name());
   if (error.ok()) error = staged->Commit();
   return error;
+}
+
+OsError StagedReplacement::ReplaceWith(
+    std::u16string_view path,
+    const std::function<std::string(const std::optional<std::string>& old)>&
+        content) {
+  std::optional<std::string> old;
+  if (const OsError error = ReadForReplacing(platform_, path, &old);
+      !error.ok()) {
+    return error;
+  }
+  std::unique_ptr<StagedFile> staged;
+  const StageError staging =
+      StageFile(platform_.replace_steps(), path, content(old), &staged);
+  if (!staging.ok()) return staging.error;
+  return staged->Commit();
+}
+
+OsError StagedReplacement::ReplaceByEditing(
+    std::u16string_view path,
+    const std::function<OsError(const std::optional<std::string>& old)>& check,
+    const std::function<OsError(std::u16string_view file)>& edit) {
+  return tevo::ReplaceByEditing(platform_, path, check, edit);
+}
+
+OsError WriteSettingsText(Platform& platform, std::u16string_view path,
+                          std::u16string_view section, std::u16string_view key,
+                          std::u16string_view value) {
+  StagedReplacement replacement(platform);
+  return platform.profile().WriteText(replacement, path, section, key, value);
 }
 
 std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path) {

@@ -1,5 +1,5 @@
-#ifndef TEVO_PLATFORM_REPLACE_FILE_H_
-#define TEVO_PLATFORM_REPLACE_FILE_H_
+#ifndef TEVO_DELIVERY_REPLACE_FILE_H_
+#define TEVO_DELIVERY_REPLACE_FILE_H_
 
 #include <functional>
 #include <initializer_list>
@@ -124,6 +124,31 @@ OsError ReplaceByEditing(
     const std::function<OsError(const std::optional<std::string>& old)>& check,
     const std::function<OsError(std::u16string_view file)>& edit);
 
+// The FileReplacement that the platform's settings functions are handed:
+// ReadForReplacing and StageFile, and ReplaceByEditing.
+class StagedReplacement : public FileReplacement {
+ public:
+  explicit StagedReplacement(Platform& platform) : platform_(platform) {}
+  OsError ReplaceWith(
+      std::u16string_view path,
+      const std::function<std::string(const std::optional<std::string>& old)>&
+          content) override;
+  OsError ReplaceByEditing(
+      std::u16string_view path,
+      const std::function<OsError(const std::optional<std::string>& old)>&
+          check,
+      const std::function<OsError(std::u16string_view file)>& edit) override;
+
+ private:
+  Platform& platform_;
+};
+
+// Sets `key` in `section` of the settings file at `path` through the
+// platform's settings functions, replaced as StagedReplacement does it.
+OsError WriteSettingsText(Platform& platform, std::u16string_view path,
+                          std::u16string_view section, std::u16string_view key,
+                          std::u16string_view value);
+
 // The folder part of `path`, with its last separator; empty for a bare name.
 std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path);
 
@@ -158,4 +183,4 @@ void RemoveLeftovers(ReplaceSteps& platform,
 
 }  // namespace tevo
 
-#endif  // TEVO_PLATFORM_REPLACE_FILE_H_
+#endif  // TEVO_DELIVERY_REPLACE_FILE_H_
