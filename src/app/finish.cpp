@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "app/output_path.h"
-#include "app/redo_record.h"
 #include "app/settings_keys.h"
 #include "app/setup_targets.h"
-#include "app/state_file.h"
 #include "common/text.h"
+#include "delivery/redo_record.h"
 #include "delivery/replace_file.h"
+#include "delivery/state_file.h"
 
 namespace tevo {
 
@@ -38,8 +38,8 @@ void StoreRecord(RunContext& context, const RunState& state) {
   record.NewestLine = state.NewestLine;
   record.NewestLineAbove = state.NewestLineAbove;
   record.NewestLineAboveKnown = true;
-  const OsError error =
-      WriteState(context.platform, StatePath(context, state), record);
+  const OsError error = WriteState(context.platform.replace_steps(),
+                                   StatePath(context, state), record);
   if (!error.ok()) WarnStateNotReplaced(context, state, error);
 }
 

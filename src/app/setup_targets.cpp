@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "app/output_path.h"
-#include "app/redo_record.h"
 #include "app/settings_check.h"
 #include "common/error.h"
+#include "delivery/redo_record.h"
 #include "delivery/replace_file.h"
 #include "report/report_file.h"
 

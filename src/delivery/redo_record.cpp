@@ -1,4 +1,4 @@
-#include "app/redo_record.h"
+#include "delivery/redo_record.h"
 
 #include <algorithm>
 #include <cerrno>
