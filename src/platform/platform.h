@@ -70,7 +70,7 @@ class WritableFile {
   virtual OsError Lock() = 0;
 };
 
-// What replacing a file needs to know of it (see replace_file.h).
+// What replacing a file needs to know of it (see delivery/replace_file.h).
 struct FileTarget {
   // The file itself: where the path is a symbolic link, what it leads to.
   std::u16string path;
@@ -194,8 +194,8 @@ class ProfileFunctions {
 // How a system writes paths: which are absolute, which separators count.
 enum class PathStyle { kPosix, kWindows };
 
-// The small steps of replacing a file, on which replace_file.h builds the
-// procedure: all that it needs of the system, and no more, as ninja's
+// The small steps of replacing a file, on which delivery/replace_file.h builds
+// the procedure: all that it needs of the system, and no more, as ninja's
 // manifest parser sees a FileReader and not the whole DiskInterface. A new
 // step goes here only where replacing needs it, and then into both
 // platforms, the fake and the contract test.

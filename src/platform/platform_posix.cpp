@@ -82,7 +82,7 @@ OsError WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 }
 
 // The folder part of `path`, its "/" included; empty for a bare name, as
-// replace_file.h and the Windows platform have it.
+// delivery/replace_file.h and the Windows platform have it.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
