@@ -307,7 +307,7 @@ class WindowsPlatform : public Platform, public ReplaceSteps {
   }
 
   WindowsTextEncoding encoding_;
-  WindowsProfileFunctions system_profile_{this};
+  WindowsProfileFunctions system_profile_;
   ProfileByMark profile_{*this, system_profile_};
 };
 
