@@ -21,7 +21,7 @@ namespace tevo::testing {
 // An in-memory platform: files are a map from path to bytes, the narrow
 // encoding is UTF-8. It records the calls that change files, and a chosen
 // call on a chosen path, or every call of a kind, can be made to fail.
-class FakePlatform : public Platform {
+class FakePlatform : public Platform, public ReplaceSteps {
  public:
   std::map<std::u16string, std::string> files;
   std::map<std::u16string, int64_t> write_times_unix_ms;
@@ -90,6 +90,7 @@ class FakePlatform : public Platform {
     return {};
   }
   PathStyle path_style() override { return PathStyle::kPosix; }
+  ReplaceSteps& replace_steps() override { return *this; }
   std::u16string ArgumentText(std::string_view argument) override {
     return FromUtf8(argument);
   }

@@ -42,8 +42,8 @@ src/platform/platform.cpp	s/text.back() <= u' '/text.back() < u' '/	error text k
 src/platform/platform.cpp	s/|| text.back() == u'.' ||/||/	error text keeps its full stop
 src/platform/platform_posix.cpp	s/fchmod(fd, st.st_mode \& 07777)/fchmod(fd, st.st_mode \& 0777)/	replaced file loses setgid and sticky
 src/platform/platform_posix.cpp	s/((st.st_mode \& 0222) == 0 ||/((st.st_mode \& 0200) == 0 ||/	read-only judged on the owner bit alone
-src/platform/replace_file.cpp	s/  if (error.ok()) error = file->Sync();/  (void)0;/	staged content not synced
-src/platform/replace_file.cpp	s/  return platform_.SyncFolder(FolderOf(platform_, parked));/  return {};/	folder not synced after parking
+src/delivery/replace_file.cpp	s/  if (error.ok()) error = file->Sync();/  (void)0;/	staged content not synced
+src/delivery/replace_file.cpp	s/  return platform_.SyncFolder(FolderOf(platform_, parked));/  return {};/	folder not synced after parking
 src/platform/posix_encoding.cpp	s/out.push_back(c < 0x80 ? static_cast<char>(c) : '?');/out.push_back(static_cast<char>(c));/	C locale: no "?" for a character it lacks
 src/platform/posix_encoding.cpp	s/c = 0xFFFD;/c = 0xFFFE;/	lone surrogate becomes U+FFFE
 src/platform/ini_text.cpp	s/std::u16string line_break = u"\\r\\n";/std::u16string line_break = u"\\n";/	settings file without line breaks gets LF

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "app/output_path.h"
-#include "app/redo_record.h"
 #include "app/run_state.h"
 #include "app/run_steps.h"
 #include "app/settings_check.h"
 #include "app/settings_keys.h"
 #include "app/settings_place.h"
 #include "app/setup_targets.h"
-#include "app/state_file.h"
 #include "app/warnings.h"
 #include "common/error.h"
 #include "common/text.h"
+#include "delivery/redo_record.h"
+#include "delivery/replace_file.h"
+#include "delivery/state_file.h"
 #include "output/timestamp_text.h"
 #include "report/report_file.h"
 #include "report/report_survey.h"
@@ -147,7 +148,8 @@ class Check {
       // The run said it of the state already.
       if (file.path == state_path) continue;
       FileTarget target;
-      const OsError error = platform.FindTarget(file.path, &target);
+      const OsError error =
+          WhatReplacingMeets(platform.replace_steps(), file.path, &target);
       const OsError refused = error.ok() ? target.refused : error;
       if (refused.ok()) continue;
       attention->push_back(

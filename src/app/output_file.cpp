@@ -166,7 +166,8 @@ void OutputFile::WriteFullBlock() {
 void OutputFile::WriteBlock() {
   if (failure_.ok() && !path_.empty()) {
     if (!staged_) {
-      const OsError error = BeginReplacing(platform_, path_, &staged_);
+      const OsError error =
+          BeginReplacing(platform_.replace_steps(), path_, &staged_);
       if (!error.ok()) failure_ = {StageError::kCreate, error};
     }
     if (staged_) {
@@ -193,7 +194,8 @@ void OutputFile::CopyBlock(std::string_view block) {
       copy_dropped_ = true;
       return;
     }
-    const OsError error = BeginReplacing(platform_, redo_path_, &copy_);
+    const OsError error =
+        BeginReplacing(platform_.replace_steps(), redo_path_, &copy_);
     if (!error.ok()) copy_failure_ = {StageError::kCreate, error};
   }
   if (copy_) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "delivery/replace_file.h"
 #include "output/render_line.h"
 #include "platform/platform.h"
-#include "platform/replace_file.h"
 
 namespace tevo {
 

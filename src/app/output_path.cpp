@@ -1,7 +1,7 @@
 #include "app/output_path.h"
 
 #include "app/run_state.h"
-#include "app/state_file.h"
+#include "delivery/state_file.h"
 
 namespace tevo {
 namespace {

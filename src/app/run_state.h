@@ -9,10 +9,10 @@
 #include "app/console.h"
 #include "app/output_file.h"
 #include "app/settings_file.h"
-#include "app/state_file.h"
 #include "app/warnings.h"
 #include "common/date_time.h"
 #include "common/regional_formats.h"
+#include "delivery/state_file.h"
 #include "platform/platform.h"
 #include "report/slot_search.h"
 

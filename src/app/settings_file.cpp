@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/integer_text.h"
+#include "delivery/replace_file.h"
 #include "output/regional_text.h"
 
 namespace tevo {
@@ -74,7 +75,7 @@ void SettingsFile::WriteText(std::u16string_view section,
   // Whether or not it succeeds, the file may have changed.
   snapshot_.reset();
   const OsError error =
-      platform_->profile().WriteText(path_, section, key, value);
+      WriteSettingsText(*platform_, path_, section, key, value);
   if (!error.ok()) {
     throw Error(
         ErrorClass::kEIniFileException, u"Unable to write to " + path_,

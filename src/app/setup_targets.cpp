@@ -3,9 +3,10 @@
 #include <optional>
 
 #include "app/output_path.h"
-#include "app/redo_record.h"
 #include "app/settings_check.h"
 #include "common/error.h"
+#include "delivery/redo_record.h"
+#include "delivery/replace_file.h"
 #include "report/report_file.h"
 
 namespace tevo {
@@ -21,7 +22,8 @@ struct Place {
 Place PlaceOf(Platform& platform, const std::u16string& path) {
   Place place;
   FileTarget target;
-  const bool found = platform.FindTarget(path, &target).ok();
+  const bool found =
+      WhatReplacingMeets(platform.replace_steps(), path, &target).ok();
   place.full_path = platform.FullPath(found ? target.path : path);
   FileVersion version;
   if (platform.FileVersionOf(path, &version).ok()) place.identity = version;
@@ -84,7 +86,9 @@ void WarnAboutUnreplaceableState(RunContext& context, const RunState& state) {
   Platform& platform = context.platform;
   const std::u16string path = StatePath(context, state);
   FileTarget target;
-  if (!platform.FindTarget(path, &target).ok() || !target.exists) return;
+  if (!WhatReplacingMeets(platform.replace_steps(), path, &target).ok() ||
+      !target.exists)
+    return;
   if (!target.refused.ok()) {
     context.warnings.Say(StateProblem(platform, path, target.refused));
   }
@@ -106,7 +110,9 @@ void WarnStateNotReplaced(RunContext& context, const RunState& state,
   FileTarget target;
   // Where there was none and none could be made, the run is as without
   // one; only one left as it was goes stale.
-  if (!platform.FindTarget(path, &target).ok() || !target.exists) return;
+  if (!WhatReplacingMeets(platform.replace_steps(), path, &target).ok() ||
+      !target.exists)
+    return;
   context.warnings.Say(StateProblem(platform, path, error));
 }
 

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "platform/ini_text.h"
-#include "platform/replace_file.h"
 
 namespace tevo {
 namespace {
@@ -55,21 +54,15 @@ std::u16string IniFileProfile::ValueIn(const std::string* content,
   return std::u16string(default_value.substr(0, kMaxIniValueLength));
 }
 
-OsError IniFileProfile::WriteText(std::u16string_view path,
+OsError IniFileProfile::WriteText(FileReplacement& replacement,
+                                  std::u16string_view path,
                                   std::u16string_view section,
                                   std::u16string_view key,
                                   std::u16string_view value) {
-  std::optional<std::string> old;
-  if (const OsError error = ReadForReplacing(*platform_, path, &old);
-      !error.ok()) {
-    return error;
-  }
-  const std::string content =
-      SetIniValue(old, section, key, value, platform_->encoding());
-  std::unique_ptr<StagedFile> staged;
-  const StageError staging = StageFile(*platform_, path, content, &staged);
-  if (!staging.ok()) return staging.error;
-  return staged->Commit();
+  return replacement.ReplaceWith(
+      path, [&](const std::optional<std::string>& old) {
+        return SetIniValue(old, section, key, value, platform_->encoding());
+      });
 }
 
 bool ProfileByMark::Marked(std::u16string_view path, std::string* content) {
@@ -98,15 +91,16 @@ std::unique_ptr<ProfileSnapshot> ProfileByMark::Snapshot(
   return system_.Snapshot(path, content);
 }
 
-OsError ProfileByMark::WriteText(std::u16string_view path,
+OsError ProfileByMark::WriteText(FileReplacement& replacement,
+                                 std::u16string_view path,
                                  std::u16string_view section,
                                  std::u16string_view key,
                                  std::u16string_view value) {
   std::string content;
   if (Marked(path, &content)) {
-    return own_.WriteText(path, section, key, value);
+    return own_.WriteText(replacement, path, section, key, value);
   }
-  return system_.WriteText(path, section, key, value);
+  return system_.WriteText(replacement, path, section, key, value);
 }
 
 }  // namespace tevo

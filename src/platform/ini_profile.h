@@ -13,8 +13,9 @@ namespace tevo {
 // tevo's own reader and writer of initialization files (ini_text.h), with
 // the rules of the system's functions it stands in for: a missing file,
 // section or key reads as the default, a write replaces the file whole
-// (replace_file.h), and a file that is there but cannot be read is never
-// replaced by one that holds nothing but the key written.
+// (through the FileReplacement it is handed), and a file that is there but
+// cannot be read is never replaced by one that holds nothing but the key
+// written.
 class IniFileProfile : public ProfileFunctions {
  public:
   explicit IniFileProfile(Platform* platform) : platform_(platform) {}
@@ -22,8 +23,8 @@ class IniFileProfile : public ProfileFunctions {
   std::u16string ReadText(std::u16string_view path, std::u16string_view section,
                           std::u16string_view key,
                           std::u16string_view default_value) override;
-  OsError WriteText(std::u16string_view path, std::u16string_view section,
-                    std::u16string_view key,
+  OsError WriteText(FileReplacement& replacement, std::u16string_view path,
+                    std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) override;
   std::unique_ptr<ProfileSnapshot> Snapshot(
       std::u16string_view path, const std::string* content) override;
@@ -49,8 +50,8 @@ class ProfileByMark : public ProfileFunctions {
   std::u16string ReadText(std::u16string_view path, std::u16string_view section,
                           std::u16string_view key,
                           std::u16string_view default_value) override;
-  OsError WriteText(std::u16string_view path, std::u16string_view section,
-                    std::u16string_view key,
+  OsError WriteText(FileReplacement& replacement, std::u16string_view path,
+                    std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) override;
   // The content read tells which functions it is for.
   std::unique_ptr<ProfileSnapshot> Snapshot(

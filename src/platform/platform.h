@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +70,7 @@ class WritableFile {
   virtual OsError Lock() = 0;
 };
 
-// What replacing a file needs to know of it (see replace_file.h).
+// What replacing a file needs to know of it (see delivery/replace_file.h).
 struct FileTarget {
   // The file itself: where the path is a symbolic link, what it leads to.
   std::u16string path;
@@ -138,6 +139,29 @@ class ProfileSnapshot {
                                   std::u16string_view default_value) = 0;
 };
 
+// Putting new content in place of a file whole, never half-written, as
+// the room that owns durable writes does it (delivery/replace_file.h). The
+// settings functions below are handed one for each write: they sit below
+// that room and must not replace files by themselves.
+class FileReplacement {
+ public:
+  virtual ~FileReplacement() = default;
+  // Replaces `path` with what `content` makes of its old content (nullopt
+  // where the file is not there). A file that is there but cannot be read
+  // is an error, and stays as it was.
+  virtual OsError ReplaceWith(
+      std::u16string_view path,
+      const std::function<std::string(const std::optional<std::string>& old)>&
+          content) = 0;
+  // Replaces `path` with a copy of it that `edit` changes through the
+  // copy's path, after `check` has seen its old content and not refused it.
+  virtual OsError ReplaceByEditing(
+      std::u16string_view path,
+      const std::function<OsError(const std::optional<std::string>& old)>&
+          check,
+      const std::function<OsError(std::u16string_view file)>& edit) = 0;
+};
+
 // A system's functions for initialization files: Windows' private-profile
 // functions.
 class ProfileFunctions {
@@ -158,9 +182,10 @@ class ProfileFunctions {
                                   std::u16string_view key,
                                   std::u16string_view default_value) = 0;
   // Sets `key` in `section` of the file at `path`, creating what is
-  // missing. As with BeginReplacing (replace_file.h), the file is never left
-  // half-written and a read-only file is refused (see replace_file.h).
-  virtual OsError WriteText(std::u16string_view path,
+  // missing, through `replacement`: the file is never left half-written
+  // and a read-only file is refused (see delivery/replace_file.h).
+  virtual OsError WriteText(FileReplacement& replacement,
+                            std::u16string_view path,
                             std::u16string_view section,
                             std::u16string_view key,
                             std::u16string_view value) = 0;
@@ -169,8 +194,8 @@ class ProfileFunctions {
 // How a system writes paths: which are absolute, which separators count.
 enum class PathStyle { kPosix, kWindows };
 
-// The small steps of replacing a file, on which replace_file.h builds the
-// procedure: all that it needs of the system, and no more, as ninja's
+// The small steps of replacing a file, on which delivery/replace_file.h builds
+// the procedure: all that it needs of the system, and no more, as ninja's
 // manifest parser sees a FileReader and not the whole DiskInterface. A new
 // step goes here only where replacing needs it, and then into both
 // platforms, the fake and the contract test.
@@ -213,8 +238,18 @@ class ReplaceSteps {
 // Everything tevo needs of the operating system. Paths and text are UTF-16;
 // the implementation converts them to what the system takes. Tests pass a
 // fake (or wrap the real one) to make single calls fail on purpose.
-class Platform : public ReplaceSteps {
+class Platform {
  public:
+  virtual ~Platform() = default;
+
+  virtual PathStyle path_style() = 0;
+
+  // The small steps of replacing a file, handed out rather than inherited,
+  // so that code holding the platform does not write files durably by
+  // itself: only the room that owns durable writes (src/delivery/) asks for
+  // them, and the layer test says so.
+  virtual ReplaceSteps& replace_steps() = 0;
+
   // Full path of the running executable's folder, ending in its separator;
   // fails where the system cannot say where the executable is.
   virtual OsError ExeFolder(std::u16string* folder) = 0;

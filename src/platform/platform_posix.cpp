@@ -82,7 +82,7 @@ OsError WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 }
 
 // The folder part of `path`, its "/" included; empty for a bare name, as
-// replace_file.h and the Windows platform have it.
+// delivery/replace_file.h and the Windows platform have it.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -252,7 +252,7 @@ class PosixReadableFile : public ReadableFile {
   int fd_;
 };
 
-class PosixPlatform : public Platform {
+class PosixPlatform : public Platform, public ReplaceSteps {
  public:
   // The narrow encoding is the codeset of the process's locale, as
   // SetUpProcess left it.
@@ -276,6 +276,7 @@ class PosixPlatform : public Platform {
   }
 
   PathStyle path_style() override { return PathStyle::kPosix; }
+  ReplaceSteps& replace_steps() override { return *this; }
 
   std::u16string ArgumentText(std::string_view argument) override {
     return PathText(argument);

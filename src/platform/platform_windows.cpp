@@ -34,7 +34,7 @@ int64_t UnixMs(const SYSTEMTIME& time) {
          time.wMilliseconds;
 }
 
-class WindowsPlatform : public Platform {
+class WindowsPlatform : public Platform, public ReplaceSteps {
  public:
   OsError ExeFolder(std::u16string* folder) override {
     // 261 units: a path of up to 260 characters and its terminator. A
@@ -49,6 +49,7 @@ class WindowsPlatform : public Platform {
   }
 
   PathStyle path_style() override { return PathStyle::kWindows; }
+  ReplaceSteps& replace_steps() override { return *this; }
 
   std::u16string ArgumentText(std::string_view argument) override {
     return FromUtf8(argument);
@@ -320,7 +321,7 @@ class WindowsPlatform : public Platform {
   }
 
   WindowsTextEncoding encoding_;
-  WindowsProfileFunctions system_profile_{this};
+  WindowsProfileFunctions system_profile_;
   ProfileByMark profile_{*this, system_profile_};
 };
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/replace_file.h"
 #include "platform/windows_files.h"
 
 namespace tevo::windows {
@@ -37,7 +36,8 @@ std::u16string WindowsProfileFunctions::ReadText(
   return Text(buffer, std::min<DWORD>(copied, 2047));
 }
 
-OsError WindowsProfileFunctions::WriteText(std::u16string_view path,
+OsError WindowsProfileFunctions::WriteText(FileReplacement& replacement,
+                                           std::u16string_view path,
                                            std::u16string_view section,
                                            std::u16string_view key,
                                            std::u16string_view value) {
@@ -50,10 +50,10 @@ OsError WindowsProfileFunctions::WriteText(std::u16string_view path,
                ? OsError{ERROR_INVALID_DATA}
                : OsError{};
   };
-  return ReplaceByEditing(*platform_, path, check,
-                          [&](std::u16string_view file) {
-                            return Write(section, key, value, Wide(file));
-                          });
+  return replacement.ReplaceByEditing(
+      path, check, [&](std::u16string_view file) {
+        return Write(section, key, value, Wide(file));
+      });
 }
 
 }  // namespace tevo::windows

@@ -14,17 +14,12 @@ namespace tevo::windows {
 // would leave it half-written.
 class WindowsProfileFunctions : public ProfileFunctions {
  public:
-  explicit WindowsProfileFunctions(Platform* platform) : platform_(platform) {}
-
   std::u16string ReadText(std::u16string_view path, std::u16string_view section,
                           std::u16string_view key,
                           std::u16string_view default_value) override;
-  OsError WriteText(std::u16string_view path, std::u16string_view section,
-                    std::u16string_view key,
+  OsError WriteText(FileReplacement& replacement, std::u16string_view path,
+                    std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) override;
-
- private:
-  Platform* platform_;
 };
 
 }  // namespace tevo::windows

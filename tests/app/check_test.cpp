@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/state_file.h"
 #include "common/date_time.h"
+#include "delivery/state_file.h"
 #include "fake_platform.h"
 
 namespace tevo {

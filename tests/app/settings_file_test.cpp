@@ -250,8 +250,8 @@ class RecordingProfileFunctions : public ProfileFunctions {
     return it == values.end() ? std::u16string(default_value) : it->second;
   }
 
-  OsError WriteText(std::u16string_view path, std::u16string_view section,
-                    std::u16string_view key,
+  OsError WriteText(FileReplacement&, std::u16string_view path,
+                    std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) override {
     calls.push_back(u"write " + std::u16string(path) + u" [" +
                     std::u16string(section) + u"] " + std::u16string(key) +

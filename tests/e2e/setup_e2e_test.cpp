@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/redo_record.h"
 #include "common/text.h"
+#include "delivery/redo_record.h"
 #include "e2e/tevo_runner.h"
 
 namespace tevo::testing {

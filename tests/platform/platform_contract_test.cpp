@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "common/text.h"
+#include "delivery/replace_file.h"
 #include "fake_platform.h"
 #include "platform/platform.h"
-#include "platform/replace_file.h"
 
 namespace tevo {
 namespace {
@@ -218,9 +218,12 @@ TEST_P(PlatformContract, ReadsWholeFilesAndSaysWhatIsNotThere) {
   EXPECT_TRUE(past.cut_short());
 
   // Read back while it is open to append, as a run reads its history.
+  file.reset();
   std::unique_ptr<WritableFile> writer;
-  ASSERT_TRUE(
-      platform().OpenExistingFile(world().path(u"a.txt"), &writer).ok());
+  ASSERT_TRUE(platform()
+                  .replace_steps()
+                  .OpenExistingFile(world().path(u"a.txt"), &writer)
+                  .ok());
   std::string shared;
   ASSERT_TRUE(
       platform().ReadSharedBytes(world().path(u"a.txt"), 4, 3, &shared).ok());
@@ -271,8 +274,9 @@ TEST_P(PlatformContract, VersionsOfAFileTellChangesApart) {
 TEST_P(PlatformContract, ReplacesAFileWholeAndLeavesNothingBeside) {
   world().Write(u"out.txt", "old");
   std::unique_ptr<StagedFile> staged;
-  ASSERT_TRUE(
-      StageFile(platform(), world().path(u"out.txt"), "new", &staged).ok());
+  ASSERT_TRUE(StageFile(platform().replace_steps(), world().path(u"out.txt"),
+                        "new", &staged)
+                  .ok());
   EXPECT_EQ("old", world().Read(u"out.txt"));
   ASSERT_TRUE(staged->Park(u"202403051000").ok());
   EXPECT_EQ("old", world().Read(u"out.txt"));
@@ -281,43 +285,56 @@ TEST_P(PlatformContract, ReplacesAFileWholeAndLeavesNothingBeside) {
   staged.reset();
   EXPECT_EQ("new", world().Read(u"out.txt"));
   std::vector<std::u16string> names;
-  ASSERT_TRUE(platform().ListFolder(world().folder(), &names).ok());
+  ASSERT_TRUE(
+      platform().replace_steps().ListFolder(world().folder(), &names).ok());
   EXPECT_EQ(std::vector<std::u16string>{u"out.txt"}, names);
 }
 
 TEST_P(PlatformContract, NewFilesAreNewAndRenamesSayWhatIsMissing) {
   std::unique_ptr<WritableFile> file;
-  ASSERT_TRUE(
-      platform().CreateNewFile(world().path(u"n.txt"), u"", &file).ok());
+  ASSERT_TRUE(platform()
+                  .replace_steps()
+                  .CreateNewFile(world().path(u"n.txt"), u"", &file)
+                  .ok());
   ASSERT_TRUE(file->Append("abc").ok());
   ASSERT_TRUE(file->WriteAt(1, "X").ok());
   ASSERT_TRUE(file->Sync().ok());
   ASSERT_TRUE(file->Close().ok());
   EXPECT_EQ("aXc", world().Read(u"n.txt"));
 
-  const OsError taken =
-      platform().CreateNewFile(world().path(u"n.txt"), u"", &file);
+  const OsError taken = platform().replace_steps().CreateNewFile(
+      world().path(u"n.txt"), u"", &file);
   EXPECT_TRUE(taken.already_there()) << taken.code;
   EXPECT_EQ("aXc", world().Read(u"n.txt"));
 
-  const OsError missing =
-      platform().RenameFile(world().path(u"missing"), world().path(u"other"));
+  const OsError missing = platform().replace_steps().RenameFile(
+      world().path(u"missing"), world().path(u"other"));
   EXPECT_TRUE(missing.not_found()) << missing.code;
-  ASSERT_TRUE(platform().RemoveFile(world().path(u"n.txt")).ok());
+  ASSERT_TRUE(
+      platform().replace_steps().RemoveFile(world().path(u"n.txt")).ok());
   EXPECT_EQ(std::nullopt, world().Read(u"n.txt"));
-  EXPECT_TRUE(platform().RemoveFile(world().path(u"n.txt")).not_found());
+  EXPECT_TRUE(platform()
+                  .replace_steps()
+                  .RemoveFile(world().path(u"n.txt"))
+                  .not_found());
 }
 
 TEST_P(PlatformContract, FindsWhatAFileIsBeforeReplacingIt) {
   world().Write(u"f.txt", "12345");
   world().MakeFolder(u"sub");
   FileTarget target;
-  ASSERT_TRUE(platform().FindTarget(world().path(u"f.txt"), &target).ok());
+  ASSERT_TRUE(platform()
+                  .replace_steps()
+                  .FindTarget(world().path(u"f.txt"), &target)
+                  .ok());
   EXPECT_TRUE(target.exists);
   EXPECT_TRUE(target.replaceable);
   EXPECT_EQ(5u, target.size);
   EXPECT_TRUE(target.refused.ok());
-  ASSERT_TRUE(platform().FindTarget(world().path(u"new.txt"), &target).ok());
+  ASSERT_TRUE(platform()
+                  .replace_steps()
+                  .FindTarget(world().path(u"new.txt"), &target)
+                  .ok());
   EXPECT_FALSE(target.exists);
   EXPECT_TRUE(target.refused.ok());
 }
@@ -374,7 +391,7 @@ TEST(ErrorTextInLine, DropsTrailingBlanksControlsAndFullStops) {
 // taken through ReplaceSteps, all that replacing a file sees.
 TEST_P(PlatformContract, LockedFolderListsAndSyncsAsAnyOther) {
   world().Write(u"a.txt", "a");
-  ReplaceSteps& steps = platform();
+  ReplaceSteps& steps = platform().replace_steps();
   const auto names = [&] {
     std::vector<std::u16string> listed;
     EXPECT_TRUE(steps.ListFolder(world().folder(), &listed).ok());
@@ -406,9 +423,9 @@ TEST(PosixPlatform, ReplacedFileKeepsEveryModeBit) {
     struct stat before;
     ASSERT_EQ(0, stat(path.c_str(), &before));
     std::unique_ptr<StagedFile> staged;
-    ASSERT_TRUE(
-        StageFile(world.platform(), world.path(u"out.txt"), "new", &staged)
-            .ok());
+    ASSERT_TRUE(StageFile(world.platform().replace_steps(),
+                          world.path(u"out.txt"), "new", &staged)
+                    .ok());
     ASSERT_TRUE(staged->Commit().ok());
     staged.reset();
     struct stat after;
@@ -475,13 +492,14 @@ TEST(PosixPlatform, FullPathWithoutACurrentFolderSaysSo) {
 // does) lets a run go on; a folder that is not there fails.
 TEST(PosixPlatform, FolderSyncFailsOnlyWhereItCouldBeDone) {
   const std::unique_ptr<Platform> platform = NewSystemPlatform();
-  EXPECT_TRUE(platform->SyncFolder(u"/proc").ok());
-  EXPECT_TRUE(
-      platform->SyncFolder(FromUtf8(fs::temp_directory_path().string())).ok());
+  EXPECT_TRUE(platform->replace_steps().SyncFolder(u"/proc").ok());
+  EXPECT_TRUE(platform->replace_steps()
+                  .SyncFolder(FromUtf8(fs::temp_directory_path().string()))
+                  .ok());
   std::string gone = (fs::temp_directory_path() / "tevo-gone-XXXXXX").string();
   ASSERT_NE(nullptr, mkdtemp(gone.data()));
   fs::remove(gone);
-  EXPECT_TRUE(platform->SyncFolder(FromUtf8(gone)).not_found());
+  EXPECT_TRUE(platform->replace_steps().SyncFolder(FromUtf8(gone)).not_found());
 }
 #endif
 

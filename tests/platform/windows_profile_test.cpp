@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/settings_file.h"
+#include "delivery/replace_file.h"
 #include "platform/platform.h"
 
 namespace tevo {
@@ -65,7 +66,9 @@ class ProfileTest : public ::testing::Test {
     return system().ReadText(Text(ini_), u"main", key, u"dflt");
   }
   OsError WriteTime(std::u16string_view value) {
-    return system().WriteText(Text(ini_), u"main", u"LastMeasureTime", value);
+    StagedReplacement replacement(DefaultPlatform());
+    return system().WriteText(replacement, Text(ini_), u"main",
+                              u"LastMeasureTime", value);
   }
 
   fs::path folder_;
@@ -133,8 +136,10 @@ TEST_F(ProfileTest, RefusedWriteLeavesTheFileAsItWasAndNoCopyBehind) {
   }
   {
     SCOPED_TRACE("folder that is not there");
+    StagedReplacement replacement(DefaultPlatform());
     EXPECT_FALSE(system()
-                     .WriteText(Text(folder_ / "gone" / "tevo.ini"), u"main",
+                     .WriteText(replacement,
+                                Text(folder_ / "gone" / "tevo.ini"), u"main",
                                 u"LastMeasureTime", u"new")
                      .ok());
     EXPECT_EQ(Names(), "tevo.ini");

@@ -1,5 +1,5 @@
-#ifndef TEVO_APP_STATE_FILE_H_
-#define TEVO_APP_STATE_FILE_H_
+#ifndef TEVO_DELIVERY_STATE_FILE_H_
+#define TEVO_DELIVERY_STATE_FILE_H_
 
 #include <optional>
 #include <string>
@@ -47,9 +47,9 @@ std::optional<StateRecord> ReadState(Platform& platform,
 
 // Replaces the file at `path` with `record`, as a settings write does: it
 // is never half-written.
-OsError WriteState(Platform& platform, std::u16string_view path,
+OsError WriteState(ReplaceSteps& steps, std::u16string_view path,
                    const StateRecord& record);
 
 }  // namespace tevo
 
-#endif  // TEVO_APP_STATE_FILE_H_
+#endif  // TEVO_DELIVERY_STATE_FILE_H_

@@ -1,5 +1,5 @@
-#ifndef TEVO_APP_REDO_RECORD_H_
-#define TEVO_APP_REDO_RECORD_H_
+#ifndef TEVO_DELIVERY_REDO_RECORD_H_
+#define TEVO_DELIVERY_REDO_RECORD_H_
 
 #include <cstdint>
 #include <string>
@@ -92,4 +92,4 @@ void UndoOutputGrowth(Platform& platform, const RedoRecord& record);
 
 }  // namespace tevo
 
-#endif  // TEVO_APP_REDO_RECORD_H_
+#endif  // TEVO_DELIVERY_REDO_RECORD_H_

@@ -1,4 +1,4 @@
-#include "app/redo_record.h"
+#include "delivery/redo_record.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "platform/replace_file.h"
+#include "delivery/replace_file.h"
 
 namespace tevo {
 namespace {
@@ -98,7 +98,7 @@ std::string OldestFirst(std::string_view lines) {
 
 std::u16string RedoRecordPath(Platform& platform,
                               std::u16string_view settings_path) {
-  return NameBeside(platform, settings_path, u".tevo-redo");
+  return NameBeside(platform.replace_steps(), settings_path, u".tevo-redo");
 }
 
 std::string RedoTrailer(const RedoRecord& record, uint64_t content_size) {
@@ -156,7 +156,7 @@ OsError OpenHistory(Platform& platform, std::u16string_view path,
                     std::unique_ptr<WritableFile>* file,
                     std::u16string* opened) {
   FileTarget target;
-  OsError error = platform.FindTarget(path, &target);
+  OsError error = platform.replace_steps().FindTarget(path, &target);
   if (error.ok()) error = target.refused;
   // Appended at offsets and synced, a history is a regular file: a pipe
   // or a device would take the lines once and keep none of them.
@@ -167,16 +167,19 @@ OsError OpenHistory(Platform& platform, std::u16string_view path,
     // Made empty and closed, then opened as any history is: a new file is
     // open to its maker alone (on Windows), and another station that
     // shares the history must be able to open it and wait for its lock.
-    error = platform.CreateNewFile(target.path, u"", file);
+    error = platform.replace_steps().CreateNewFile(target.path, u"", file);
     created = error.ok();
     if (created) error = (*file)->Close();
     // Another station that shares it may have made it meanwhile.
     if (error.already_there()) error = {};
   }
-  if (error.ok()) error = platform.OpenExistingFile(target.path, file);
+  if (error.ok()) {
+    error = platform.replace_steps().OpenExistingFile(target.path, file);
+  }
   // A new file's name must survive a power failure as its lines will.
   if (error.ok() && created) {
-    error = platform.SyncFolder(FolderOfFile(platform, target.path));
+    error = platform.replace_steps().SyncFolder(
+        FolderOfFile(platform.replace_steps(), target.path));
   }
   if (error.ok()) error = (*file)->Lock();
   if (!error.ok()) {
@@ -235,7 +238,7 @@ OsError CompleteAtLength(Platform& platform, WritableFile& file,
 std::u16string FindMoved(Platform& platform, std::u16string_view folder,
                          const RedoRecord& record) {
   std::vector<std::u16string> names;
-  if (!platform.ListFolder(folder, &names).ok()) return {};
+  if (!platform.replace_steps().ListFolder(folder, &names).ok()) return {};
   for (const std::u16string& name : names) {
     const std::u16string path = std::u16string(folder) + name;
     FileVersion version;
@@ -289,7 +292,8 @@ OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
     path = opened;
   } else {
     FileTarget target;
-    if (platform.FindTarget(history_path, &target).ok()) path = target.path;
+    if (platform.replace_steps().FindTarget(history_path, &target).ok())
+      path = target.path;
   }
   const std::string lines =
       OldestFirst(std::string_view(record.content).substr(record.mark_size));
@@ -311,9 +315,10 @@ OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
   std::unique_ptr<WritableFile> moved;
   if (version.volume != record.history_volume ||
       version.file != record.history_file) {
-    const std::u16string seen =
-        FindMoved(platform, FolderOfFile(platform, path), record);
-    if (!seen.empty() && platform.OpenExistingFile(seen, &moved).ok() &&
+    const std::u16string seen = FindMoved(
+        platform, FolderOfFile(platform.replace_steps(), path), record);
+    if (!seen.empty() &&
+        platform.replace_steps().OpenExistingFile(seen, &moved).ok() &&
         moved->Lock().ok()) {
       AtLength result;
       if (const OsError error = CompleteAtLength(
@@ -345,7 +350,7 @@ OsError RewriteOutput(Platform& platform, const RedoRecord& record,
   *rewritten = true;
   std::unique_ptr<WritableFile> file;
   if (const OsError error =
-          platform.OpenExistingFile(record.output_path, &file);
+          platform.replace_steps().OpenExistingFile(record.output_path, &file);
       !error.ok()) {
     return error;
   }
@@ -362,7 +367,10 @@ void UndoOutputGrowth(Platform& platform, const RedoRecord& record) {
     return;
   }
   std::unique_ptr<WritableFile> file;
-  if (!platform.OpenExistingFile(record.output_path, &file).ok()) return;
+  if (!platform.replace_steps()
+           .OpenExistingFile(record.output_path, &file)
+           .ok())
+    return;
   OsError error = file->Truncate(record.output_old_size);
   if (error.ok()) error = file->Sync();
   CloseAfter(file, error);

@@ -1,4 +1,4 @@
-#include "platform/replace_file.h"
+#include "delivery/replace_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/replace_file.h"
+#include "delivery/replace_file.h"
 
 #include <algorithm>
 #include <random>
@@ -217,6 +217,11 @@ OsError StagedFile::Commit() {
   return error.ok() ? closed : error;
 }
 
+OsError WhatReplacingMeets(ReplaceSteps& platform, std::u16string_view path,
+                           FileTarget* target) {
+  return platform.FindTarget(path, target);
+}
+
 OsError BeginReplacing(ReplaceSteps& platform, std::u16string_view path,
                        std::unique_ptr<StagedFile>* staged) {
   FileTarget target;
@@ -277,8 +282,9 @@ OsError ReplaceByEditing(
     Platform& platform, std::u16string_view path,
     const std::function<OsError(const std::optional<std::string>& old)>& check,
     const std::function<OsError(std::u16string_view file)>& edit) {
+  ReplaceSteps& steps = platform.replace_steps();
   FileTarget target;
-  if (const OsError error = platform.FindTarget(path, &target); !error.ok()) {
+  if (const OsError error = steps.FindTarget(path, &target); !error.ok()) {
     return error;
   }
   if (!target.refused.ok()) return target.refused;
@@ -291,21 +297,51 @@ OsError ReplaceByEditing(
 
   std::unique_ptr<StagedFile> staged;
   const StageError copied =
-      StageFile(platform, target.path, old.value_or(""), &staged);
+      StageFile(steps, target.path, old.value_or(""), &staged);
   if (!copied.ok()) return copied.error;
   if (staged->in_place()) {
     // Nothing was written yet; the edit goes into the file itself, which is
     // on disk before the run goes on.
     staged.reset();
     if (const OsError error = edit(target.path); !error.ok()) return error;
-    return target.exists && target.replaceable ? SyncFile(platform, target.path)
+    return target.exists && target.replaceable ? SyncFile(steps, target.path)
                                                : OsError{};
   }
   if (const OsError error = edit(staged->name()); !error.ok()) return error;
   // What the edit wrote is on disk before the copy replaces the file.
-  OsError error = SyncFile(platform, staged->name());
+  OsError error = SyncFile(steps, staged->name());
   if (error.ok()) error = staged->Commit();
   return error;
+}
+
+OsError StagedReplacement::ReplaceWith(
+    std::u16string_view path,
+    const std::function<std::string(const std::optional<std::string>& old)>&
+        content) {
+  std::optional<std::string> old;
+  if (const OsError error = ReadForReplacing(platform_, path, &old);
+      !error.ok()) {
+    return error;
+  }
+  std::unique_ptr<StagedFile> staged;
+  const StageError staging =
+      StageFile(platform_.replace_steps(), path, content(old), &staged);
+  if (!staging.ok()) return staging.error;
+  return staged->Commit();
+}
+
+OsError StagedReplacement::ReplaceByEditing(
+    std::u16string_view path,
+    const std::function<OsError(const std::optional<std::string>& old)>& check,
+    const std::function<OsError(std::u16string_view file)>& edit) {
+  return tevo::ReplaceByEditing(platform_, path, check, edit);
+}
+
+OsError WriteSettingsText(Platform& platform, std::u16string_view path,
+                          std::u16string_view section, std::u16string_view key,
+                          std::u16string_view value) {
+  StagedReplacement replacement(platform);
+  return platform.profile().WriteText(replacement, path, section, key, value);
 }
 
 std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path) {

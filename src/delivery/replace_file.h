@@ -1,5 +1,5 @@
-#ifndef TEVO_PLATFORM_REPLACE_FILE_H_
-#define TEVO_PLATFORM_REPLACE_FILE_H_
+#ifndef TEVO_DELIVERY_REPLACE_FILE_H_
+#define TEVO_DELIVERY_REPLACE_FILE_H_
 
 #include <functional>
 #include <initializer_list>
@@ -90,6 +90,14 @@ class StagedFile {
   bool grown_ = false;
 };
 
+// What replacing `path` would meet, looked at before anything is made:
+// the file itself (a link's target), whether it is there, and the error a
+// replacement would be refused with (FileTarget). For those that only
+// judge a file a run will write, so that they see it as the replacement
+// will.
+OsError WhatReplacingMeets(ReplaceSteps& platform, std::u16string_view path,
+                           FileTarget* target);
+
 // Begins new content for `path`. On success `*staged` is set; a failure is
 // the error of creating the file.
 OsError BeginReplacing(ReplaceSteps& platform, std::u16string_view path,
@@ -115,6 +123,31 @@ OsError ReplaceByEditing(
     Platform& platform, std::u16string_view path,
     const std::function<OsError(const std::optional<std::string>& old)>& check,
     const std::function<OsError(std::u16string_view file)>& edit);
+
+// The FileReplacement that the platform's settings functions are handed:
+// ReadForReplacing and StageFile, and ReplaceByEditing.
+class StagedReplacement : public FileReplacement {
+ public:
+  explicit StagedReplacement(Platform& platform) : platform_(platform) {}
+  OsError ReplaceWith(
+      std::u16string_view path,
+      const std::function<std::string(const std::optional<std::string>& old)>&
+          content) override;
+  OsError ReplaceByEditing(
+      std::u16string_view path,
+      const std::function<OsError(const std::optional<std::string>& old)>&
+          check,
+      const std::function<OsError(std::u16string_view file)>& edit) override;
+
+ private:
+  Platform& platform_;
+};
+
+// Sets `key` in `section` of the settings file at `path` through the
+// platform's settings functions, replaced as StagedReplacement does it.
+OsError WriteSettingsText(Platform& platform, std::u16string_view path,
+                          std::u16string_view section, std::u16string_view key,
+                          std::u16string_view value);
 
 // The folder part of `path`, with its last separator; empty for a bare name.
 std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path);
@@ -150,4 +183,4 @@ void RemoveLeftovers(ReplaceSteps& platform,
 
 }  // namespace tevo
 
-#endif  // TEVO_PLATFORM_REPLACE_FILE_H_
+#endif  // TEVO_DELIVERY_REPLACE_FILE_H_

@@ -1,4 +1,4 @@
-#include "app/state_file.h"
+#include "delivery/state_file.h"
 
 #include <charconv>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "delivery/replace_file.h"
 #include "output/timestamp_text.h"
-#include "platform/replace_file.h"
 
 namespace tevo {
 namespace {
@@ -131,11 +131,10 @@ std::optional<StateRecord> ReadState(Platform& platform,
   return ParseState(bytes);
 }
 
-OsError WriteState(Platform& platform, std::u16string_view path,
+OsError WriteState(ReplaceSteps& steps, std::u16string_view path,
                    const StateRecord& record) {
   std::unique_ptr<StagedFile> staged;
-  const StageError staging =
-      StageFile(platform, path, StateText(record), &staged);
+  const StageError staging = StageFile(steps, path, StateText(record), &staged);
   if (!staging.ok()) return staging.error;
   return staged->Commit();
 }
