@@ -82,15 +82,28 @@ void KeepTargetsApart(const RunContext& context, const RunState& state) {
   }
 }
 
-void WarnAboutUnreplaceableState(RunContext& context, const RunState& state) {
-  Platform& platform = context.platform;
-  const std::u16string path = StatePath(context, state);
+namespace {
+
+// What replacing the state meets: none where there is no state.
+std::optional<FileTarget> StateThere(RunContext& context,
+                                     const RunState& state) {
   FileTarget target;
-  if (!WhatReplacingMeets(platform.replace_steps(), path, &target).ok() ||
-      !target.exists)
-    return;
-  if (!target.refused.ok()) {
-    context.warnings.Say(StateProblem(platform, path, target.refused));
+  if (!WhatReplacingMeets(context.platform.replace_steps(),
+                          StatePath(context, state), &target)
+           .ok() ||
+      !target.exists) {
+    return std::nullopt;
+  }
+  return target;
+}
+
+}  // namespace
+
+void WarnAboutUnreplaceableState(RunContext& context, const RunState& state) {
+  const std::optional<FileTarget> target = StateThere(context, state);
+  if (target && !target->refused.ok()) {
+    context.warnings.Say(StateProblem(
+        context.platform, StatePath(context, state), target->refused));
   }
 }
 
@@ -105,15 +118,12 @@ void WarnNotOwn(RunContext& context, std::u16string_view what,
 
 void WarnStateNotReplaced(RunContext& context, const RunState& state,
                           OsError error) {
-  Platform& platform = context.platform;
-  const std::u16string path = StatePath(context, state);
-  FileTarget target;
   // Where there was none and none could be made, the run is as without
   // one; only one left as it was goes stale.
-  if (!WhatReplacingMeets(platform.replace_steps(), path, &target).ok() ||
-      !target.exists)
-    return;
-  context.warnings.Say(StateProblem(platform, path, error));
+  if (StateThere(context, state)) {
+    context.warnings.Say(
+        StateProblem(context.platform, StatePath(context, state), error));
+  }
 }
 
 }  // namespace tevo

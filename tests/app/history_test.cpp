@@ -138,6 +138,20 @@ void ExpectSecondBatchOnce(const Delivery& setup, FakePlatform& platform) {
       << platform.files[kIni];
 }
 
+// `before` with a run killed before its call `call`, its files as the kill
+// left them; none where the run made fewer calls.
+std::optional<FakePlatform> KilledBefore(const FakePlatform& before,
+                                         size_t call, RunOptions options = {}) {
+  FakePlatform platform = before;
+  platform.kill_at_call = call;
+  RunTevo(platform, options);
+  if (!platform.files_at_kill) return std::nullopt;
+  platform.files = *platform.files_at_kill;
+  platform.kill_at_call.reset();
+  platform.files_at_kill.reset();
+  return platform;
+}
+
 TEST(History, EachBatchAppendedOnceOldestFirst) {
   for (const Delivery& setup : kSetups) {
     SCOPED_TRACE(setup.name);
@@ -266,13 +280,9 @@ TEST(History, KillAtEachCallThenNextRunLosesAndRepeatsNothing) {
     for (size_t call = 0;; ++call) {
       SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
                    std::to_string(call));
-      FakePlatform platform = before;
-      platform.kill_at_call = call;
-      RunTevo(platform);
-      if (!platform.files_at_kill) break;
-      platform.files = *platform.files_at_kill;
-      platform.kill_at_call.reset();
-      platform.files_at_kill.reset();
+      std::optional<FakePlatform> killed = KilledBefore(before, call);
+      if (!killed) break;
+      FakePlatform& platform = *killed;
       if (setup.history) {
         // A reader sees whole lines but for the one being written.
         const std::string& seen = platform.files[kHistory];
@@ -306,13 +316,9 @@ TEST(History, RotatedAfterAKillKeepsEachLineOnceAcrossBothFiles) {
   size_t call = 0;
   for (;; ++call) {
     SCOPED_TRACE("killed before call " + std::to_string(call));
-    FakePlatform platform = before;
-    platform.kill_at_call = call;
-    RunTevo(platform);
-    if (!platform.files_at_kill) break;
-    platform.files = *platform.files_at_kill;
-    platform.kill_at_call.reset();
-    platform.files_at_kill.reset();
+    std::optional<FakePlatform> killed = KilledBefore(before, call);
+    if (!killed) break;
+    FakePlatform& platform = *killed;
     const std::string rotated = platform.files[kHistory];
     platform.files[kMoved] = rotated;
     platform.files.erase(kHistory);
@@ -357,13 +363,10 @@ TEST(History, StationFolderMovedAfterAKillRecovers) {
     for (;; ++call) {
       SCOPED_TRACE(std::string(in_place ? "in place" : "replaced") +
                    ", killed before call " + std::to_string(call));
-      FakePlatform platform = before;
-      platform.kill_at_call = call;
-      RunTevo(platform, {.config_file = in(kOld, u"st.ini")});
-      if (!platform.files_at_kill) break;
-      platform.files = *platform.files_at_kill;
-      platform.kill_at_call.reset();
-      platform.files_at_kill.reset();
+      std::optional<FakePlatform> killed =
+          KilledBefore(before, call, {.config_file = in(kOld, u"st.ini")});
+      if (!killed) break;
+      FakePlatform& platform = *killed;
       std::map<std::u16string, std::string> moved;
       for (auto& [path, bytes] : platform.files) {
         moved[path.starts_with(kOld)
@@ -403,13 +406,9 @@ TEST(History, OutputInPlaceThatHoldsItsBatchIsNotWrittenAgain) {
     for (size_t call = 0;; ++call) {
       SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
                    std::to_string(call));
-      FakePlatform platform = before;
-      platform.kill_at_call = call;
-      RunTevo(platform);
-      if (!platform.files_at_kill) break;
-      platform.files = *platform.files_at_kill;
-      platform.kill_at_call.reset();
-      platform.files_at_kill.reset();
+      std::optional<FakePlatform> killed = KilledBefore(before, call);
+      if (!killed) break;
+      FakePlatform& platform = *killed;
       if (platform.files[setup.output] != delivered) continue;
       ++held;
       platform.calls.clear();
@@ -433,13 +432,9 @@ TEST(History, FormChangedAfterAKillKeepsEachBatchWhole) {
     for (size_t call = 0;; ++call) {
       SCOPED_TRACE(std::string(plain ? "plain" : "windows") +
                    " to the other, killed before call " + std::to_string(call));
-      FakePlatform platform = before;
-      platform.kill_at_call = call;
-      RunTevo(platform);
-      if (!platform.files_at_kill) break;
-      platform.files = *platform.files_at_kill;
-      platform.kill_at_call.reset();
-      platform.files_at_kill.reset();
+      std::optional<FakePlatform> killed = KilledBefore(before, call);
+      if (!killed) break;
+      FakePlatform& platform = *killed;
       std::string& ini = platform.files[kIni];
       if (plain) {
         ini.replace(ini.find("TextForm=plain"), 14, "TextForm=windows");
