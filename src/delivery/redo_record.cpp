@@ -193,7 +193,7 @@ OsError OpenHistory(Platform& platform, std::u16string_view path,
 namespace {
 
 // What became of a batch at the length the record saw, in one file.
-enum class AtLength { kThere, kCompleted, kNotThere };
+enum class AtLength { kThere, kCompleted, kPartly, kNotThere };
 
 // Reads `size` bytes of the file at `path` from `offset`, while this run
 // holds it open to append.
@@ -202,14 +202,18 @@ bool ReadBytes(Platform& platform, std::u16string_view path, uint64_t offset,
   return platform.ReadSharedBytes(path, offset, size, bytes).ok();
 }
 
-// Whether `file` (at `path`, locked) holds `batch` at `length`: whole, or
+// Whether `file` (at `path`, locked) holds `batch` at `length`: whole; or
 // cut short at its end by an append that was killed, which is completed
-// then, so that the file never shrinks. Anything else there (another
-// station's lines, a file made shorter) holds none of it.
+// then, so that the file never shrinks; or its first `delivered` bytes,
+// whole lines, before another station's (kPartly), the rest of it for the
+// caller to append. Anything else there (another station's lines, a file
+// made shorter) holds none of it.
 OsError CompleteAtLength(Platform& platform, WritableFile& file,
                          std::u16string_view path, uint64_t length,
-                         std::string_view batch, AtLength* result) {
+                         std::string_view batch, AtLength* result,
+                         size_t* delivered) {
   *result = AtLength::kNotThere;
+  *delivered = 0;
   FileVersion version;
   if (const OsError error = platform.FileVersionOf(path, &version);
       !error.ok()) {
@@ -219,12 +223,22 @@ OsError CompleteAtLength(Platform& platform, WritableFile& file,
   const size_t there = static_cast<size_t>(
       std::min<uint64_t>(version.size - length, batch.size()));
   std::string bytes;
-  if (!ReadBytes(platform, path, length, there, &bytes) ||
-      bytes != batch.substr(0, there)) {
+  if (!ReadBytes(platform, path, length, there, &bytes)) return {};
+  const size_t same = static_cast<size_t>(
+      std::mismatch(bytes.begin(), bytes.end(), batch.begin()).first -
+      bytes.begin());
+  if (same == batch.size()) {
+    *result = AtLength::kThere;
     return {};
   }
-  if (there == batch.size()) {
-    *result = AtLength::kThere;
+  if (same < there) {
+    // Another station's lines came after a killed append of this batch:
+    // its whole lines stand, the rest goes after the other's.
+    const size_t line_end = batch.substr(0, same).rfind('\n');
+    if (line_end != std::string_view::npos) {
+      *delivered = line_end + 1;
+      *result = AtLength::kPartly;
+    }
     return {};
   }
   OsError error = file.WriteAt(version.size, batch.substr(there));
@@ -321,18 +335,32 @@ OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
         platform.replace_steps().OpenExistingFile(seen, &moved).ok() &&
         moved->Lock().ok()) {
       AtLength result;
-      if (const OsError error = CompleteAtLength(
-              platform, *moved, seen, record.history_length, batch, &result);
-          !error.ok() || result != AtLength::kNotThere) {
+      size_t delivered = 0;
+      if (const OsError error =
+              CompleteAtLength(platform, *moved, seen, record.history_length,
+                               batch, &result, &delivered);
+          !error.ok() || result == AtLength::kThere ||
+          result == AtLength::kCompleted) {
         return error;
+      }
+      if (result == AtLength::kPartly) {
+        const std::string_view rest = batch.substr(delivered);
+        return AppendAtEnd(platform, *moved, seen, rest, rest);
       }
     }
   }
   AtLength result;
-  if (const OsError error = CompleteAtLength(
-          platform, *held, path, record.history_length, batch, &result);
-      !error.ok() || result != AtLength::kNotThere) {
+  size_t delivered = 0;
+  if (const OsError error =
+          CompleteAtLength(platform, *held, path, record.history_length, batch,
+                           &result, &delivered);
+      !error.ok() || result == AtLength::kThere ||
+      result == AtLength::kCompleted) {
     return error;
+  }
+  if (result == AtLength::kPartly) {
+    const std::string_view rest = batch.substr(delivered);
+    return AppendAtEnd(platform, *held, path, rest, rest);
   }
   return AppendAtEnd(platform, *held, path, with_mark, lines);
 }

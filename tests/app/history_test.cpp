@@ -421,6 +421,116 @@ TEST(History, OutputInPlaceThatHoldsItsBatchIsNotWrittenAgain) {
   }
 }
 
+// A power failure at each instant of the second run, in every state the
+// disk can be left in, then the history rotated as the stanza does, then
+// the next run: each line once across the two files, the moved file never
+// made shorter.
+TEST(History, PowerLossThenRotationKeepsEachLineOnceAcrossBothFiles) {
+  constexpr char16_t kMoved[] = u"/opt/tevo/history.txt.1";
+  FakePlatform before = AfterFirstRun(kSetups[0]);
+  before.file_numbers[kHistory] = 42;
+  before.disk.Start(before.files);
+  int states = 0;
+  for (size_t call = 0;; ++call) {
+    FakePlatform run = before;
+    run.kill_at_call = call;
+    RunTevo(run);
+    if (!run.files_at_kill) break;
+    for (const auto& crashed :
+         run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+      SCOPED_TRACE("power lost before call " + std::to_string(call) +
+                   ", state " + std::to_string(states));
+      ++states;
+      FakePlatform platform = before;
+      platform.files = crashed;
+      platform.disk = {};
+      const std::string rotated = platform.files[kHistory];
+      platform.files[kMoved] = rotated;
+      platform.files.erase(kHistory);
+      platform.file_numbers[kMoved] = 42;
+      platform.file_numbers.erase(kHistory);
+      const int exit_code = RunTevo(platform);
+      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+          << exit_code << platform.stdout_bytes;
+      const std::string moved = WithoutMark(platform.files[kMoved]);
+      const std::string current = platform.files.contains(kHistory)
+                                      ? WithoutMark(platform.files[kHistory])
+                                      : std::string();
+      EXPECT_EQ(Lines(1, 4), moved + current) << moved << "|" << current;
+      EXPECT_TRUE(platform.files[kMoved].starts_with(rotated));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(states, 20);
+  std::cout << "  " << states << " crash states\n";
+}
+
+// Two settings files that name one history: power fails at each instant
+// of the first station's run, in every state the disk can be left in (an
+// append torn half-way among them), then the second station's run appends,
+// then the first station's next run. Every measurement of each is there
+// whole, once; a line a torn append cut short stays a line of its own and
+// glues to none of the other station's.
+TEST(History, SharedByTwoStationsATornAppendGluesToNoOtherLine) {
+  constexpr char16_t kOther[] = u"/opt/tevo/other.ini";
+  FakePlatform before = AfterFirstRun(kSetups[0]);
+  // Three lines to take, so that a torn append may end inside one.
+  WriteReports(before, 5);
+  before.calls.clear();
+  // The other station: its own settings and output, the same history, its
+  // lines told apart by their template.
+  before.files[kOther] =
+      "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=B %dt% %te%\n"
+      "OutFileName=other.txt\nHistoryFileName=history.txt\n"
+      "LastMeasureTime=3/5/24 10:00:00 am\n";
+  before.disk.Start(before.files);
+  // Whole lines a history holds, the mark aside.
+  const auto whole_lines = [](std::string history) {
+    std::vector<std::string> lines;
+    history = WithoutMark(history);
+    for (size_t at = 0; at < history.size();) {
+      const size_t end = history.find('\n', at);
+      lines.push_back(history.substr(at, end + 1 - at));
+      at = end + 1;
+    }
+    return lines;
+  };
+  int states = 0;
+  for (size_t call = 0;; ++call) {
+    FakePlatform run = before;
+    run.kill_at_call = call;
+    RunTevo(run);
+    if (!run.files_at_kill) break;
+    for (const auto& crashed :
+         run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+      SCOPED_TRACE("power lost before call " + std::to_string(call) +
+                   ", state " + std::to_string(states));
+      ++states;
+      FakePlatform platform = before;
+      platform.files = crashed;
+      platform.disk = {};
+      EXPECT_EQ(0, RunTevo(platform, {.config_file = kOther}))
+          << platform.stdout_bytes;
+      const int exit_code = RunTevo(platform);
+      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+          << exit_code << platform.stdout_bytes;
+      const std::vector<std::string> lines =
+          whole_lines(platform.files[kHistory]);
+      for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), Line(i))) << i;
+      }
+      for (const char* other : {"B 2024-03-05T10:30:00.000Z 03 \r\n",
+                                "B 2024-03-05T11:00:00.000Z 04 \r\n",
+                                "B 2024-03-05T11:30:00.000Z 05 \r\n"}) {
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), other)) << other;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(states, 20);
+  std::cout << "  " << states << " crash states\n";
+}
+
 // TextForm changed between a killed run and the next one: a batch whose
 // delivery was under way is completed as it was written, one taken again
 // is written in the new form, and either way each line is there once.
