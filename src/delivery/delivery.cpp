@@ -60,10 +60,12 @@ std::u16string DeliveryTag(DateTime slot) {
   return Ascii(tag);
 }
 
+// The removal is not synced: a record that a power failure brings back is
+// of a delivery done (its output holds its content, its history its lines,
+// both found so and left alone) or void (its output at its old length), and
+// the next record of a delivery replaces it by a synced rename.
 void RetireRecord(ReplaceSteps& steps, std::u16string_view path) {
-  if (steps.RemoveFile(path).ok()) {
-    steps.SyncFolder(FolderOfFile(steps, path));
-  }
+  steps.RemoveFile(path);
 }
 
 std::unique_ptr<PendingRecord> WriteRedoRecord(
@@ -82,10 +84,10 @@ std::unique_ptr<PendingRecord> WriteRedoRecord(
   if (!error.ok()) throw Error(ErrorClass::kEWriteError, u"Stream write error");
   auto pending = std::make_unique<PendingRecord>(steps, record_path);
   pending->history = std::move(held);
-  error = copy->Commit();
+  error = copy->Commit(false);
   if (!error.ok()) throw RecordCreateError(platform, record_path, error);
-  // Commit leaves the folder's sync to chance; the record must be on disk
-  // before "LastMeasureTime" is.
+  // Synced here, once, and checked: the record must be on disk before
+  // "LastMeasureTime" is.
   error = steps.SyncFolder(FolderOfFile(steps, record_path));
   if (!error.ok()) throw RecordCreateError(platform, record_path, error);
   return pending;

@@ -181,7 +181,7 @@ OsError StagedFile::Park(std::u16string_view tag) {
   return platform_.SyncFolder(FolderOf(platform_, parked));
 }
 
-OsError StagedFile::Commit() {
+OsError StagedFile::Commit(bool sync_folder) {
   if (!in_place_) {
     const OsError error = platform_.RenameFile(name_, target_.path);
     // Either gone, or parked and left for DeliverParked.
@@ -191,7 +191,7 @@ OsError StagedFile::Commit() {
     // here would only make the caller undo what cannot be undone. The
     // folder is synced for a power failure, where a lost rename leaves the
     // old file, or the parked one that the next run delivers.
-    platform_.SyncFolder(FolderOf(platform_, target_.path));
+    if (sync_folder) platform_.SyncFolder(FolderOf(platform_, target_.path));
     return {};
   }
   const int64_t old_size = OldSize();

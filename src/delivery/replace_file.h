@@ -64,8 +64,10 @@ class StagedFile {
   OsError Park(std::u16string_view tag);
   // Puts the sealed content in place of the file's. Parked content that
   // cannot be put in place stays parked, since what it belongs to may be
-  // stored already.
-  OsError Commit();
+  // stored already. The folder is synced after the rename unless
+  // `sync_folder` is false: where the caller syncs it itself, checked, or
+  // where no crash outcome depends on the rename surviving a power failure.
+  OsError Commit(bool sync_folder = true);
 
   // Whether the content goes into the file itself, not beside it.
   bool in_place() const { return in_place_; }

@@ -136,7 +136,10 @@ OsError WriteState(ReplaceSteps& steps, std::u16string_view path,
   std::unique_ptr<StagedFile> staged;
   const StageError staging = StageFile(steps, path, StateText(record), &staged);
   if (!staging.ok()) return staging.error;
-  return staged->Commit();
+  // Its folder is not synced for it: a state that a power failure takes
+  // back no longer holds the LastMeasureTime text the settings do, and so
+  // counts for nothing, as no state does; the next run writes it anew.
+  return staged->Commit(false);
 }
 
 }  // namespace tevo

@@ -46,7 +46,7 @@ std::optional<StateRecord> ReadState(Platform& platform,
                                      OsError* error = nullptr);
 
 // Replaces the file at `path` with `record`, as a settings write does: it
-// is never half-written.
+// is never half-written. Its folder is not synced (see WriteState's body).
 OsError WriteState(ReplaceSteps& steps, std::u16string_view path,
                    const StateRecord& record);
 

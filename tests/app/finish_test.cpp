@@ -76,7 +76,8 @@ TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
                 "close /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
                 "rename /opt/tevo/..tevo.ini.tevo-state.tevo-NEW "
                 "/opt/tevo/.tevo.ini.tevo-state",
-                "sync-folder /opt/tevo/",
+                // Its folder is not synced for it: lost, it counts for
+                // nothing, as no record does.
                 "rename /opt/tevo/.out.txt.tevo-pending-202403051000 "
                 "/opt/tevo/out.txt",
                 "sync-folder /opt/tevo/",
