@@ -3,9 +3,10 @@
  * new measurements must leave safe on disk, and nothing else. In FOLDER it
  * writes three small files (as large as the output file, tevo.ini and the
  * state file of the benchmark's everyday run), each to a temporary name,
- * synced and renamed, the folder synced after each rename, then renames
- * the first once more (as the parked output file is put in its place) and
- * syncs the folder again: the syncs and renames docs/robustness.md lists.
+ * synced and renamed, the folder synced after each rename but the state's,
+ * then renames the first once more (as the parked output file is put in
+ * its place) and syncs the folder again: the six syncs and four renames
+ * docs/robustness.md lists.
  * As in tevo's run, tevo.ini and the state file are replaced, and OUT (a
  * name in FOLDER) is new.
  *
@@ -34,10 +35,11 @@ int main(int argc, char** argv) {
     const char* temp;
     const char* name;
     size_t bytes;
+    int sync_folder;  /* a state taken back by a power failure counts for nothing */
   } files[] = {
-      {".out.csv.temp", ".out.csv.pending", 201},
-      {".tevo.ini.temp", "tevo.ini", 121},
-      {".state.temp", ".state", 178},
+      {".out.csv.temp", ".out.csv.pending", 201, 1},
+      {".tevo.ini.temp", "tevo.ini", 121, 1},
+      {".state.temp", ".state", 178, 0},
   };
   char bytes[256];
   memset(bytes, 'x', sizeof bytes);
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
     if (close(out) != 0) Fail("close");
     if (renameat(folder, files[k].temp, folder, files[k].name) != 0)
       Fail("rename");
-    if (fsync(folder) != 0) Fail("fsync");
+    if (files[k].sync_folder && fsync(folder) != 0) Fail("fsync");
   }
   if (renameat(folder, ".out.csv.pending", folder, argv[2]) != 0)
     Fail("rename");
