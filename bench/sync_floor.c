@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     const char* temp;
     const char* name;
     size_t bytes;
-    int sync_folder;  /* a state taken back by a power failure counts for nothing */
+    int sync_folder; /* a state taken back by a power failure counts for nothing
+                      */
   } files[] = {
       {".out.csv.temp", ".out.csv.pending", 201, 1},
       {".tevo.ini.temp", "tevo.ini", 121, 1},
