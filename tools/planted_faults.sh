@@ -47,13 +47,13 @@ src/delivery/replace_file.cpp	s/  return platform_.SyncFolder(FolderOf(platform_
 src/platform/posix_encoding.cpp	s/out.push_back(c < 0x80 ? static_cast<char>(c) : '?');/out.push_back(static_cast<char>(c));/	C locale: no "?" for a character it lacks
 src/platform/posix_encoding.cpp	s/c = 0xFFFD;/c = 0xFFFE;/	lone surrogate becomes U+FFFE
 src/platform/ini_text.cpp	s/std::u16string line_break = u"\\r\\n";/std::u16string line_break = u"\\n";/	settings file without line breaks gets LF
-src/app/output_file.cpp	s/if (platform_.encoding().NarrowIsUtf8()) {/if (!platform_.encoding().NarrowIsUtf8()) {/	byte-order mark where none belongs
-src/app/output_file.cpp	s/  own_texts_ += "\\r\\n";/  own_texts_ += "\\n";/	output lines end in LF
-src/app/output_file.cpp	s/  ascii_as_is_ = platform.encoding().NarrowKeepsAscii();/  ascii_as_is_ = true;/	ASCII written unencoded whatever the encoding
-src/app/output_file.cpp	s/  if (used_ >= block_size_ - kSlack) WriteFullBlock();/  if (used_ > block_size_) WriteFullBlock();/	a full block written late
-src/app/output_file.cpp	s/const size_t next = std::min(2 \* (block_size_ - kSlack), kBlockSize);/const size_t next = 2 * (block_size_ - kSlack);/	blocks grow without bound
-src/app/output_file.cpp	s/    if (!failure_.ok()) staged_.reset();/    (void)0;/	failed stand-in kept until the end
-src/app/output_file.cpp	s/if (failure_.step == StageError::kCreate) throw CreateError(failure_.error);/if (false) throw CreateError(failure_.error);/	create failure not raised
+src/output/line_blocks.cpp	s/if (form_ == TextForm::kWindows \&\& encoding_.NarrowIsUtf8()) {/if (form_ == TextForm::kWindows \&\& !encoding_.NarrowIsUtf8()) {/	byte-order mark where none belongs
+src/output/line_blocks.cpp	s/std::string_view("\\n") : "\\r\\n";/std::string_view("\\n") : "\\n";/	output lines end in LF
+src/output/line_blocks.cpp	s/  ascii_as_is_ = form_ == TextForm::kPlain || encoding_.NarrowKeepsAscii();/  ascii_as_is_ = true;/	ASCII written unencoded whatever the encoding
+src/output/line_blocks.cpp	s/  if (used_ >= block_size_ - kSlack) WriteFullBlock();/  if (used_ > block_size_) WriteFullBlock();/	a full block written late
+src/output/line_blocks.cpp	s/const size_t next = std::min(2 \* (block_size_ - kSlack), kBlockSize);/const size_t next = 2 * (block_size_ - kSlack);/	blocks grow without bound
+src/delivery/staged_output.cpp	s/    if (!failure_.ok()) staged_.reset();/    (void)0;/	failed stand-in kept until the end
+src/delivery/staged_output.cpp	s/if (failure_.step == StageError::kCreate) throw CreateError(failure_.error);/if (false) throw CreateError(failure_.error);/	create failure not raised
 LIST
 }
 
