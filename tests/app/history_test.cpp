@@ -583,5 +583,43 @@ TEST(History, RecordThatMayNotReachTheDiskStoresNothing) {
   EXPECT_EQ(kMark + Lines(1, 2), platform.files[kHistory]);
 }
 
+// A record left by a run killed before it stored LastMeasureTime is void:
+// the next run undoes what it grew and removes it, also where that run
+// takes nothing, so that no later run goes by it.
+TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
+  for (const Delivery& setup : kSetups) {
+    const FakePlatform before = AfterFirstRun(setup);
+    const std::string output =
+        setup.output.empty() ? "" : before.files.at(setup.output);
+    size_t void_records = 0;
+    for (size_t call = 0;; ++call) {
+      SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
+                   std::to_string(call));
+      std::optional<FakePlatform> killed = KilledBefore(before, call);
+      if (!killed) break;
+      FakePlatform& platform = *killed;
+      if (!platform.files.contains(kRecord) ||
+          platform.files[kIni] != before.files.at(kIni)) {
+        continue;
+      }
+      ++void_records;
+      // The reports the killed run took are gone again.
+      WriteReports(platform, 2);
+      EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+      EXPECT_FALSE(platform.files.contains(kRecord));
+      if (setup.history) {
+        EXPECT_EQ(Mark(setup.plain) + Lines(1, 2, setup.plain),
+                  platform.files[kHistory]);
+      }
+      if (setup.in_place) {
+        EXPECT_EQ(output, platform.files[setup.output]);
+      }
+    }
+    if (setup.history || setup.in_place) {
+      EXPECT_GT(void_records, 0u) << "no kill left a void record";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tevo
