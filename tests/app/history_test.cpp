@@ -585,40 +585,77 @@ TEST(History, RecordThatMayNotReachTheDiskStoresNothing) {
 
 // A record left by a run killed before it stored LastMeasureTime is void:
 // the next run undoes what it grew and removes it, also where that run
-// takes nothing, so that no later run goes by it.
+// takes nothing, so that no later run goes by it. An output in place that
+// a consumer emptied before the killed run gets back to empty.
 TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
   for (const Delivery& setup : kSetups) {
-    const FakePlatform before = AfterFirstRun(setup);
-    const std::string output =
-        setup.output.empty() ? "" : before.files.at(setup.output);
-    size_t void_records = 0;
-    for (size_t call = 0;; ++call) {
-      SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
-                   std::to_string(call));
-      std::optional<FakePlatform> killed = KilledBefore(before, call);
-      if (!killed) break;
-      FakePlatform& platform = *killed;
-      if (!platform.files.contains(kRecord) ||
-          platform.files[kIni] != before.files.at(kIni)) {
-        continue;
+    for (const bool emptied : {false, true}) {
+      if (emptied && !setup.in_place) continue;
+      FakePlatform before = AfterFirstRun(setup);
+      if (emptied) before.files[setup.output] = "";
+      const std::string output =
+          setup.output.empty() ? "" : before.files.at(setup.output);
+      size_t void_records = 0;
+      for (size_t call = 0;; ++call) {
+        SCOPED_TRACE(std::string(setup.name) + (emptied ? ", emptied" : "") +
+                     ", killed before call " + std::to_string(call));
+        std::optional<FakePlatform> killed = KilledBefore(before, call);
+        if (!killed) break;
+        FakePlatform& platform = *killed;
+        if (!platform.files.contains(kRecord) ||
+            platform.files[kIni] != before.files.at(kIni)) {
+          continue;
+        }
+        ++void_records;
+        // The reports the killed run took are gone again.
+        WriteReports(platform, 2);
+        EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_FALSE(platform.files.contains(kRecord));
+        if (setup.history) {
+          EXPECT_EQ(Mark(setup.plain) + Lines(1, 2, setup.plain),
+                    platform.files[kHistory]);
+        }
+        if (setup.in_place) {
+          EXPECT_EQ(output, platform.files[setup.output]);
+        }
       }
-      ++void_records;
-      // The reports the killed run took are gone again.
-      WriteReports(platform, 2);
-      EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
-      EXPECT_FALSE(platform.files.contains(kRecord));
-      if (setup.history) {
-        EXPECT_EQ(Mark(setup.plain) + Lines(1, 2, setup.plain),
-                  platform.files[kHistory]);
+      if (setup.history || setup.in_place) {
+        EXPECT_GT(void_records, 0u) << "no kill left a void record";
       }
-      if (setup.in_place) {
-        EXPECT_EQ(output, platform.files[setup.output]);
-      }
-    }
-    if (setup.history || setup.in_place) {
-      EXPECT_GT(void_records, 0u) << "no kill left a void record";
     }
   }
+}
+
+// A history named only after a run without one was killed: the batch of
+// that run, stored as taken, is not appended to it (a run that was not
+// killed would not have either); a batch the next run takes again is.
+TEST(History, HistoryNamedAfterAKillGetsOnlyWhatIsTakenWithIt) {
+  const Delivery& setup = kSetups[3];  // output in place, no history
+  ASSERT_FALSE(setup.history);
+  const FakePlatform before = AfterFirstRun(setup);
+  size_t live = 0;
+  for (size_t call = 0;; ++call) {
+    SCOPED_TRACE("killed before call " + std::to_string(call));
+    std::optional<FakePlatform> killed = KilledBefore(before, call);
+    if (!killed) break;
+    FakePlatform& platform = *killed;
+    const bool stored = platform.files[kIni] != before.files.at(kIni);
+    if (stored && platform.files.contains(kRecord)) ++live;
+    platform.files[kIni] += "HistoryFileName=history.txt\n";
+    const int exit_code = RunTevo(platform);
+    EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+        << exit_code << platform.stdout_bytes;
+    EXPECT_EQ(kMark + NewestFirst(3, 4), platform.files[setup.output]);
+    const auto history = platform.files.find(kHistory);
+    if (stored) {
+      EXPECT_TRUE(history == platform.files.end() || history->second.empty())
+          << history->second;
+    } else {
+      ASSERT_NE(history, platform.files.end());
+      EXPECT_EQ(kMark + Lines(3, 4), history->second);
+    }
+  }
+  EXPECT_GT(live, 0u) << "no kill left a record to complete";
 }
 
 }  // namespace
