@@ -93,7 +93,7 @@ src/delivery/delivery.cpp	s/  error = steps.SyncFolder(FolderOfFile(steps, recor
 src/delivery/delivery.cpp	s/  record->history_length = version.size;/  record->history_length = version.size + 1;/	history length recorded one past
 src/delivery/redo_record.cpp	s/  OsError error = file.WriteAt(version.size, batch.substr(there));/  OsError error = file.WriteAt(version.size, batch.substr(there + 1));/	torn tail completed one byte short
 src/delivery/state_file.cpp	s/  if (ToUtf8(TimestampText(value)) != text) return std::nullopt;/  (void)0;/	state: a time that does not read back taken
-src/delivery/state_file.cpp	s/ || !has_text || !has_time) return std::nullopt;/ || !has_text \&\& !has_time) return std::nullopt;/	state without its time text or time taken
+src/delivery/state_file.cpp	s/ || !has_text || !has_time) return std::nullopt;/ || (!has_text \&\& !has_time)) return std::nullopt;/	state without its time text or time taken
 src/delivery/delivery.cpp	s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	record of a run without history appended
 src/delivery/delivery.cpp	s/  if (staged \&\& staged->in_place() \&\& staged->OldSize() >= 0) {/  if (staged \&\& staged->in_place() \&\& staged->OldSize() > 0) {/	empty output in place not recorded
 LIST
