@@ -23,7 +23,7 @@ case $build_dir in /*) ;; *) build_dir=$source_dir/$build_dir ;; esac
 faults() {
   cat <<'LIST'
 src/common/text.cpp	s/if (any < 0x80) {/if (any <= 0x80) {/	UTF-8: U+0080 taken for ASCII
-src/common/fast_bytes.h	s/return any < 0x80;/return any <= 0x80;/	AllAscii lets the byte 0x80 through
+src/common/fast_bytes.h	s/== 0 \&\& any < 0x80;/== 0 \&\& any <= 0x80;/	AllAscii lets the byte 0x80 through
 src/common/fast_bytes.h	s/(0x80 - limit) \* kOnes/(0x7F - limit) * kOnes/	BytesBelow one too low
 src/common/fast_bytes.h	s/to\[size \/ 2\] = from\[size \/ 2\];/to[size \/ 2] = from[0];/	CopyShort: the middle of a short copy wrong
 src/common/fast_bytes.h	s/std::memcpy(to + size - 8, from + size - 8, 8);/std::memcpy(to, from, 8);/	CopyShort: 9 to 16 bytes lose their tail
@@ -54,6 +54,49 @@ src/output/line_blocks.cpp	s/  if (used_ >= block_size_ - kSlack) WriteFullBlock
 src/output/line_blocks.cpp	s/const size_t next = std::min(2 \* (block_size_ - kSlack), kBlockSize);/const size_t next = 2 * (block_size_ - kSlack);/	blocks grow without bound
 src/delivery/staged_output.cpp	s/    if (!failure_.ok()) staged_.reset();/    (void)0;/	failed stand-in kept until the end
 src/delivery/staged_output.cpp	s/if (failure_.step == StageError::kCreate) throw CreateError(failure_.error);/if (false) throw CreateError(failure_.error);/	create failure not raised
+src/delivery/replace_file.cpp	s/    return error.ok() ? SyncInPlace() : error;/    return error;/	in-place content not synced when sealed
+src/delivery/replace_file.cpp	s/  OsError error = file_->Sync();/  OsError error;/	stand-in not synced when sealed
+src/delivery/replace_file.cpp	s/std::string_view(content_).substr(static_cast<size_t>(old_size)));/std::string_view(content_).substr(static_cast<size_t>(old_size) + 1));/	in place: the claimed tail one byte off
+src/delivery/replace_file.cpp	s/    if (grown_) file_->Truncate(static_cast<uint64_t>(OldSize()));/    (void)0;/	dropped in place: a grown file keeps its new length
+src/delivery/replace_file.cpp	s/if (error.ok() \&\& length < old_size) {/if (error.ok() \&\& length > old_size) {/	in place: a shorter content not truncated
+src/delivery/replace_file.cpp	s/    if (error.ok() || parked_) name_.clear();/    if (error.ok()) name_.clear();/	a parked file removed when its rename fails
+src/delivery/replace_file.cpp	s/  return cut == path.npos ? 0 : cut + 1;/  return cut == path.npos ? 0 : cut;/	name start one before the name
+src/delivery/replace_file.cpp	s/(random.size() == 12 \&\& AllOf(random, IsHexDigit))/(random.size() == 13 \&\& AllOf(random, IsHexDigit))/	leftover stand-ins of this build not removed
+src/delivery/replace_file.cpp	s/name) != folder.names.end()) {/name) == folder.names.end()) {/	parked file delivered only where the listing lacks it
+src/delivery/replace_file.cpp	s/  OsError error = SyncFile(steps, staged->name());/  OsError error;/	edited copy not synced before it replaces the file
+src/delivery/replace_file.cpp	s/    if (!error.not_found()) return error;/    (void)0;/	a file that cannot be read replaced as none
+src/delivery/redo_record.cpp	s/"%020llu\\n"/"%019llu\\n"/	record length of 19 digits
+src/delivery/redo_record.cpp	s/  if (error.ok()) error = (\*file)->Lock();/  (void)0;/	history lock not taken
+src/delivery/redo_record.cpp	s/  if (same == batch.size()) {/  if (same != batch.size()) {/	batch at its length: comparison reversed
+src/delivery/redo_record.cpp	s/      \*delivered = line_end + 1;/      *delivered = line_end;/	a batch another station followed: its last whole line cut
+src/delivery/redo_record.cpp	s/  OsError error = file.WriteAt(version.size, batch.substr(there));/  OsError error = file.Truncate(length);\n  if (error.ok()) error = file.WriteAt(length, batch);/	torn tail cut and written again, not completed
+src/delivery/redo_record.cpp	s/        version.file == record.history_file) {/        true) {/	moved history: any file of the volume taken
+src/delivery/redo_record.cpp	s/    if (!seen.empty() \&\&/    if (false \&\&/	moved history not searched
+src/delivery/redo_record.cpp	s/  std::string bytes(version.size == 0 ? with_mark : lines);/  std::string bytes(with_mark);/	BOM written to a non-empty history
+src/delivery/redo_record.cpp	s/ReadBytes(platform, path, version.size - 1, 1, \&last) \&\& last != "\\n") {/false) {/	no line break after a foreign torn tail
+src/delivery/redo_record.cpp	s/bytes.insert(0, lines.ends_with("\\r\\n") ? "\\r\\n" : "\\n");/bytes.insert(0, "\\n");/	line break after a torn tail always LF
+src/delivery/redo_record.cpp	s/  if (!error.ok()) file.Truncate(version.size);/  (void)0;/	failed append not taken back
+src/delivery/redo_record.cpp	s/  const std::string_view batch = record.history_length == 0/  const std::string_view batch = record.history_length != 0/	batch's mark where the history was not empty
+src/delivery/redo_record.cpp	s/      now == record.content) {/      false) {/	redo rewrites an output that holds its content
+src/delivery/redo_record.cpp	s/  if (error.ok()) error = file->Truncate(record.content.size());/  (void)0;/	redo leaves a longer output's tail
+src/delivery/redo_record.cpp	s/  OsError error = file->Truncate(record.output_old_size);/  OsError error;/	stale record's output growth kept
+src/delivery/redo_record.cpp	s/  if (error.ok() \&\& created) {/  if (false) {/	new history's folder not synced
+src/delivery/state_file.cpp	s/      AddLine(kLineAboveKey, ToUtf8(\*record.NewestLineAbove), \&text);/      (void)0;/	state: the line above not written
+src/delivery/state_file.cpp	s/      record.NewestLineAbove = FromUtf8(value);/      (void)0;/	state: the line above not parsed
+src/delivery/state_file.cpp	s/  const OsError read = platform.ReadOwnFile(path, \&bytes);/  const OsError read = platform.ReadWholeFile(path, \&bytes);/	state: owner check skipped
+src/delivery/state_file.cpp	s/      style == PathStyle::kWindows ? u"\/\\\\:" : u"\/";/      style == PathStyle::kWindows ? u"\/\\\\" : u"\/";/	state path: a drive's colon not a separator
+src/delivery/delivery.cpp	s/  const OsError error = platform.ReadOwnFile(record_path, \&bytes);/  const OsError error = platform.ReadWholeFile(record_path, \&bytes);/	record: owner check skipped
+src/delivery/delivery.cpp	s/  if (record.tag != tag) {/  if (record.tag == tag) {/	record's tag compared reversed
+src/delivery/delivery.cpp	s/fields.day, fields.hour, fields.minute);/fields.day, fields.hour, fields.hour);/	delivery tag without the minute
+src/delivery/delivery.cpp	s/            ? std::u16string(output_path)/            ? record.output_path/	record delivered to the output it names
+src/delivery/delivery.cpp	s/^    RetireRecord(platform.replace_steps(), record_path);/    (void)0;/	stale record not retired
+src/delivery/delivery.cpp	s/  error = steps.SyncFolder(FolderOfFile(steps, record_path));/  error = {};/	record's folder not synced
+src/delivery/delivery.cpp	s/  record->history_length = version.size;/  record->history_length = version.size + 1;/	history length recorded one past
+src/delivery/redo_record.cpp	s/  OsError error = file.WriteAt(version.size, batch.substr(there));/  OsError error = file.WriteAt(version.size, batch.substr(there + 1));/	torn tail completed one byte short
+src/delivery/state_file.cpp	s/  if (ToUtf8(TimestampText(value)) != text) return std::nullopt;/  (void)0;/	state: a time that does not read back taken
+src/delivery/state_file.cpp	s/ || !has_text || !has_time) return std::nullopt;/ || (!has_text \&\& !has_time)) return std::nullopt;/	state without its time text or time taken
+src/delivery/delivery.cpp	s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	record of a run without history appended
+src/delivery/delivery.cpp	s/  if (staged \&\& staged->in_place() \&\& staged->OldSize() >= 0) {/  if (staged \&\& staged->in_place() \&\& staged->OldSize() > 0) {/	empty output in place not recorded
 LIST
 }
 

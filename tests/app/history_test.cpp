@@ -177,7 +177,8 @@ TEST(History, DryRunAppendsNothing) {
 
 // A history moved away (rotated) before a run is started anew, with the
 // mark; one cut short in place gets the batch at its end; a torn tail of
-// tevo's own is never taken for a cut.
+// tevo's own is never taken for a cut; a line that another station's
+// killed append cut short gets a line break of the batch's form first.
 TEST(History, MovedAwayOrMadeShorterBetweenRuns) {
   const struct {
     const char* name;
@@ -187,6 +188,8 @@ TEST(History, MovedAwayOrMadeShorterBetweenRuns) {
       {"moved away", std::nullopt, kMark + Lines(3, 4)},
       {"truncated to empty", "", kMark + Lines(3, 4)},
       {"made shorter", "kept\r\n", "kept\r\n" + Lines(3, 4)},
+      {"another station's line cut short", kMark + Lines(1, 2) + "2024-03",
+       kMark + Lines(1, 2) + "2024-03\r\n" + Lines(3, 4)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -588,11 +591,181 @@ TEST(History, PowerLossAtEachInstantLosesAndRepeatsNothing) {
         EXPECT_TRUE(exit_code == 0 || exit_code == 1)
             << exit_code << platform.stdout_bytes;
         ExpectSecondBatchOnce(setup, platform);
+        // A torn tail is completed, never cut: a reader following the
+        // history never sees it shrink.
+        EXPECT_EQ(0, std::count(platform.calls.begin(), platform.calls.end(),
+                                "truncate " + ToUtf8(kHistory)));
         if (::testing::Test::HasFailure()) return;
       }
     }
     std::cout << "  " << setup.name << ": " << states << " crash states\n";
   }
+}
+
+// A history that the run makes (moved away before it, in a folder of its
+// own here) keeps its name through a power failure at each instant of the
+// run: the next run finds the batch in it once.
+TEST(History, PowerLossWhileANewHistoryIsMadeLosesNothing) {
+  constexpr char16_t kOwnFolder[] = u"/var/history/history.txt";
+  FakePlatform before;
+  before.files[kIni] =
+      "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
+      "HistoryFileName=/var/history/history.txt\n";
+  WriteReports(before, 2);
+  ASSERT_EQ(0, RunTevo(before)) << before.stdout_bytes;
+  before.files.erase(kOwnFolder);
+  WriteReports(before, 4);
+  before.calls.clear();
+  before.disk.Start(before.files);
+  int states = 0;
+  for (size_t call = 0;; ++call) {
+    FakePlatform run = before;
+    run.kill_at_call = call;
+    RunTevo(run);
+    if (!run.files_at_kill) break;
+    for (const auto& crashed :
+         run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+      SCOPED_TRACE("power lost before call " + std::to_string(call) +
+                   ", state " + std::to_string(states));
+      ++states;
+      FakePlatform platform = before;
+      platform.files = crashed;
+      platform.disk = {};
+      const int exit_code = RunTevo(platform);
+      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+          << exit_code << platform.stdout_bytes;
+      EXPECT_EQ(kMark + Lines(3, 4), platform.files[kOwnFolder]);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(states, 20) << "too few crash states";
+}
+
+// The output taken out of the settings after a kill: the next run
+// delivers to the targets the settings name now, and leaves the output
+// file as the kill left it.
+TEST(History, OutputNoLongerNamedAfterAKillIsLeftAlone) {
+  for (const Delivery& setup : kSetups) {
+    if (setup.output.empty() || !setup.history) continue;
+    const FakePlatform before = AfterFirstRun(setup);
+    for (size_t call = 0;; ++call) {
+      SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
+                   std::to_string(call));
+      std::optional<FakePlatform> killed = KilledBefore(before, call);
+      if (!killed) break;
+      FakePlatform& platform = *killed;
+      std::string& ini = platform.files[kIni];
+      const std::string line = "OutFileName=" + ToUtf8(setup.output) + "\n";
+      ini.erase(ini.find(line), line.size());
+      const auto left = platform.files.find(setup.output);
+      const std::optional<std::string> output =
+          left == platform.files.end()
+              ? std::nullopt
+              : std::optional<std::string>(left->second);
+      const int exit_code = RunTevo(platform);
+      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+          << exit_code << platform.stdout_bytes;
+      EXPECT_EQ(Mark(setup.plain) + Lines(1, 4, setup.plain),
+                platform.files[kHistory]);
+      const auto now = platform.files.find(setup.output);
+      EXPECT_EQ(output, now == platform.files.end()
+                            ? std::nullopt
+                            : std::optional<std::string>(now->second));
+    }
+  }
+}
+
+// The record's folder that cannot be synced fails the run before
+// LastMeasureTime is stored: a power failure could lose the record, and
+// with it the lines the history is owed.
+TEST(History, RecordThatMayNotReachTheDiskStoresNothing) {
+  FakePlatform platform = AfterFirstRun(kSetups[1]);
+  const std::string ini = platform.files[kIni];
+  // Each sync of the record's folder fails: the one that puts the record
+  // in place and the one that makes sure of it.
+  platform.fail_at = {{"sync-folder", "/opt/tevo/", EIO},
+                      {"sync-folder", "/opt/tevo/", EIO}};
+  EXPECT_EQ(3, RunTevo(platform));
+  EXPECT_TRUE(platform.stdout_bytes.starts_with(
+      "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-redo\""))
+      << platform.stdout_bytes;
+  EXPECT_EQ(ini, platform.files[kIni]);
+  EXPECT_EQ(kMark + Lines(1, 2), platform.files[kHistory]);
+}
+
+// A record left by a run killed before it stored LastMeasureTime is void:
+// the next run undoes what it grew and removes it, also where that run
+// takes nothing, so that no later run goes by it. An output in place that
+// a consumer emptied before the killed run gets back to empty.
+TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
+  for (const Delivery& setup : kSetups) {
+    for (const bool emptied : {false, true}) {
+      if (emptied && !setup.in_place) continue;
+      FakePlatform before = AfterFirstRun(setup);
+      if (emptied) before.files[setup.output] = "";
+      const std::string output =
+          setup.output.empty() ? "" : before.files.at(setup.output);
+      size_t void_records = 0;
+      for (size_t call = 0;; ++call) {
+        SCOPED_TRACE(std::string(setup.name) + (emptied ? ", emptied" : "") +
+                     ", killed before call " + std::to_string(call));
+        std::optional<FakePlatform> killed = KilledBefore(before, call);
+        if (!killed) break;
+        FakePlatform& platform = *killed;
+        if (!platform.files.contains(kRecord) ||
+            platform.files[kIni] != before.files.at(kIni)) {
+          continue;
+        }
+        ++void_records;
+        // The reports the killed run took are gone again.
+        WriteReports(platform, 2);
+        EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_FALSE(platform.files.contains(kRecord));
+        if (setup.history) {
+          EXPECT_EQ(Mark(setup.plain) + Lines(1, 2, setup.plain),
+                    platform.files[kHistory]);
+        }
+        if (setup.in_place) {
+          EXPECT_EQ(output, platform.files[setup.output]);
+        }
+      }
+      if (setup.history || setup.in_place) {
+        EXPECT_GT(void_records, 0u) << "no kill left a void record";
+      }
+    }
+  }
+}
+
+// A history named only after a run without one was killed: the batch of
+// that run, stored as taken, is not appended to it (a run that was not
+// killed would not have either); a batch the next run takes again is.
+TEST(History, HistoryNamedAfterAKillGetsOnlyWhatIsTakenWithIt) {
+  const Delivery& setup = kSetups[3];  // output in place, no history
+  ASSERT_FALSE(setup.history);
+  const FakePlatform before = AfterFirstRun(setup);
+  size_t live = 0;
+  for (size_t call = 0;; ++call) {
+    SCOPED_TRACE("killed before call " + std::to_string(call));
+    std::optional<FakePlatform> killed = KilledBefore(before, call);
+    if (!killed) break;
+    FakePlatform& platform = *killed;
+    const bool stored = platform.files[kIni] != before.files.at(kIni);
+    if (stored && platform.files.contains(kRecord)) ++live;
+    platform.files[kIni] += "HistoryFileName=history.txt\n";
+    const int exit_code = RunTevo(platform);
+    EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+        << exit_code << platform.stdout_bytes;
+    EXPECT_EQ(kMark + NewestFirst(3, 4), platform.files[setup.output]);
+    const auto history = platform.files.find(kHistory);
+    if (stored) {
+      EXPECT_TRUE(history == platform.files.end() || history->second.empty())
+          << history->second;
+    } else {
+      ASSERT_NE(history, platform.files.end());
+      EXPECT_EQ(kMark + Lines(3, 4), history->second);
+    }
+  }
+  EXPECT_GT(live, 0u) << "no kill left a record to complete";
 }
 
 }  // namespace
