@@ -152,6 +152,20 @@ std::optional<FakePlatform> KilledBefore(const FakePlatform& before,
   return platform;
 }
 
+// The states a power failure can leave when it strikes before the call
+// `call` of a run from `before`, or, where the run made fewer calls, once
+// it has ended (`ended`), before the system has written back what the run
+// did not sync.
+std::vector<std::map<std::u16string, std::string>> CrashStatesBefore(
+    const FakePlatform& before, size_t call, bool* ended) {
+  FakePlatform run = before;
+  run.kill_at_call = call;
+  RunTevo(run);
+  *ended = !run.files_at_kill;
+  return *ended ? run.disk.CrashStates(run.files)
+                : run.disk_at_kill->CrashStates(*run.files_at_kill);
+}
+
 TEST(History, EachBatchAppendedOnceOldestFirst) {
   for (const Delivery& setup : kSetups) {
     SCOPED_TRACE(setup.name);
@@ -435,12 +449,8 @@ TEST(History, PowerLossThenRotationKeepsEachLineOnceAcrossBothFiles) {
   before.disk.Start(before.files);
   int states = 0;
   for (size_t call = 0;; ++call) {
-    FakePlatform run = before;
-    run.kill_at_call = call;
-    RunTevo(run);
-    if (!run.files_at_kill) break;
-    for (const auto& crashed :
-         run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+    bool ended = false;
+    for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
       SCOPED_TRACE("power lost before call " + std::to_string(call) +
                    ", state " + std::to_string(states));
       ++states;
@@ -463,6 +473,7 @@ TEST(History, PowerLossThenRotationKeepsEachLineOnceAcrossBothFiles) {
       EXPECT_TRUE(platform.files[kMoved].starts_with(rotated));
       if (::testing::Test::HasFailure()) return;
     }
+    if (ended) break;
   }
   EXPECT_GT(states, 20);
   std::cout << "  " << states << " crash states\n";
@@ -500,12 +511,8 @@ TEST(History, SharedByTwoStationsATornAppendGluesToNoOtherLine) {
   };
   int states = 0;
   for (size_t call = 0;; ++call) {
-    FakePlatform run = before;
-    run.kill_at_call = call;
-    RunTevo(run);
-    if (!run.files_at_kill) break;
-    for (const auto& crashed :
-         run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+    bool ended = false;
+    for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
       SCOPED_TRACE("power lost before call " + std::to_string(call) +
                    ", state " + std::to_string(states));
       ++states;
@@ -522,13 +529,35 @@ TEST(History, SharedByTwoStationsATornAppendGluesToNoOtherLine) {
       for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), Line(i))) << i;
       }
-      for (const char* other : {"B 2024-03-05T10:30:00.000Z 03 \r\n",
-                                "B 2024-03-05T11:00:00.000Z 04 \r\n",
-                                "B 2024-03-05T11:30:00.000Z 05 \r\n"}) {
+      const std::vector<std::string> others = {
+          "B 2024-03-05T10:30:00.000Z 03 \r\n",
+          "B 2024-03-05T11:00:00.000Z 04 \r\n",
+          "B 2024-03-05T11:30:00.000Z 05 \r\n"};
+      for (const std::string& other : others) {
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), other)) << other;
       }
+      // Nothing else but, at most, the start of one of the first station's
+      // lines that a torn append cut, ended by the other's line break.
+      int cut = 0;
+      for (const std::string& line : lines) {
+        if (std::find(others.begin(), others.end(), line) != others.end()) {
+          continue;
+        }
+        bool whole = false;
+        for (int i = 1; i <= 5; ++i) whole = whole || line == Line(i);
+        if (whole) continue;
+        ++cut;
+        const std::string start = line.substr(0, line.size() - 2);
+        EXPECT_TRUE(line.ends_with("\r\n") && !start.empty() &&
+                    Line(3).starts_with(start) + Line(4).starts_with(start) +
+                            Line(5).starts_with(start) >
+                        0)
+            << line;
+      }
+      EXPECT_LE(cut, 1);
       if (::testing::Test::HasFailure()) return;
     }
+    if (ended) break;
   }
   EXPECT_GT(states, 20);
   std::cout << "  " << states << " crash states\n";
@@ -574,12 +603,8 @@ TEST(History, PowerLossAtEachInstantLosesAndRepeatsNothing) {
     before.disk.Start(before.files);
     int states = 0;
     for (size_t call = 0;; ++call) {
-      FakePlatform run = before;
-      run.kill_at_call = call;
-      RunTevo(run);
-      if (!run.files_at_kill) break;
-      for (const auto& crashed :
-           run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+      bool ended = false;
+      for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
         SCOPED_TRACE(std::string(setup.name) + ", power lost before call " +
                      std::to_string(call) + ", state " +
                      std::to_string(states));
@@ -597,6 +622,7 @@ TEST(History, PowerLossAtEachInstantLosesAndRepeatsNothing) {
                                 "truncate " + ToUtf8(kHistory)));
         if (::testing::Test::HasFailure()) return;
       }
+      if (ended) break;
     }
     std::cout << "  " << setup.name << ": " << states << " crash states\n";
   }
@@ -619,12 +645,8 @@ TEST(History, PowerLossWhileANewHistoryIsMadeLosesNothing) {
   before.disk.Start(before.files);
   int states = 0;
   for (size_t call = 0;; ++call) {
-    FakePlatform run = before;
-    run.kill_at_call = call;
-    RunTevo(run);
-    if (!run.files_at_kill) break;
-    for (const auto& crashed :
-         run.disk_at_kill->CrashStates(*run.files_at_kill)) {
+    bool ended = false;
+    for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
       SCOPED_TRACE("power lost before call " + std::to_string(call) +
                    ", state " + std::to_string(states));
       ++states;
@@ -637,6 +659,7 @@ TEST(History, PowerLossWhileANewHistoryIsMadeLosesNothing) {
       EXPECT_EQ(kMark + Lines(3, 4), platform.files[kOwnFolder]);
       if (::testing::Test::HasFailure()) return;
     }
+    if (ended) break;
   }
   EXPECT_GT(states, 20) << "too few crash states";
 }
