@@ -140,7 +140,9 @@ class Check {
     std::vector<SetupFile> folders;
     for (const SetupFile& file : SetupFiles(context_, state)) {
       if (file.path.empty() || file.path == kReportFileName) continue;
-      const std::u16string folder = FolderOf(file.path);
+      std::u16string folder =
+          FolderOfFile(context_.platform.replace_steps(), file.path);
+      if (folder.empty()) folder = u".";
       if (std::none_of(folders.begin(), folders.end(),
                        [&](const SetupFile& f) { return f.path == folder; })) {
         folders.push_back({file.name, folder});
@@ -205,13 +207,6 @@ class Check {
                : u" cannot be read: " + ErrorTextInLine(platform, error)) +
           u"; the delivery it may hold is not completed");
     }
-  }
-
-  std::u16string FolderOf(const std::u16string& path) {
-    const size_t cut = context_.platform.path_style() == PathStyle::kWindows
-                           ? path.find_last_of(u"\\/")
-                           : path.find_last_of(u'/');
-    return cut == std::u16string::npos ? u"." : path.substr(0, cut + 1);
   }
 
   void SurveyFile(const RunState& state, std::vector<std::u16string>* attention,

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/text.h"
@@ -289,6 +290,29 @@ OsError AppendAtEnd(Platform& platform, WritableFile& file,
   return error;
 }
 
+// The batch delivered to `file` (at `path`, locked) where the record saw
+// the history end: left, completed, or its rest appended after another
+// station's lines; nothing where none of it is there, for the caller to
+// append it elsewhere.
+std::optional<OsError> DeliverAtLength(Platform& platform, WritableFile& file,
+                                       std::u16string_view path,
+                                       uint64_t length,
+                                       std::string_view batch) {
+  AtLength result;
+  size_t delivered = 0;
+  if (const OsError error = CompleteAtLength(platform, file, path, length,
+                                             batch, &result, &delivered);
+      !error.ok() || result == AtLength::kThere ||
+      result == AtLength::kCompleted) {
+    return error;
+  }
+  if (result == AtLength::kPartly) {
+    const std::string_view rest = batch.substr(delivered);
+    return AppendAtEnd(platform, file, path, rest, rest);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
@@ -334,33 +358,15 @@ OsError AppendToHistory(Platform& platform, std::u16string_view history_path,
     if (!seen.empty() &&
         platform.replace_steps().OpenExistingFile(seen, &moved).ok() &&
         moved->Lock().ok()) {
-      AtLength result;
-      size_t delivered = 0;
-      if (const OsError error =
-              CompleteAtLength(platform, *moved, seen, record.history_length,
-                               batch, &result, &delivered);
-          !error.ok() || result == AtLength::kThere ||
-          result == AtLength::kCompleted) {
-        return error;
-      }
-      if (result == AtLength::kPartly) {
-        const std::string_view rest = batch.substr(delivered);
-        return AppendAtEnd(platform, *moved, seen, rest, rest);
+      if (const std::optional<OsError> done = DeliverAtLength(
+              platform, *moved, seen, record.history_length, batch)) {
+        return *done;
       }
     }
   }
-  AtLength result;
-  size_t delivered = 0;
-  if (const OsError error =
-          CompleteAtLength(platform, *held, path, record.history_length, batch,
-                           &result, &delivered);
-      !error.ok() || result == AtLength::kThere ||
-      result == AtLength::kCompleted) {
-    return error;
-  }
-  if (result == AtLength::kPartly) {
-    const std::string_view rest = batch.substr(delivered);
-    return AppendAtEnd(platform, *held, path, rest, rest);
+  if (const std::optional<OsError> done = DeliverAtLength(
+          platform, *held, path, record.history_length, batch)) {
+    return *done;
   }
   return AppendAtEnd(platform, *held, path, with_mark, lines);
 }

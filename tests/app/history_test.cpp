@@ -321,12 +321,39 @@ std::string WithoutMark(std::string history) {
   return history;
 }
 
+// Where a rotation moves the history.
+constexpr char16_t kRotated[] = u"/opt/tevo/history.txt.1";
+
+// Moves the history away as the logrotate stanza does, no new one made,
+// its identity with it, as a rename keeps a file's; what it held.
+std::string RotateHistory(FakePlatform& platform) {
+  const std::string rotated = platform.files[kHistory];
+  platform.files[kRotated] = rotated;
+  platform.files.erase(kHistory);
+  platform.file_numbers[kRotated] = 42;
+  platform.file_numbers.erase(kHistory);
+  return rotated;
+}
+
+// The run after a rotation of what a second run left (`rotated`): each
+// line once across the two files, the moved one never made shorter.
+void RunAfterRotation(FakePlatform& platform, const std::string& rotated) {
+  const int exit_code = RunTevo(platform);
+  EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+      << exit_code << platform.stdout_bytes;
+  const std::string moved = WithoutMark(platform.files[kRotated]);
+  const std::string current = platform.files.contains(kHistory)
+                                  ? WithoutMark(platform.files[kHistory])
+                                  : std::string();
+  EXPECT_EQ(Lines(1, 4), moved + current) << moved << "|" << current;
+  EXPECT_TRUE(platform.files[kRotated].starts_with(rotated));
+}
+
 // The second run killed before each of its calls, then the history rotated
 // as the logrotate stanza does (moved away, no new file made), then the
 // next run: each measurement once across the two files, no batch split
 // between them, and the moved file never made shorter.
 TEST(History, RotatedAfterAKillKeepsEachLineOnceAcrossBothFiles) {
-  constexpr char16_t kMoved[] = u"/opt/tevo/history.txt.1";
   FakePlatform before = AfterFirstRun(kSetups[0]);
   // Its identity goes with it, as a rename keeps a file's.
   before.file_numbers[kHistory] = 42;
@@ -336,22 +363,11 @@ TEST(History, RotatedAfterAKillKeepsEachLineOnceAcrossBothFiles) {
     std::optional<FakePlatform> killed = KilledBefore(before, call);
     if (!killed) break;
     FakePlatform& platform = *killed;
-    const std::string rotated = platform.files[kHistory];
-    platform.files[kMoved] = rotated;
-    platform.files.erase(kHistory);
-    platform.file_numbers[kMoved] = 42;
-    platform.file_numbers.erase(kHistory);
+    const std::string rotated = RotateHistory(platform);
 
-    const int exit_code = RunTevo(platform);
-    EXPECT_TRUE(exit_code == 0 || exit_code == 1)
-        << exit_code << platform.stdout_bytes;
-    const std::string moved = WithoutMark(platform.files[kMoved]);
-    const std::string current = platform.files.contains(kHistory)
-                                    ? WithoutMark(platform.files[kHistory])
-                                    : std::string();
-    EXPECT_EQ(Lines(1, 4), moved + current) << moved << "|" << current;
+    RunAfterRotation(platform, rotated);
+    const std::string moved = WithoutMark(platform.files[kRotated]);
     EXPECT_TRUE(moved == Lines(1, 2) || moved == Lines(1, 4)) << moved;
-    EXPECT_TRUE(platform.files[kMoved].starts_with(rotated));
   }
   EXPECT_GT(call, 20u) << "the run was killed at too few of its calls";
 }
@@ -443,7 +459,6 @@ TEST(History, OutputInPlaceThatHoldsItsBatchIsNotWrittenAgain) {
 // the next run: each line once across the two files, the moved file never
 // made shorter.
 TEST(History, PowerLossThenRotationKeepsEachLineOnceAcrossBothFiles) {
-  constexpr char16_t kMoved[] = u"/opt/tevo/history.txt.1";
   FakePlatform before = AfterFirstRun(kSetups[0]);
   before.file_numbers[kHistory] = 42;
   before.disk.Start(before.files);
@@ -457,20 +472,8 @@ TEST(History, PowerLossThenRotationKeepsEachLineOnceAcrossBothFiles) {
       FakePlatform platform = before;
       platform.files = crashed;
       platform.disk = {};
-      const std::string rotated = platform.files[kHistory];
-      platform.files[kMoved] = rotated;
-      platform.files.erase(kHistory);
-      platform.file_numbers[kMoved] = 42;
-      platform.file_numbers.erase(kHistory);
-      const int exit_code = RunTevo(platform);
-      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
-          << exit_code << platform.stdout_bytes;
-      const std::string moved = WithoutMark(platform.files[kMoved]);
-      const std::string current = platform.files.contains(kHistory)
-                                      ? WithoutMark(platform.files[kHistory])
-                                      : std::string();
-      EXPECT_EQ(Lines(1, 4), moved + current) << moved << "|" << current;
-      EXPECT_TRUE(platform.files[kMoved].starts_with(rotated));
+      const std::string rotated = RotateHistory(platform);
+      RunAfterRotation(platform, rotated);
       if (::testing::Test::HasFailure()) return;
     }
     if (ended) break;

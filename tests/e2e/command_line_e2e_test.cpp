@@ -42,12 +42,6 @@ void ExpectUntouched(const TevoSandbox& box, const std::string& ini = kIni) {
   EXPECT_EQ("data.metar", TevoSandbox::ListFolder(box.work()));
 }
 
-RunResult RunWith(const TevoSandbox& box, std::vector<std::string> arguments) {
-  RunOptions options;
-  options.arguments = std::move(arguments);
-  return box.Run(options);
-}
-
 TEST(CommandLineE2E, AnswersAndRefusalsTouchNoFile) {
   TevoSandbox box;
   Prepare(box);

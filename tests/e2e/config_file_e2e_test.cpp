@@ -65,14 +65,6 @@ class ConfigSandbox : public TevoSandbox {
   }
 };
 
-RunResult RunWith(const TevoSandbox& box, std::vector<std::string> arguments,
-                  std::optional<RunOptions::Identity> user = std::nullopt) {
-  RunOptions options;
-  options.arguments = std::move(arguments);
-  options.run_as = user;
-  return box.Run(options);
-}
-
 // The user whom folder modes stop: root passes every mode, so it gives the
 // run to `nobody`; anyone else runs it as is.
 std::optional<RunOptions::Identity> Unprivileged() {

@@ -30,14 +30,6 @@ std::string Ini(const std::string& targets) {
          targets + "LastMeasureTime=03/05/24 09:00:00\n";
 }
 
-RunResult RunWith(const TevoSandbox& box, std::vector<std::string> arguments,
-                  std::optional<RunOptions::Identity> user = std::nullopt) {
-  RunOptions options;
-  options.arguments = std::move(arguments);
-  options.run_as = user;
-  return box.Run(options);
-}
-
 TEST(SetupE2E, TargetsThatAreOneFileTakeNothing) {
   const std::string work_report =
       std::string("..") + kSep + "work" + kSep + "data.metar";

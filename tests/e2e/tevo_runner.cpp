@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tevo::testing {
@@ -102,6 +103,14 @@ int64_t TevoSandbox::UnixSeconds(int year, int month, int day, int hour,
   const auto since_epoch =
       date.time_since_epoch() + hours{hour} + minutes{minute} + seconds{second};
   return duration_cast<seconds>(since_epoch).count();
+}
+
+RunResult RunWith(const TevoSandbox& box, std::vector<std::string> arguments,
+                  std::optional<RunOptions::Identity> user) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.run_as = user;
+  return box.Run(options);
 }
 
 }  // namespace tevo::testing

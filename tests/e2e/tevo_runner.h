@@ -190,6 +190,10 @@ class TevoSandbox {
   std::string root_;
 };
 
+// A run of `box` with `arguments`, as `user` where one is given.
+RunResult RunWith(const TevoSandbox& box, std::vector<std::string> arguments,
+                  std::optional<RunOptions::Identity> user = std::nullopt);
+
 }  // namespace tevo::testing
 
 #endif  // TEVO_TESTS_E2E_TEVO_RUNNER_H_
