@@ -19,6 +19,7 @@
 #include "app/warnings.h"
 #include "common/error.h"
 #include "common/text.h"
+#include "delivery/journal.h"
 #include "delivery/redo_record.h"
 #include "delivery/replace_file.h"
 #include "delivery/state_file.h"
@@ -178,11 +179,12 @@ class Check {
                    std::vector<std::u16string>* attention) {
     Platform& platform = context_.platform;
     const std::u16string state_path = StatePath(context_, state);
-    std::string bytes;
-    OsError error = platform.ReadOwnFile(state_path, &bytes);
+    const Journal journal = Journal::Read(platform, state_path);
+    OsError error = journal.read_error();
+    const JournalEntry& newest = journal.newest();
     // One not its own the run said already.
     if (!error.not_found() && !error.not_own() &&
-        (!error.ok() || !ParseState(bytes))) {
+        (!error.ok() || (!newest.state && !newest.pending))) {
       attention->push_back(
           u"the state " + platform.FullPath(state_path) +
           (error.ok()
@@ -193,6 +195,7 @@ class Check {
     }
     const std::u16string record_path =
         RedoRecordPath(platform, state.Settings.path());
+    std::string bytes;
     error = platform.ReadOwnFile(record_path, &bytes);
     RedoRecord record;
     if (error.not_own()) {

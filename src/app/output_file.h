@@ -23,13 +23,13 @@ namespace tevo {
 // is left of the last block goes out before the content is handed over.
 class OutputFile {
  public:
-  // `path` names the file; empty, no file is written. `redo_path` empty, or
+  // `path` names the file; empty, no file is written. `journal_path` empty, or
   // neither a file nor a history: lines are dropped.
   OutputFile(Platform& platform, std::u16string path,
              const LineTemplate& line_template,
-             std::u16string redo_path = std::u16string(),
+             std::u16string journal_path = std::u16string(),
              bool for_history = false, TextForm form = TextForm::kWindows)
-      : staging_(platform, std::move(path), std::move(redo_path), for_history),
+      : staging_(platform, std::move(path), std::move(journal_path), for_history),
         lines_(platform.encoding(), line_template, form,
                staging_.keeps_content() ? &staging_ : nullptr) {}
   OutputFile(const OutputFile&) = delete;
@@ -57,7 +57,7 @@ class OutputFile {
   uint64_t mark_size() const { return lines_.mark_size(); }
   uint64_t content_size() const { return staging_.content_size(); }
   const StagedFile* staged() const { return staging_.staged(); }
-  const std::u16string& redo_path() const { return staging_.redo_path(); }
+  const std::u16string& journal_path() const { return staging_.journal_path(); }
   Error CreateError(OsError error) const { return staging_.CreateError(error); }
 
  private:

@@ -12,6 +12,7 @@
 #include "app/warnings.h"
 #include "common/date_time.h"
 #include "common/regional_formats.h"
+#include "delivery/journal.h"
 #include "delivery/state_file.h"
 #include "platform/platform.h"
 #include "report/slot_search.h"
@@ -69,9 +70,14 @@ struct RunState {
   DateTime NewestMeasureTime = 0;  // meaningful once FoundAny
   std::u16string NewestLine;       // the report line of that measurement
   std::optional<std::u16string> NewestLineAbove;  // none at the file's top
-  // The record beside the settings file, where it holds the
-  // "LastMeasureTime" text that the settings file holds.
+  // The journal beside the settings file, as the run found it.
+  std::optional<Journal> StationJournal;
+  // Its newest state, where it holds the "LastMeasureTime" text that the
+  // settings file holds, or the one the settings file held before it: then
+  // the run that stored it ended before its settings write reached the
+  // disk, which is made again (SettingsRedo).
   std::optional<StateRecord> Record;
+  bool SettingsRedo = false;
   std::unique_ptr<OutputFile> Output;  // set once the scan begins
   int ExitCode = kExitTaken;
   RunFindings Findings;

@@ -150,18 +150,25 @@ void WarnWrittenUnderLocale(RunContext& context, const RunState& state,
                                     {SettingsFileName(state), locale}));
 }
 
-// "LastMeasureTime" of the settings file, and the record beside it where it
-// holds the same text: then the value recorded counts, however this run's
-// locale would read the text. Any other text (edited by hand, or stored by
-// a run that ended before its record) is read as regional text.
+// "LastMeasureTime" of the settings file, and the journal's state where it
+// holds the same text, or where the run that stored it committed and ended
+// before its settings write: then the value recorded counts, however this
+// run's locale would read the text. Any other text (edited by hand, or stored
+// by a run that could not write the journal) is read as regional text.
 void ReadLastMeasureTime(RunContext& context, RunState& state) {
   const std::u16string text = state.Settings.ReadText(kLastMeasureTime);
-  OsError error;
-  state.Record = ReadState(context.platform, StatePath(context, state), &error);
-  if (error.not_own()) {
+  state.StationJournal =
+      Journal::Read(context.platform, StatePath(context, state));
+  if (state.StationJournal->read_error().not_own()) {
     WarnNotOwn(context, u"the state", StatePath(context, state));
   }
-  if (state.Record && state.Record->LastMeasureTimeText != text) {
+  state.Record = state.StationJournal->newest().state;
+  state.SettingsRedo = state.Record &&
+                       state.Record->LastMeasureTimeText != text &&
+                       SettingsWriteLeftUndone(context.platform, *state.Record,
+                                               state.Settings.path(), text);
+  if (state.Record && state.Record->LastMeasureTimeText != text &&
+      !state.SettingsRedo) {
     state.Record.reset();
   }
   if (!state.Record) {
@@ -304,7 +311,7 @@ bool ScanReportFile(RunContext& context, RunState& state) {
                                            file_template)
             : std::make_unique<OutputFile>(
                   context.platform, OutputPathOf(context, state), file_template,
-                  RedoRecordPath(context.platform, state.Settings.path()),
+                  StatePath(context, state),
                   !HistoryPathOf(context, state).empty(), state.Form);
     ConsoleAndOutputFile sink(console, *state.Output, state.Findings,
                               state.SlotMinutes, context.check);

@@ -76,11 +76,33 @@ void SettingsFile::WriteText(std::u16string_view section,
   snapshot_.reset();
   const OsError error =
       WriteSettingsText(*platform_, path_, section, key, value);
-  if (!error.ok()) {
-    throw Error(
-        ErrorClass::kEIniFileException, u"Unable to write to " + path_,
-        FileErrorMessage(*platform_, u"Cannot write file", path_, error));
-  }
+  if (!error.ok()) throw WriteError(error);
+}
+
+Error SettingsFile::WriteError(OsError error) const {
+  return Error(
+      ErrorClass::kEIniFileException, u"Unable to write to " + path_,
+      FileErrorMessage(*platform_, u"Cannot write file", path_, error));
+}
+
+SettingsFile::Prepared SettingsFile::PrepareText(const Setting& setting,
+                                                 std::u16string_view value) {
+  snapshot_.reset();
+  Prepared prepared;
+  prepared.file_ = this;
+  const OsError error = PreparedSettingsWrite::Prepare(
+      *platform_, path_, std::u16string(kMainSection),
+      std::u16string(setting.name), std::u16string(value), &prepared.write_);
+  if (!error.ok()) throw WriteError(error);
+  return prepared;
+}
+
+void SettingsFile::Prepared::Commit(bool sync_folder) {
+  if (!write_) return;
+  file_->snapshot_.reset();
+  const OsError error = write_->Commit(sync_folder);
+  write_.reset();
+  if (!error.ok()) throw file_->WriteError(error);
 }
 
 void SettingsFile::WriteRegionalTime(std::u16string_view section,

@@ -8,7 +8,9 @@
 
 #include "app/settings_keys.h"
 #include "common/date_time.h"
+#include "common/error.h"
 #include "common/regional_formats.h"
+#include "delivery/replace_file.h"
 #include "platform/platform.h"
 
 namespace tevo {
@@ -66,8 +68,31 @@ class SettingsFile {
   void WriteRegionalTime(const Setting& setting, DateTime value,
                          const RegionalFormats& formats);
 
+  // The write of `value` to `setting` made ready, to be put in place by
+  // Commit once the run has committed (PreparedSettingsWrite). Both raise
+  // as WriteText does.
+  class Prepared {
+   public:
+    void Commit(bool sync_folder);
+    // See PreparedSettingsWrite::Keep.
+    void Keep() {
+      if (write_) write_->Keep();
+    }
+    // See PreparedSettingsWrite::StandInName.
+    std::u16string StandInName() const {
+      return write_ ? write_->StandInName() : std::u16string();
+    }
+
+   private:
+    friend class SettingsFile;
+    SettingsFile* file_ = nullptr;
+    std::unique_ptr<PreparedSettingsWrite> write_;
+  };
+  Prepared PrepareText(const Setting& setting, std::u16string_view value);
+
  private:
   ProfileSnapshot& Snapshot() const;
+  Error WriteError(OsError error) const;
 
   Platform* platform_;
   std::u16string path_;

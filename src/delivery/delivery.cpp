@@ -23,6 +23,17 @@ Error RecordCreateError(Platform& platform, std::u16string_view path,
                FileErrorMessage(platform, u"Cannot create file", path, error));
 }
 
+// A journal that could not be written, as a run that needs it says so.
+Error JournalError(Platform& platform, std::u16string_view path,
+                   const StageError& error) {
+  if (error.step == StageError::kWrite) {
+    return Error(
+        ErrorClass::kEWriteError, u"Stream write error",
+        FileErrorMessage(platform, u"Cannot write file", path, error.error));
+  }
+  return RecordCreateError(platform, path, error.error);
+}
+
 // The history opened and locked, and how it is now, as the record keeps
 // it: the lines go after its length. A history that cannot be reached or
 // made fails the run here, before anything is stored, rather than every
@@ -43,13 +54,6 @@ std::unique_ptr<WritableFile> LookAtHistory(Platform& platform,
   return file;
 }
 
-bool ReadRedoRecord(Platform& platform, std::u16string_view path,
-                    RedoRecord* record) {
-  std::string bytes;
-  return platform.ReadOwnFile(path, &bytes).ok() &&
-         ParseRedoRecord(std::move(bytes), record);
-}
-
 }  // namespace
 
 std::u16string DeliveryTag(DateTime slot) {
@@ -68,29 +72,177 @@ void RetireRecord(ReplaceSteps& steps, std::u16string_view path) {
   steps.RemoveFile(path);
 }
 
-std::unique_ptr<PendingRecord> WriteRedoRecord(
-    Platform& platform, std::unique_ptr<StagedFile> copy, RedoRecord record,
-    uint64_t content_size, const StagedFile* staged,
-    const std::u16string& record_path, std::u16string_view history) {
-  ReplaceSteps& steps = platform.replace_steps();
-  std::unique_ptr<WritableFile> held;
-  if (!history.empty()) held = LookAtHistory(platform, history, &record);
-  if (staged && staged->in_place() && staged->OldSize() >= 0) {
-    record.output_path = staged->target_path();
-    record.output_old_size = static_cast<uint64_t>(staged->OldSize());
+RunDelivery::RunDelivery(Platform& platform, Journal& journal,
+                         StateRecord state, std::u16string tag)
+    : platform_(platform), journal_(journal), tag_(std::move(tag)) {
+  entry_.state = std::move(state);
+}
+
+void RunDelivery::Pend(std::unique_ptr<StagedFile> copy, uint64_t content_size,
+                       uint64_t mark_size, std::u16string history_setting,
+                       std::u16string_view history, const StagedFile* staged) {
+  if (!copy && history.empty()) return;
+  RedoRecord pending;
+  pending.tag = tag_;
+  pending.mark_size = mark_size;
+  // As the settings name it: a recovery goes by what they name then.
+  pending.history_path = std::move(history_setting);
+  if (!history.empty()) history_ = LookAtHistory(platform_, history, &pending);
+  if (copy && staged && staged->in_place() && staged->OldSize() >= 0) {
+    pending.output_path = staged->target_path();
+    pending.output_old_size = static_cast<uint64_t>(staged->OldSize());
   }
-  OsError error = copy->Append(RedoTrailer(record, content_size));
-  if (error.ok()) error = copy->Seal();
-  if (!error.ok()) throw Error(ErrorClass::kEWriteError, u"Stream write error");
-  auto pending = std::make_unique<PendingRecord>(steps, record_path);
-  pending->history = std::move(held);
-  error = copy->Commit(false);
-  if (!error.ok()) throw RecordCreateError(platform, record_path, error);
-  // Synced here, once, and checked: the record must be on disk before
-  // "LastMeasureTime" is.
-  error = steps.SyncFolder(FolderOfFile(steps, record_path));
-  if (!error.ok()) throw RecordCreateError(platform, record_path, error);
-  return pending;
+  entry_.pending = std::move(pending);
+  copy_ = std::move(copy);
+  content_size_ = content_size;
+}
+
+void RunDelivery::TellGrowth(const std::optional<StateRecord>& current,
+                             const StagedFile& staged, uint64_t content_size) {
+  if (!staged.in_place() || staged.OldSize() < 0 ||
+      content_size <= static_cast<uint64_t>(staged.OldSize())) {
+    return;
+  }
+  JournalEntry told;
+  told.state = current;
+  RedoRecord growth;
+  growth.tag = tag_;
+  growth.output_path = staged.target_path();
+  growth.output_old_size = static_cast<uint64_t>(staged.OldSize());
+  told.pending = std::move(growth);
+  const StageError error =
+      journal_.Commit(platform_.replace_steps(), std::move(told));
+  if (!error.ok()) throw JournalError(platform_, journal_.path(), error);
+}
+
+void RunDelivery::ContentParkedAt(const StagedFile& parked) {
+  if (entry_.pending && !copy_) {
+    entry_.parked = true;
+    // The file it is parked beside, for a run after which the settings no
+    // longer name it.
+    entry_.pending->output_path = parked.target_path();
+    parked_ = parked.name();
+  }
+}
+
+void RunDelivery::SettingsStagedAs(std::u16string name, std::u16string text) {
+  if (name.empty()) return;
+  entry_.state->SettingsStandIn = std::move(name);
+  entry_.state->PreviousText = std::move(text);
+}
+
+bool RunDelivery::Commit(const std::optional<std::u16string>& folder,
+                         OsError* error) {
+  ReplaceSteps& steps = platform_.replace_steps();
+  if (folder) {
+    *error = steps.SyncFolder(*folder);
+    if (!error->ok()) {
+      throw RecordCreateError(platform_, journal_.path(), *error);
+    }
+  }
+  const StageError written =
+      copy_ ? journal_.CommitWithContent(steps, entry_, std::move(copy_),
+                                         content_size_)
+            : journal_.Commit(steps, entry_);
+  *error = written.error;
+  if (written.ok()) return true;
+  if (entry_.pending) throw JournalError(platform_, journal_.path(), written);
+  return false;
+}
+
+void RunDelivery::DeliverToHistory(std::u16string_view history) {
+  if (!entry_.pending || history.empty()) return;
+  // The lines go to the history as they are on disk, as the next run would
+  // send them, not from what this run holds.
+  RedoRecord stored = *entry_.pending;
+  bool read = false;
+  if (entry_.parked) {
+    read = platform_.ReadOwnFile(parked_, &stored.content).ok() &&
+           stored.mark_size <= stored.content.size();
+  } else {
+    stored = Journal::Read(platform_, journal_.path())
+                 .newest()
+                 .pending.value_or(RedoRecord());
+    read = stored.tag == tag_;
+  }
+  if (!read) {
+    throw Error(ErrorClass::kEFOpenError,
+                FileErrorMessage(platform_, u"Cannot open file",
+                                 entry_.parked ? parked_ : journal_.path(),
+                                 OsError{EIO}));
+  }
+  const OsError error =
+      AppendToHistory(platform_, history, stored, std::move(history_));
+  if (!error.ok()) throw HistoryError(platform_, history, error);
+}
+
+void RunDelivery::MarkDelivered() {
+  if (!entry_.pending || entry_.parked) return;
+  JournalEntry delivered;
+  delivered.state = entry_.state;
+  journal_.Commit(platform_.replace_steps(), std::move(delivered), false);
+}
+
+CompletedJournal CompleteJournal(Platform& platform, Journal& journal,
+                                 bool current, std::u16string_view output_path,
+                                 std::u16string_view history) {
+  const JournalEntry& entry = journal.newest();
+  CompletedJournal done;
+  if (!entry.pending) return done;
+  RedoRecord record = *entry.pending;
+  ReplaceSteps& steps = platform.replace_steps();
+  // Delivered to the targets the settings name now, wherever the entry
+  // was written: a station folder moved or restored elsewhere recovers.
+  FileTarget target;
+  const bool output_there =
+      !output_path.empty() && steps.FindTarget(output_path, &target).ok();
+  // The output file parked beside the file it was for, which the settings
+  // may no longer name.
+  std::u16string parked;
+  if (entry.parked) {
+    parked = ParkedName(steps, output_there ? target.path : record.output_path,
+                        record.tag);
+    record.output_path.clear();
+  } else if (!record.output_path.empty()) {
+    record.output_path =
+        output_there ? target.path : std::u16string(output_path);
+  }
+  const bool committed =
+      entry.state && record.tag == DeliveryTag(entry.state->LastMeasureTime);
+  JournalEntry delivered;
+  delivered.state = entry.state;
+  if (committed && !current) return done;
+  if (!committed) {
+    if (!record.output_path.empty()) UndoOutputGrowth(platform, record);
+    journal.Commit(steps, std::move(delivered), false);
+    return done;
+  }
+  if (entry.parked) {
+    // Put in place only once its lines are in the history: gone, it was
+    // delivered whole.
+    if (!platform.ReadOwnFile(parked, &record.content).ok() ||
+        record.mark_size > record.content.size()) {
+      return done;
+    }
+  }
+  if (!record.output_path.empty()) {
+    const OsError rewrite = RewriteOutput(platform, record, &done.rewritten);
+    if (!rewrite.ok()) {
+      throw RecordCreateError(platform, record.output_path, rewrite);
+    }
+  }
+  if (!record.history_path.empty() && !history.empty()) {
+    const OsError error = AppendToHistory(platform, history, record);
+    if (!error.ok()) throw HistoryError(platform, history, error);
+    done.history = true;
+  }
+  if (!entry.parked) {
+    journal.Commit(steps, std::move(delivered), false);
+  } else if (!output_there) {
+    // No output file to put it in place of: its lines were all it owed.
+    RetireRecord(steps, parked);
+  }
+  return done;
 }
 
 void CompleteRecord(Platform& platform, const std::u16string& record_path,
@@ -102,20 +254,6 @@ void CompleteRecord(Platform& platform, const std::u16string& record_path,
     if (!error.ok()) throw HistoryError(platform, history, error);
   }
   RetireRecord(platform.replace_steps(), record_path);
-}
-
-void DeliverFromRecord(Platform& platform, const std::u16string& record_path,
-                       std::u16string_view history,
-                       std::unique_ptr<WritableFile> held) {
-  // The lines go to the history from the record as it is on disk, as the
-  // next run would send them, not from what this run holds.
-  RedoRecord stored;
-  if (!ReadRedoRecord(platform, record_path, &stored)) {
-    throw Error(ErrorClass::kEFOpenError,
-                FileErrorMessage(platform, u"Cannot open file", record_path,
-                                 OsError{EIO}));
-  }
-  CompleteRecord(platform, record_path, stored, history, std::move(held));
 }
 
 InterruptedRecord RedoOutputOfRecord(Platform& platform,

@@ -119,7 +119,8 @@ std::string RedoTrailer(const RedoRecord& record, uint64_t content_size) {
   return text + length;
 }
 
-bool ParseRedoRecord(std::string bytes, RedoRecord* record) {
+bool ParseRedoRecord(std::string bytes, RedoRecord* record,
+                     bool content_elsewhere) {
   if (bytes.size() < kLengthDigits + 1 || bytes.back() != '\n') return false;
   const std::string_view tail =
       std::string_view(bytes).substr(bytes.size() - kLengthDigits - 1);
@@ -144,7 +145,8 @@ bool ParseRedoRecord(std::string bytes, RedoRecord* record) {
       !reader.Number("history-length", &record->history_length) ||
       !reader.Text("output", &record->output_path) ||
       !reader.Number("output-old-size", &record->output_old_size) ||
-      !reader.AtEnd() || record->mark_size > content_size) {
+      !reader.AtEnd() ||
+      (!content_elsewhere && record->mark_size > content_size)) {
     return false;
   }
   record->history_existed = existed != 0;

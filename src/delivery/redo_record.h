@@ -53,8 +53,11 @@ std::u16string RedoRecordPath(Platform& platform,
 // The trailer that follows `content_size` bytes of content.
 std::string RedoTrailer(const RedoRecord& record, uint64_t content_size);
 
-// Reads a record's bytes; false for anything but a whole record.
-bool ParseRedoRecord(std::string bytes, RedoRecord* record);
+// Reads a record's bytes; false for anything but a whole record. With
+// `content_elsewhere`, the record holds no content (its trailer follows
+// no bytes), and the content it was written for is to be read elsewhere.
+bool ParseRedoRecord(std::string bytes, RedoRecord* record,
+                     bool content_elsewhere = false);
 
 // Opens the history at `path` (links followed, made where it is missing,
 // its folder synced then) for appending, and takes its lock, so that the

@@ -1,6 +1,7 @@
 #include "delivery/replace_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 #include <utility>
 #include <vector>
@@ -117,10 +118,10 @@ StagedFile::StagedFile(ReplaceSteps& platform, FileTarget target,
 StagedFile::~StagedFile() {
   if (file_) {
     // Dropped before Commit: a grown file gets its old length back.
-    if (grown_) file_->Truncate(static_cast<uint64_t>(OldSize()));
+    if (grown_ && !kept_) file_->Truncate(static_cast<uint64_t>(OldSize()));
     file_->Close();
   }
-  if (!name_.empty()) platform_.RemoveFile(name_);
+  if (!name_.empty() && !kept_) platform_.RemoveFile(name_);
 }
 
 int64_t StagedFile::OldSize() const {
@@ -133,6 +134,14 @@ OsError StagedFile::Append(std::string_view bytes) {
   if (!in_place_) return file_->Append(bytes);
   content_.append(bytes);
   return {};
+}
+
+OsError StagedFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  return in_place_ ? OsError{EINVAL} : file_->WriteAt(offset, bytes);
+}
+
+OsError StagedFile::Truncate(uint64_t length) {
+  return in_place_ ? OsError{EINVAL} : file_->Truncate(length);
 }
 
 OsError StagedFile::Seal() {
@@ -278,40 +287,63 @@ OsError ReadForReplacing(Platform& platform, std::u16string_view path,
   return {};
 }
 
-OsError ReplaceByEditing(
+namespace {
+
+// The copy of `path` that `edit` changed, staged and synced, ready to be
+// put in place; `*staged` stays null where no copy can stand in for the
+// file, which must then be edited in place, and nothing is done.
+OsError StageEditedCopy(
     Platform& platform, std::u16string_view path,
     const std::function<OsError(const std::optional<std::string>& old)>& check,
-    const std::function<OsError(std::u16string_view file)>& edit) {
+    const std::function<OsError(std::u16string_view file)>& edit,
+    FileTarget* target, std::unique_ptr<StagedFile>* staged) {
   ReplaceSteps& steps = platform.replace_steps();
-  FileTarget target;
-  if (const OsError error = steps.FindTarget(path, &target); !error.ok()) {
+  if (const OsError error = steps.FindTarget(path, target); !error.ok()) {
     return error;
   }
-  if (!target.refused.ok()) return target.refused;
+  if (!target->refused.ok()) return target->refused;
   std::optional<std::string> old;
-  if (const OsError error = ReadForReplacing(platform, target.path, &old);
+  if (const OsError error = ReadForReplacing(platform, target->path, &old);
       !error.ok()) {
     return error;
   }
   if (const OsError error = check(old); !error.ok()) return error;
 
-  std::unique_ptr<StagedFile> staged;
+  std::unique_ptr<StagedFile> copy;
   const StageError copied =
-      StageFile(steps, target.path, old.value_or(""), &staged);
+      StageFile(steps, target->path, old.value_or(""), &copy);
   if (!copied.ok()) return copied.error;
-  if (staged->in_place()) {
-    // Nothing was written yet; the edit goes into the file itself, which is
-    // on disk before the run goes on.
-    staged.reset();
-    if (const OsError error = edit(target.path); !error.ok()) return error;
-    return target.exists && target.replaceable ? SyncFile(steps, target.path)
-                                               : OsError{};
-  }
-  if (const OsError error = edit(staged->name()); !error.ok()) return error;
+  // Nothing was written yet where it is in place.
+  if (copy->in_place()) return {};
+  if (const OsError error = edit(copy->name()); !error.ok()) return error;
   // What the edit wrote is on disk before the copy replaces the file.
-  OsError error = SyncFile(steps, staged->name());
-  if (error.ok()) error = staged->Commit();
-  return error;
+  if (const OsError error = SyncFile(steps, copy->name()); !error.ok()) {
+    return error;
+  }
+  *staged = std::move(copy);
+  return {};
+}
+
+}  // namespace
+
+OsError ReplaceByEditing(
+    Platform& platform, std::u16string_view path,
+    const std::function<OsError(const std::optional<std::string>& old)>& check,
+    const std::function<OsError(std::u16string_view file)>& edit) {
+  FileTarget target;
+  std::unique_ptr<StagedFile> staged;
+  if (const OsError error =
+          StageEditedCopy(platform, path, check, edit, &target, &staged);
+      !error.ok()) {
+    return error;
+  }
+  if (staged) return staged->Commit();
+  // The edit goes into the file itself, which is on disk before the run
+  // goes on.
+  if (const OsError error = edit(target.path); !error.ok()) return error;
+  return target.exists && target.replaceable
+             ? SyncFile(platform.replace_steps(), target.path)
+             : OsError{};
 }
 
 OsError StagedReplacement::ReplaceWith(
@@ -342,6 +374,87 @@ OsError WriteSettingsText(Platform& platform, std::u16string_view path,
                           std::u16string_view value) {
   StagedReplacement replacement(platform);
   return platform.profile().WriteText(replacement, path, section, key, value);
+}
+
+namespace {
+
+// What the platform's settings functions hand over, staged and kept for
+// PreparedSettingsWrite::Commit rather than put in place at once.
+class PreparedReplacement : public FileReplacement {
+ public:
+  explicit PreparedReplacement(Platform& platform) : platform_(platform) {}
+  OsError ReplaceWith(
+      std::u16string_view path,
+      const std::function<std::string(const std::optional<std::string>& old)>&
+          content) override {
+    std::optional<std::string> old;
+    if (const OsError error = ReadForReplacing(platform_, path, &old);
+        !error.ok()) {
+      return error;
+    }
+    const StageError staging =
+        StageFile(platform_.replace_steps(), path, content(old), &staged);
+    return staging.error;
+  }
+  OsError ReplaceByEditing(
+      std::u16string_view path,
+      const std::function<OsError(const std::optional<std::string>& old)>&
+          check,
+      const std::function<OsError(std::u16string_view file)>& edit) override {
+    FileTarget target;
+    const OsError error =
+        StageEditedCopy(platform_, path, check, edit, &target, &staged);
+    edit_in_place = error.ok() && !staged;
+    return error;
+  }
+
+  std::unique_ptr<StagedFile> staged;
+  bool edit_in_place = false;
+
+ private:
+  Platform& platform_;
+};
+
+}  // namespace
+
+PreparedSettingsWrite::~PreparedSettingsWrite() = default;
+
+OsError PreparedSettingsWrite::Prepare(
+    Platform& platform, std::u16string path, std::u16string section,
+    std::u16string key, std::u16string value,
+    std::unique_ptr<PreparedSettingsWrite>* prepared) {
+  PreparedReplacement replacement(platform);
+  if (const OsError error =
+          platform.profile().WriteText(replacement, path, section, key, value);
+      !error.ok()) {
+    return error;
+  }
+  auto write = std::unique_ptr<PreparedSettingsWrite>(
+      new PreparedSettingsWrite(platform, std::move(path), std::move(section),
+                                std::move(key), std::move(value)));
+  write->staged_ = std::move(replacement.staged);
+  write->edit_in_place_ = replacement.edit_in_place;
+  *prepared = std::move(write);
+  return {};
+}
+
+std::u16string PreparedSettingsWrite::StandInName() const {
+  if (!staged_ || staged_->in_place()) return {};
+  const std::u16string& name = staged_->name();
+  return name.substr(FolderOf(platform_.replace_steps(), name).size());
+}
+
+OsError PreparedSettingsWrite::Commit(bool sync_folder) {
+  if (staged_) {
+    const OsError error = staged_->Commit(sync_folder);
+    staged_.reset();
+    return error;
+  }
+  if (edit_in_place_) {
+    edit_in_place_ = false;
+    return WriteSettingsText(platform_, path_, section_, key_, value_);
+  }
+  return {};
 }
 
 std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path) {

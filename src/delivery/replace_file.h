@@ -55,6 +55,10 @@ class StagedFile {
   ~StagedFile();
 
   OsError Append(std::string_view bytes);
+  // Writes over what was appended, or sets the new content's length, in a
+  // stand-in beside the file; not for a file written in place.
+  OsError WriteAt(uint64_t offset, std::string_view bytes);
+  OsError Truncate(uint64_t length);
   // Completes the content: once this succeeds it is on disk, and Commit
   // needs no more space. Nothing may be appended after it.
   OsError Seal();
@@ -68,6 +72,9 @@ class StagedFile {
   // `sync_folder` is false: where the caller syncs it itself, checked, or
   // where no crash outcome depends on the rename surviving a power failure.
   OsError Commit(bool sync_folder = true);
+  // Leaves the content beside the file, where a later run finds it, when
+  // this one is destroyed: for a run that has committed to delivering it.
+  void Keep() { kept_ = true; }
 
   // Whether the content goes into the file itself, not beside it.
   bool in_place() const { return in_place_; }
@@ -90,6 +97,7 @@ class StagedFile {
   std::unique_ptr<WritableFile> file_;
   std::string content_;  // in place only
   bool grown_ = false;
+  bool kept_ = false;
 };
 
 // What replacing `path` would meet, looked at before anything is made:
@@ -150,6 +158,49 @@ class StagedReplacement : public FileReplacement {
 OsError WriteSettingsText(Platform& platform, std::u16string_view path,
                           std::u16string_view section, std::u16string_view key,
                           std::u16string_view value);
+
+// A settings write made ready before the commit of a run and put in place
+// after it: the new content staged and synced beside the file (or, in
+// place, the file grown to its new length), so that a settings file that
+// cannot be written or a full disk fails the run before anything is
+// stored. Where the system edits the file itself and no copy can stand in
+// for it, the edit is made in place at Commit.
+class PreparedSettingsWrite {
+ public:
+  static OsError Prepare(Platform& platform, std::u16string path,
+                         std::u16string section, std::u16string key,
+                         std::u16string value,
+                         std::unique_ptr<PreparedSettingsWrite>* prepared);
+  ~PreparedSettingsWrite();
+  PreparedSettingsWrite(const PreparedSettingsWrite&) = delete;
+  PreparedSettingsWrite& operator=(const PreparedSettingsWrite&) = delete;
+
+  // Puts the new content in place, the folder synced after the rename with
+  // `sync_folder`. Once only.
+  OsError Commit(bool sync_folder);
+  // The name (without its folder) of the file beside the settings file that
+  // holds the new content until Commit; empty where it is written in place.
+  std::u16string StandInName() const;
+  // See StagedFile::Keep.
+  void Keep() {
+    if (staged_) staged_->Keep();
+  }
+
+ private:
+  PreparedSettingsWrite(Platform& platform, std::u16string path,
+                        std::u16string section, std::u16string key,
+                        std::u16string value)
+      : platform_(platform),
+        path_(std::move(path)),
+        section_(std::move(section)),
+        key_(std::move(key)),
+        value_(std::move(value)) {}
+
+  Platform& platform_;
+  const std::u16string path_, section_, key_, value_;
+  std::unique_ptr<StagedFile> staged_;
+  bool edit_in_place_ = false;
+};
 
 // The folder part of `path`, with its last separator; empty for a bare name.
 std::u16string FolderOfFile(ReplaceSteps& platform, std::u16string_view path);

@@ -2,14 +2,16 @@
 
 #include <utility>
 
+#include "delivery/journal.h"
+
 namespace tevo {
 
 StagedOutput::StagedOutput(Platform& platform, std::u16string path,
-                           std::u16string redo_path, bool for_history)
+                           std::u16string journal_path, bool for_history)
     : platform_(platform),
       path_(std::move(path)),
-      redo_path_(std::move(redo_path)),
-      for_history_(for_history && !redo_path_.empty()) {}
+      journal_path_(std::move(journal_path)),
+      for_history_(for_history && !journal_path_.empty()) {}
 
 void StagedOutput::WriteBlock(std::string_view block) {
   if (failure_.ok() && !path_.empty()) {
@@ -30,18 +32,21 @@ void StagedOutput::WriteBlock(std::string_view block) {
 
 void StagedOutput::CopyBlock(std::string_view block) {
   content_size_ += block.size();
-  if (redo_path_.empty() || copy_dropped_ || !copy_failure_.ok()) return;
+  if (journal_path_.empty() || copy_dropped_ || !copy_failure_.ok()) return;
   if (!copy_) {
     // Only a regular file written in place can be written again from the
-    // copy: a device or a pipe would get the lines twice.
+    // copy: a device or a pipe would get the lines twice. An output file
+    // put in place by a rename is parked first, and holds the history's
+    // lines until they are appended.
     const bool rewritable =
         staged_ && staged_->in_place() && staged_->OldSize() >= 0;
-    if (!for_history_ && !rewritable) {
+    const bool parked = staged_ && !staged_->in_place();
+    if (!rewritable && (!for_history_ || parked)) {
       copy_dropped_ = true;
       return;
     }
     const OsError error =
-        BeginReplacing(platform_.replace_steps(), redo_path_, &copy_);
+        BeginJournalContent(platform_.replace_steps(), journal_path_, &copy_);
     if (!error.ok()) copy_failure_ = {StageError::kCreate, error};
   }
   if (copy_) {
@@ -73,12 +78,12 @@ std::unique_ptr<StagedFile> StagedOutput::TakeContentCopy() {
   RaiseFailure();
   if (copy_failure_.step == StageError::kCreate) {
     throw Error(ErrorClass::kEFCreateError,
-                FileErrorMessage(platform_, u"Cannot create file", redo_path_,
-                                 copy_failure_.error));
+                FileErrorMessage(platform_, u"Cannot create file",
+                                 journal_path_, copy_failure_.error));
   }
   if (copy_failure_.step == StageError::kWrite) {
     throw Error(ErrorClass::kEWriteError, u"Stream write error",
-                FileErrorMessage(platform_, u"Cannot write file", redo_path_,
+                FileErrorMessage(platform_, u"Cannot write file", journal_path_,
                                  copy_failure_.error));
   }
   return std::move(copy_);

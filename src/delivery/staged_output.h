@@ -19,15 +19,16 @@ namespace tevo {
 // the scan must win over it, as it would if the file were written only at
 // the end.
 //
-// Where the content must also reach a history, or the output file is
-// written in place, a copy of it goes, block by block as well, into the
-// stand-in of the redo record at `redo_path` (see redo_record.h).
+// Where the content must reach a history and no output file parked before
+// the commit holds it, or the output file is written in place, a copy of
+// it goes, block by block as well, into the stand-in of the journal at
+// `journal_path` (see journal.h).
 class StagedOutput : public BlockSink {
  public:
-  // `path` names the file; empty, no file is written. `redo_path` empty, or
+  // `path` names the file; empty, no file is written. `journal_path` empty, or
   // neither a file nor a history: nothing is kept.
   StagedOutput(Platform& platform, std::u16string path,
-               std::u16string redo_path = std::u16string(),
+               std::u16string journal_path = std::u16string(),
                bool for_history = false);
   StagedOutput(const StagedOutput&) = delete;
   StagedOutput& operator=(const StagedOutput&) = delete;
@@ -44,7 +45,7 @@ class StagedOutput : public BlockSink {
   // written; the stand-in is then gone and the file as it was.
   std::unique_ptr<StagedFile> Seal();
 
-  // Hands over the redo record's stand-in, holding the whole content; null
+  // Hands over the journal's stand-in, holding the whole content; null
   // where none is kept. Raises as Seal does for the output file, then
   // "EFCreateError" or "EWriteError" for the record, which a history cannot
   // do without; a file written in place without a history goes without it.
@@ -55,7 +56,7 @@ class StagedOutput : public BlockSink {
   uint64_t content_size() const { return content_size_; }
   // The output file's staged content, before Seal; null for none.
   const StagedFile* staged() const { return staged_.get(); }
-  const std::u16string& redo_path() const { return redo_path_; }
+  const std::u16string& journal_path() const { return journal_path_; }
 
   // The error of creating the file, as Seal raises it; also for a commit
   // that failed.
@@ -70,7 +71,7 @@ class StagedOutput : public BlockSink {
   const std::u16string path_;
   std::unique_ptr<StagedFile> staged_;
   StageError failure_;
-  const std::u16string redo_path_;
+  const std::u16string journal_path_;
   const bool for_history_;
   uint64_t content_size_ = 0;
   std::unique_ptr<StagedFile> copy_;

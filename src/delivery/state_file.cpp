@@ -22,6 +22,8 @@ constexpr std::string_view kNewestLineKey = "newest-line";
 // The line directly above the newest taken, or that there is none.
 constexpr std::string_view kLineAboveKey = "newest-line-above";
 constexpr std::string_view kAtTopKey = "newest-line-at-top";
+constexpr std::string_view kStandInKey = "settings-stand-in";
+constexpr std::string_view kPreviousTextKey = "previous-last-measure-time-text";
 
 void AddLine(std::string_view key, std::string_view value, std::string* text) {
   text->append(key);
@@ -73,6 +75,10 @@ std::string StateText(const StateRecord& record) {
       AddLine(kAtTopKey, "", &text);
     }
   }
+  if (record.SettingsStandIn) {
+    AddLine(kStandInKey, ToUtf8(*record.SettingsStandIn), &text);
+    AddLine(kPreviousTextKey, ToUtf8(record.PreviousText), &text);
+  }
   return text;
 }
 
@@ -116,6 +122,10 @@ std::optional<StateRecord> ParseState(std::string_view text) {
     } else if (key == kAtTopKey) {
       record.NewestLineAbove.reset();
       record.NewestLineAboveKnown = true;
+    } else if (key == kStandInKey) {
+      record.SettingsStandIn = FromUtf8(value);
+    } else if (key == kPreviousTextKey) {
+      record.PreviousText = FromUtf8(value);
     }
   }
   if (!has_version || !has_text || !has_time) return std::nullopt;

@@ -24,6 +24,14 @@ struct StateRecord {
   // none.
   std::optional<std::u16string> NewestLineAbove;
   bool NewestLineAboveKnown = false;
+  // Where the run that stored this one committed before its settings
+  // write: the name of the settings file's new content, staged beside it,
+  // and "LastMeasureTime" as the settings file held it before. While that
+  // file is there and the settings file holds the text before, the run
+  // ended before putting it in place. None in a record of an earlier
+  // version, or of a run whose settings write was its commit.
+  std::optional<std::u16string> SettingsStandIn;
+  std::u16string PreviousText;
 };
 
 // ".NAME.tevo-state" in the folder of the settings file's path NAME, as the

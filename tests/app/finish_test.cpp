@@ -31,21 +31,35 @@ constexpr char kNewOutput[] =
     "\xEF\xBB\xBF"
     "2024-03-05T10:00:00.000Z 12 \r\n";
 
+// A station after a run that took the report of 9:00, with its journal
+// beside tevo.ini, and the report of 10:00 new.
 class FinishTest : public ::testing::Test {
  protected:
   FinishTest() {
-    platform_.files[kIni] = kOldIni;
+    platform_.files[kIni] =
+        "[main]\nConfShowInfo=0\nConfShowData=0\nTemplate=%dt% %te%\n"
+        "OutFileName=out.txt\nLastMeasureTime=3/5/24 8:30:00 am\n";
+    platform_.files[kReports] = "ZZZZ 050900Z 25010KT 11/M02 Q1014\nZZZZ 05";
+    // 2024-03-05 09:15 UTC.
+    platform_.write_times_unix_ms[kReports] = 1709630100000;
+    EXPECT_EQ(0, RunTevo(platform_));
+    EXPECT_EQ(kOldIni, platform_.files[kIni]);
     platform_.files[kOut] = "old output";
     platform_.files[kReports] =
         "ZZZZ 051000Z 25010KT 12/M02 Q1014\nZZZZ 051030Z 13/M02\n";
     // 2024-03-05 10:45 UTC.
     platform_.write_times_unix_ms[kReports] = 1709635500000;
+    platform_.calls.clear();
+    platform_.file_calls = 0;
+    platform_.stdout_bytes.clear();
   }
 
   FakePlatform platform_;
 };
 
-TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
+// The everyday run: four syncs, the journal's the commit, and nothing
+// synced after it.
+TEST_F(FinishTest, OutputParkedThenJournalCommittedThenBothFilesInPlace) {
   EXPECT_EQ(0, RunTevo(platform_));
   EXPECT_EQ(kNewIni, platform_.files[kIni]);
   EXPECT_EQ(kNewOutput, platform_.files[kOut]);
@@ -58,29 +72,29 @@ TEST_F(FinishTest, OutputParkedThenLastMeasureTimeStoredThenOutputInPlace) {
                 // folder's listing shows: no rename is tried.
                 "create /opt/tevo/.out.txt.tevo-NEW",
                 "write /opt/tevo/.out.txt.tevo-NEW",
-                "sync /opt/tevo/.out.txt.tevo-NEW",
-                "close /opt/tevo/.out.txt.tevo-NEW",
-                "rename /opt/tevo/.out.txt.tevo-NEW "
-                "/opt/tevo/.out.txt.tevo-pending-202403051000",
-                "sync-folder /opt/tevo/",
+                // The settings file's new content, staged before anything
+                // is stored, so that one that cannot be written fails here.
                 "create /opt/tevo/.tevo.ini.tevo-NEW",
                 "write /opt/tevo/.tevo.ini.tevo-NEW",
                 "sync /opt/tevo/.tevo.ini.tevo-NEW",
                 "close /opt/tevo/.tevo.ini.tevo-NEW",
-                "rename /opt/tevo/.tevo.ini.tevo-NEW /opt/tevo/tevo.ini",
+                "write /opt/tevo/.out.txt.tevo-NEW",
+                "sync /opt/tevo/.out.txt.tevo-NEW",
+                "close /opt/tevo/.out.txt.tevo-NEW",
+                "rename /opt/tevo/.out.txt.tevo-NEW "
+                "/opt/tevo/.out.txt.tevo-pending-202403051000",
+                // Both names on disk, and what the run before renamed.
                 "sync-folder /opt/tevo/",
-                // The record beside it, right after it.
-                "create /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
-                "write /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
-                "sync /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
-                "close /opt/tevo/..tevo.ini.tevo-state.tevo-NEW",
-                "rename /opt/tevo/..tevo.ini.tevo-state.tevo-NEW "
-                "/opt/tevo/.tevo.ini.tevo-state",
-                // Its folder is not synced for it: lost, it counts for
-                // nothing, as no record does.
+                // The commit: the journal's free slot, written and synced.
+                "open /opt/tevo/.tevo.ini.tevo-state",
+                "write /opt/tevo/.tevo.ini.tevo-state",
+                "sync /opt/tevo/.tevo.ini.tevo-state",
+                "close /opt/tevo/.tevo.ini.tevo-state",
+                // Renames that the next run makes again should a power
+                // failure take them back.
+                "rename /opt/tevo/.tevo.ini.tevo-NEW /opt/tevo/tevo.ini",
                 "rename /opt/tevo/.out.txt.tevo-pending-202403051000 "
                 "/opt/tevo/out.txt",
-                "sync-folder /opt/tevo/",
             }));
 }
 
@@ -94,6 +108,8 @@ TEST_F(FinishTest, EachFailedStepLeavesTheMeasurementsForTheNextRun) {
     const char* line;  // the error line; empty for a run that succeeds
     bool stored;       // whether LastMeasureTime was stored all the same
     int next_exit_code;
+    // Whether the output waits parked for the next run: the run committed.
+    bool parked = stored;
   } kCases[] = {
       {"create", "out.txt", "EFCreateError: Cannot create file", false, 0},
       {"write", "out.txt", "EWriteError: Stream write error", false, 0},
@@ -104,7 +120,9 @@ TEST_F(FinishTest, EachFailedStepLeavesTheMeasurementsForTheNextRun) {
       {"create", "tevo.ini", "EIniFileException: Unable to write", false, 0},
       {"write", "tevo.ini", "EIniFileException: Unable to write", false, 0},
       {"sync", "tevo.ini", "EIniFileException: Unable to write", false, 0},
-      {"rename", "tevo.ini.", "EIniFileException: Unable to write", false, 0},
+      // Committed: the next run puts both files in place from the journal.
+      {"rename", "tevo.ini.tevo-", "EIniFileException: Unable to write", false,
+       0, true},
       // Stored, but the output stays parked until the next run, which puts
       // it in place and ends there, as this one would have.
       {"rename", "out.txt.tevo-pending-202403051000 /opt/tevo/out.txt",
@@ -115,14 +133,15 @@ TEST_F(FinishTest, EachFailedStepLeavesTheMeasurementsForTheNextRun) {
     FakePlatform platform = platform_;
     platform.fail_at.push_back({c.call, c.path, EIO});
     // A file that cannot be created beside is written in place instead.
-    platform.fail_at.push_back({"open", "", EIO});
+    platform.fail_at.push_back({"open", "/opt/tevo/out.txt", EIO});
+    platform.fail_at.push_back({"open", "/opt/tevo/tevo.ini", EIO});
     EXPECT_EQ(3, RunTevo(platform));
     EXPECT_TRUE(platform.stdout_bytes.starts_with(c.line))
         << platform.stdout_bytes;
     EXPECT_EQ(c.stored ? kNewIni : kOldIni, platform.files[kIni]);
     EXPECT_EQ("old output", platform.files[kOut]);
-    EXPECT_EQ(platform.files.contains(kParked), c.stored);
-    if (c.stored) {
+    EXPECT_EQ(platform.files.contains(kParked), c.parked);
+    if (c.parked) {
       EXPECT_EQ(kNewOutput, platform.files[kParked]);
     }
 
@@ -161,13 +180,18 @@ TEST_F(FinishTest, AFailedRecordFailsNothing) {
   }
 }
 
+// Where the journal cannot be written, the settings file is the commit,
+// as without a journal; the folder's sync after the output file is in
+// place then can no longer fail the run.
 TEST_F(FinishTest, SyncingTheFolderOnceTheOutputIsInPlaceCannotFailTheRun) {
+  platform_.fail_at.push_back({"open", "tevo-state", EACCES});
   // The first two pass: error 0.
   platform_.fail_at.push_back({"sync-folder", "", 0});
   platform_.fail_at.push_back({"sync-folder", "", 0});
   platform_.fail_at.push_back({"sync-folder", "", EIO});
   EXPECT_EQ(0, RunTevo(platform_));
   EXPECT_TRUE(platform_.fail_at.empty());
+  EXPECT_EQ(kNewIni, platform_.files[kIni]);
   EXPECT_EQ(kNewOutput, platform_.files[kOut]);
 }
 
@@ -215,11 +239,11 @@ TEST_F(FinishTest, NextRunCompletesAnInterruptedDelivery) {
     }
     EXPECT_EQ(c.output, platform.files[kOut]);
     if (c.dry_run) {
-      EXPECT_EQ(7u, platform.files.size());
+      EXPECT_EQ(8u, platform.files.size());
     } else {
       EXPECT_EQ(platform.Names(),
-                (std::vector<std::u16string>{u"/opt/tevo/notes.txt", kOut, kIni,
-                                             kReports}));
+                (std::vector<std::u16string>{kState, u"/opt/tevo/notes.txt",
+                                             kOut, kIni, kReports}));
     }
   }
 }

@@ -16,6 +16,8 @@
 
 #include "app/run.h"
 #include "common/text.h"
+#include "delivery/delivery.h"
+#include "delivery/journal.h"
 #include "fake_platform.h"
 
 namespace tevo {
@@ -152,6 +154,28 @@ std::optional<FakePlatform> KilledBefore(const FakePlatform& before,
   return platform;
 }
 
+// Whether the run after `before` committed: the journal's newest state is
+// no longer the one `before` holds.
+bool Committed(const FakePlatform& platform, const FakePlatform& before) {
+  FakePlatform now = platform;
+  FakePlatform then = before;
+  const std::optional<StateRecord> state =
+      Journal::Read(now, kState).newest().state;
+  const std::optional<StateRecord> old =
+      Journal::Read(then, kState).newest().state;
+  return state &&
+         (!old || state->LastMeasureTimeText != old->LastMeasureTimeText);
+}
+
+// Whether the journal's newest entry tells of an output file about to grow,
+// for a run that did not commit.
+bool TellsOfGrowth(FakePlatform& platform) {
+  const JournalEntry entry = Journal::Read(platform, kState).newest();
+  return entry.pending &&
+         (!entry.state ||
+          entry.pending->tag != DeliveryTag(entry.state->LastMeasureTime));
+}
+
 // The states a power failure can leave when it strikes before the call
 // `call` of a run from `before`, or, where the run made fewer calls, once
 // it has ended (`ended`), before the system has written back what the run
@@ -220,28 +244,33 @@ TEST(History, MovedAwayOrMadeShorterBetweenRuns) {
 
 // Whichever call of the second run fails, the history is as it was after
 // the first, and the next run, with newer reports still, leaves it with
-// every batch once, in order.
+// every batch once, in order. Where the second run had committed, the next
+// one completes its delivery and ends there, as the second would have; the
+// run after it takes the newer reports.
 TEST(History, FailedStepLeavesTheHistoryAsItWas) {
   const struct {
     const char* call;
     const char* path;
     int code;
     const char* line;  // the start of the error line
+    bool committed = false;
   } kCases[] = {
-      {"create", "tevo.ini.tevo-redo", EACCES,
-       "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-redo\""},
-      {"write", "tevo-redo", ENOSPC, "EWriteError: Stream write error"},
-      {"sync", "tevo-redo", EIO, "EWriteError: Stream write error"},
-      {"rename", ".tevo.ini.tevo-redo.tevo-", EIO,
-       "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-redo\""},
+      // The journal, which the history's lines need.
+      {"open", "tevo.ini.tevo-state", EACCES,
+       "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-state\""},
+      {"write", "tevo.ini.tevo-state", ENOSPC,
+       "EWriteError: Stream write error"},
+      {"sync", "tevo.ini.tevo-state", EIO, "EWriteError: Stream write error"},
       {"sync", "/opt/tevo/.tevo.ini.tevo-", EIO,
        "EIniFileException: Unable to write"},
-      // After LastMeasureTime is stored: a full disk.
+      // After the commit: a full disk.
       {"write", "history.txt", ENOSPC,
        "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
-       "28"},
+       "28",
+       true},
       {"sync", "history.txt", EIO,
-       "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error 5"},
+       "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error 5",
+       true},
       {"open", "history.txt", EACCES,
        "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
        "13"},
@@ -258,6 +287,10 @@ TEST(History, FailedStepLeavesTheHistoryAsItWas) {
 
     platform.stdout_bytes.clear();
     WriteReports(platform, 6);
+    if (c.committed) {
+      EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+      EXPECT_EQ(kMark + Lines(1, 4), platform.files[kHistory]);
+    }
     EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
     EXPECT_EQ(kMark + Lines(1, 6), platform.files[kHistory]);
     EXPECT_FALSE(platform.files.contains(kRecord));
@@ -701,28 +734,31 @@ TEST(History, OutputNoLongerNamedAfterAKillIsLeftAlone) {
   }
 }
 
-// The record's folder that cannot be synced fails the run before
-// LastMeasureTime is stored: a power failure could lose the record, and
-// with it the lines the history is owed.
+// The journal's folder that cannot be synced fails the run before it
+// commits: a power failure could lose the journal, and with it the lines
+// the history is owed.
 TEST(History, RecordThatMayNotReachTheDiskStoresNothing) {
   FakePlatform platform = AfterFirstRun(kSetups[1]);
   const std::string ini = platform.files[kIni];
-  // Each sync of the record's folder fails: the one that puts the record
-  // in place and the one that makes sure of it.
+  const std::string journal = platform.files[kState];
+  // Each sync of the journal's folder fails: the one before the commit and
+  // the one that puts a new journal in place.
   platform.fail_at = {{"sync-folder", "/opt/tevo/", EIO},
                       {"sync-folder", "/opt/tevo/", EIO}};
   EXPECT_EQ(3, RunTevo(platform));
   EXPECT_TRUE(platform.stdout_bytes.starts_with(
-      "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-redo\""))
+      "EFCreateError: Cannot create file \"/opt/tevo/.tevo.ini.tevo-state\""))
       << platform.stdout_bytes;
+  EXPECT_EQ(journal, platform.files[kState]);
   EXPECT_EQ(ini, platform.files[kIni]);
   EXPECT_EQ(kMark + Lines(1, 2), platform.files[kHistory]);
 }
 
-// A record left by a run killed before it stored LastMeasureTime is void:
-// the next run undoes what it grew and removes it, also where that run
-// takes nothing, so that no later run goes by it. An output in place that
-// a consumer emptied before the killed run gets back to empty.
+// A run killed before its commit leaves nothing a later run goes by: the
+// next run, also where it takes nothing, undoes what the killed one grew
+// (an output file in place that it told the journal of) and removes what
+// it made. An output in place that a consumer emptied before the killed
+// run gets back to empty.
 TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
   for (const Delivery& setup : kSetups) {
     for (const bool emptied : {false, true}) {
@@ -731,22 +767,26 @@ TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
       if (emptied) before.files[setup.output] = "";
       const std::string output =
           setup.output.empty() ? "" : before.files.at(setup.output);
-      size_t void_records = 0;
+      size_t void_kills = 0;
       for (size_t call = 0;; ++call) {
         SCOPED_TRACE(std::string(setup.name) + (emptied ? ", emptied" : "") +
                      ", killed before call " + std::to_string(call));
         std::optional<FakePlatform> killed = KilledBefore(before, call);
         if (!killed) break;
         FakePlatform& platform = *killed;
-        if (!platform.files.contains(kRecord) ||
-            platform.files[kIni] != before.files.at(kIni)) {
+        if (Committed(platform, before) || platform.files == before.files) {
           continue;
         }
-        ++void_records;
+        ++void_kills;
         // The reports the killed run took are gone again.
         WriteReports(platform, 2);
         EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
-        EXPECT_FALSE(platform.files.contains(kRecord));
+        EXPECT_FALSE(TellsOfGrowth(platform));
+        for (const auto& [name, content] : platform.files) {
+          EXPECT_TRUE(name == kState ||
+                      name.find(u".tevo-") == std::u16string::npos)
+              << ToUtf8(name);
+        }
         if (setup.history) {
           EXPECT_EQ(Mark(setup.plain) + Lines(1, 2, setup.plain),
                     platform.files[kHistory]);
@@ -755,9 +795,7 @@ TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
           EXPECT_EQ(output, platform.files[setup.output]);
         }
       }
-      if (setup.history || setup.in_place) {
-        EXPECT_GT(void_records, 0u) << "no kill left a void record";
-      }
+      EXPECT_GT(void_kills, 0u) << "no kill left anything before the commit";
     }
   }
 }
@@ -775,8 +813,8 @@ TEST(History, HistoryNamedAfterAKillGetsOnlyWhatIsTakenWithIt) {
     std::optional<FakePlatform> killed = KilledBefore(before, call);
     if (!killed) break;
     FakePlatform& platform = *killed;
-    const bool stored = platform.files[kIni] != before.files.at(kIni);
-    if (stored && platform.files.contains(kRecord)) ++live;
+    const bool stored = Committed(platform, before);
+    if (stored && Journal::Read(platform, kState).newest().pending) ++live;
     platform.files[kIni] += "HistoryFileName=history.txt\n";
     const int exit_code = RunTevo(platform);
     EXPECT_TRUE(exit_code == 0 || exit_code == 1)
@@ -791,7 +829,7 @@ TEST(History, HistoryNamedAfterAKillGetsOnlyWhatIsTakenWithIt) {
       EXPECT_EQ(kMark + Lines(3, 4), history->second);
     }
   }
-  EXPECT_GT(live, 0u) << "no kill left a record to complete";
+  EXPECT_GT(live, 0u) << "no kill left a delivery to complete";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "delivery/journal.h"
 #include "fake_platform.h"
 #include "output/render_line.h"
 #include "swapped_case_encoding.h"
@@ -21,10 +22,13 @@ using testing::FakePlatform;
 using testing::SwappedCase;
 
 constexpr char16_t kOut[] = u"/opt/tevo/out.txt";
+constexpr char16_t kJournal[] = u"/opt/tevo/.tevo.ini.tevo-state";
 
 // A line longer than the first block, and than the blocks after it: each
-// line whole, in order, none cut or run into the next, and a copy kept for
-// a history the same bytes.
+// line whole, in order, none cut or run into the next; and for a history
+// the same bytes, in the journal's stand-in after its header's room where
+// there is no output file, else in the output file alone (it is parked,
+// and holds them until they are appended).
 TEST(OutputFile, LinesLongerThanABlockAreWrittenWhole) {
   const struct {
     int times;  // of %dt% in the template
@@ -37,23 +41,32 @@ TEST(OutputFile, LinesLongerThanABlockAreWrittenWhole) {
     std::u16string text;
     for (int i = 0; i < c.times; ++i) text += u"%dt%";
     const LineTemplate line_template(text + u" ");
-    OutputFile output(platform, kOut, line_template, u"/opt/tevo/.redo", true);
-    std::string expected = "\xEF\xBB\xBF";
-    for (int i = 0; i < c.lines; ++i) {
-      const std::string time =
-          "2024-03-05T10:" + std::to_string(10 + i % 50) + ":00.000Z";
-      output.AddLine(time, "12", "-02");
-      for (int k = 0; k < c.times; ++k) expected += time;
-      expected += " \r\n";
+    for (const bool with_file : {false, true}) {
+      SCOPED_TRACE(with_file ? "with an output file" : "for a history alone");
+      OutputFile output(platform, with_file ? kOut : u"", line_template,
+                        kJournal, true);
+      std::string expected = "\xEF\xBB\xBF";
+      for (int i = 0; i < c.lines; ++i) {
+        const std::string time =
+            "2024-03-05T10:" + std::to_string(10 + i % 50) + ":00.000Z";
+        output.AddLine(time, "12", "-02");
+        for (int k = 0; k < c.times; ++k) expected += time;
+        expected += " \r\n";
+      }
+      std::unique_ptr<StagedFile> copy = output.TakeContentCopy();
+      EXPECT_EQ(expected.size(), output.content_size());
+      if (!with_file) {
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(OsError{}.code, copy->Seal().code);
+        EXPECT_EQ(std::string(kJournalHeaderSize, '\0') + expected,
+                  platform.files[copy->name()]);
+        continue;
+      }
+      EXPECT_FALSE(copy);
+      std::unique_ptr<StagedFile> staged = output.Seal();
+      ASSERT_TRUE(staged);
+      EXPECT_EQ(expected, platform.files[staged->name()]);
     }
-    std::unique_ptr<StagedFile> copy = output.TakeContentCopy();
-    ASSERT_TRUE(copy);
-    ASSERT_EQ(OsError{}.code, copy->Seal().code);
-    EXPECT_EQ(expected, platform.files[copy->name()]);
-    EXPECT_EQ(expected.size(), output.content_size());
-    std::unique_ptr<StagedFile> staged = output.Seal();
-    ASSERT_TRUE(staged);
-    EXPECT_EQ(expected, platform.files[staged->name()]);
   }
 }
 
@@ -89,20 +102,26 @@ TEST(OutputFile, PlainFormIsUtf8AndLfWhateverTheSystemEncoding) {
     SwappedCasePlatform swapped;
     FakePlatform& platform = c.swapped_case ? swapped : utf8;
     const LineTemplate line_template(u"T %dt%;%te%;%dp% \u00B0C");
-    OutputFile output(platform, kOut, line_template, u"/opt/tevo/.redo", true,
-                      c.form);
-    output.AddLine("2024-03-05T10:00:00.000Z", "12", "-02");
-    output.AddLine("", "M1", "x");
-    std::unique_ptr<StagedFile> copy = output.TakeContentCopy();
-    ASSERT_TRUE(copy);
-    ASSERT_TRUE(copy->Seal().ok());
-    EXPECT_EQ(c.expected, platform.files[copy->name()]);
-    EXPECT_EQ(c.form == TextForm::kWindows && !c.swapped_case ? 3u : 0u,
-              output.mark_size());
-    std::unique_ptr<StagedFile> staged = output.Seal();
-    ASSERT_NE(nullptr, staged);
-    ASSERT_TRUE(staged->Commit().ok());
-    EXPECT_EQ(c.expected, platform.files[kOut]);
+    for (const bool with_file : {false, true}) {
+      OutputFile output(platform, with_file ? kOut : u"", line_template,
+                        kJournal, true, c.form);
+      output.AddLine("2024-03-05T10:00:00.000Z", "12", "-02");
+      output.AddLine("", "M1", "x");
+      std::unique_ptr<StagedFile> copy = output.TakeContentCopy();
+      EXPECT_EQ(c.form == TextForm::kWindows && !c.swapped_case ? 3u : 0u,
+                output.mark_size());
+      if (!with_file) {
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(copy->Seal().ok());
+        EXPECT_EQ(std::string(kJournalHeaderSize, '\0') + c.expected,
+                  platform.files[copy->name()]);
+        continue;
+      }
+      std::unique_ptr<StagedFile> staged = output.Seal();
+      ASSERT_NE(nullptr, staged);
+      ASSERT_TRUE(staged->Commit().ok());
+      EXPECT_EQ(c.expected, platform.files[kOut]);
+    }
   }
 }
 

@@ -48,15 +48,14 @@ TEST_F(RunTest, TakesTheMeasurement) {
 }
 
 // tevo.ini is read once for the settings; a run that stores LastMeasureTime
-// reads it again for the write, so that a hand edit made meanwhile is kept,
-// and once after it, for the record of what the next run reads.
+// reads it again for the write, so that a hand edit made meanwhile is kept.
 TEST_F(RunTest, ReadsTheSettingsFileOnceBeforeItsWrite) {
   const struct {
     const char* last_measure_time;
     int exit_code;
     int reads;
   } kCases[] = {
-      {"", 0, 3},
+      {"", 0, 2},
       {"3/5/24 10:00:00 am", 2, 1},  // nothing new in the file
       {"3/5/24 10:30:00 am", 1, 1},  // the file is not newer
   };

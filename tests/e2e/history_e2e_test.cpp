@@ -189,7 +189,8 @@ TEST(HistoryE2E, TheExampleLogrotateStanzaLosesNoLine) {
 
 // A disk that takes no more of the history (a file size limit below its
 // length): the run says so, the history stays as it was, and the next run
-// appends that batch and its own, each once.
+// appends that batch (and puts its output file in place, ending there, as
+// the failed run would have); the one after appends its own.
 TEST(HistoryE2E, FullDiskChangesNothingThenNextRunAppendsBothBatches) {
   if (!TevoSandbox::Supports(Feature::kFileSizeLimit)) {
     GTEST_SKIP() << "no file size limit to make the append fail here";
@@ -201,7 +202,9 @@ TEST(HistoryE2E, FullDiskChangesNothingThenNextRunAppendsBothBatches) {
   box.WriteIni(Ini("out.txt", "history.txt"));
   Reports(box, 2);
   RunOptions options;
-  options.file_size_limit = 2000;  // above every other file the run writes
+  // Above every other file the run writes (the journal's two slots are the
+  // largest, about 2 KB), below the history's length.
+  options.file_size_limit = 2900;
   RunResult result = box.Run(options);
   EXPECT_EQ(3, result.exit_code) << result.out << result.err;
   EXPECT_TRUE(result.out.starts_with("EWriteError: Cannot append to file \"" +
@@ -210,6 +213,9 @@ TEST(HistoryE2E, FullDiskChangesNothingThenNextRunAppendsBothBatches) {
   EXPECT_EQ(old_history, TevoSandbox::ReadFile(history));
 
   Reports(box, 4);
+  result = box.Run();
+  EXPECT_EQ(0, result.exit_code) << result.out << result.err;
+  EXPECT_EQ(old_history + Lines(1, 2), TevoSandbox::ReadFile(history));
   result = box.Run();
   EXPECT_EQ(0, result.exit_code) << result.out << result.err;
   EXPECT_EQ(old_history + Lines(1, 4), TevoSandbox::ReadFile(history));

@@ -193,22 +193,33 @@ TEST(SetupE2E, FilesTheStationsUserCannotWriteAreNamed) {
       << run.err;
   EXPECT_EQ(history, TevoSandbox::ReadFile(box.in_bin("history.csv")));
 
-  // Given the output file and the history, the run takes the new report
-  // and still says, every run, that the state it cannot replace goes stale.
+  // Given the output file and the history, the run still fails: the
+  // history's lines go through the state's journal, which this user cannot
+  // write, and it says so every run.
   for (const char* name : {"out.csv", "history.csv"}) {
     TevoSandbox::GiveFileTo(box.in_bin(name), user->uid, user->gid);
   }
-  const RunResult taken = RunWith(box, {}, user);
-  EXPECT_EQ(0, taken.exit_code) << taken.out << taken.err;
-  EXPECT_NE(std::string::npos, taken.err.find("tevo: the state ")) << taken.err;
+  const RunResult refused = RunWith(box, {}, user);
+  EXPECT_EQ(3, refused.exit_code) << refused.out << refused.err;
+  EXPECT_NE(std::string::npos, refused.err.find("tevo: the state "))
+      << refused.err;
+  EXPECT_EQ(history, TevoSandbox::ReadFile(box.in_bin("history.csv")));
   const RunResult strict = RunWith(box, {"--strict"}, user);
   EXPECT_EQ(4, strict.exit_code);
+
+  // Given the state too, it takes the new report.
+  TevoSandbox::GiveFileTo(box.in_bin(".tevo.ini.tevo-state"), user->uid,
+                          user->gid);
+  const RunResult taken = RunWith(box, {}, user);
+  EXPECT_EQ(0, taken.exit_code) << taken.out << taken.err;
+  EXPECT_EQ("", taken.err);
 }
 
 // A FIFO in the place of a file a run writes or reads for itself never
 // holds the run (and the lock) until another process opens it: what a run
-// must write fails at once, the state it keeps for itself is said and
-// passed over.
+// must write fails at once (the state too, whose journal the history's
+// lines go through), a record of an earlier version is said and passed
+// over.
 TEST(SetupE2E, AFifoAtATargetNeverHoldsTheRun) {
   if (!TevoSandbox::Supports(Feature::kFileModes)) {
     GTEST_SKIP() << "no FIFO to make here";
@@ -220,8 +231,8 @@ TEST(SetupE2E, AFifoAtATargetNeverHoldsTheRun) {
   } kCases[] = {
       {"out.csv", 3, "EFCreateError: Cannot create file \""},
       {"history.csv", 3, "EWriteError: Cannot append to file \""},
-      {".tevo.ini.tevo-state", 0, "the state "},
-      {".tevo.ini.tevo-redo", 3, "the redo record "},
+      {".tevo.ini.tevo-state", 3, "the state "},
+      {".tevo.ini.tevo-redo", 0, "the redo record "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fifo);
