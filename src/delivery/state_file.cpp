@@ -132,24 +132,4 @@ std::optional<StateRecord> ParseState(std::string_view text) {
   return record;
 }
 
-std::optional<StateRecord> ReadState(Platform& platform,
-                                     std::u16string_view path, OsError* error) {
-  std::string bytes;
-  const OsError read = platform.ReadOwnFile(path, &bytes);
-  if (error != nullptr) *error = read;
-  if (!read.ok()) return std::nullopt;
-  return ParseState(bytes);
-}
-
-OsError WriteState(ReplaceSteps& steps, std::u16string_view path,
-                   const StateRecord& record) {
-  std::unique_ptr<StagedFile> staged;
-  const StageError staging = StageFile(steps, path, StateText(record), &staged);
-  if (!staging.ok()) return staging.error;
-  // Its folder is not synced for it: a state that a power failure takes
-  // back no longer holds the LastMeasureTime text the settings do, and so
-  // counts for nothing, as no state does; the next run writes it anew.
-  return staged->Commit(false);
-}
-
 }  // namespace tevo

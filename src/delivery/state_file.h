@@ -45,19 +45,6 @@ std::u16string StatePathOf(std::u16string_view settings_path, PathStyle style);
 std::string StateText(const StateRecord& record);
 std::optional<StateRecord> ParseState(std::string_view text);
 
-// The record in the file at `path`, read only where it is this user's own
-// (Platform::ReadOwnFile); nothing where it is missing, unreadable, not
-// its own or garbled, which a run treats as no record at all. `error`, where
-// given, says why it could not be read.
-std::optional<StateRecord> ReadState(Platform& platform,
-                                     std::u16string_view path,
-                                     OsError* error = nullptr);
-
-// Replaces the file at `path` with `record`, as a settings write does: it
-// is never half-written. Its folder is not synced (see WriteState's body).
-OsError WriteState(ReplaceSteps& steps, std::u16string_view path,
-                   const StateRecord& record);
-
 }  // namespace tevo
 
 #endif  // TEVO_DELIVERY_STATE_FILE_H_

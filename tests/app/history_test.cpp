@@ -90,6 +90,7 @@ struct Delivery {
 
 const Delivery kSetups[] = {
     {"output replaced, history", u"/opt/tevo/out.txt", false, true},
+    {"output replaced, no history", u"/opt/tevo/out.txt", false, false},
     {"no output, history", u"", false, true},
     {"output in place, history", u"/opt/out/out.txt", true, true},
     {"output in place, no history", u"/opt/out/out.txt", true, false},
@@ -738,7 +739,7 @@ TEST(History, OutputNoLongerNamedAfterAKillIsLeftAlone) {
 // commits: a power failure could lose the journal, and with it the lines
 // the history is owed.
 TEST(History, RecordThatMayNotReachTheDiskStoresNothing) {
-  FakePlatform platform = AfterFirstRun(kSetups[1]);
+  FakePlatform platform = AfterFirstRun(kSetups[2]);
   const std::string ini = platform.files[kIni];
   const std::string journal = platform.files[kState];
   // Each sync of the journal's folder fails: the one before the commit and
@@ -804,7 +805,7 @@ TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
 // that run, stored as taken, is not appended to it (a run that was not
 // killed would not have either); a batch the next run takes again is.
 TEST(History, HistoryNamedAfterAKillGetsOnlyWhatIsTakenWithIt) {
-  const Delivery& setup = kSetups[3];  // output in place, no history
+  const Delivery& setup = kSetups[4];  // output in place, no history
   ASSERT_FALSE(setup.history);
   const FakePlatform before = AfterFirstRun(setup);
   size_t live = 0;

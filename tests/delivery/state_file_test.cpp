@@ -8,6 +8,7 @@
 
 #include "common/date_time.h"
 #include "common/text.h"
+#include "delivery/journal.h"
 #include "fake_platform.h"
 
 namespace tevo {
@@ -61,6 +62,18 @@ TEST(StateFile, TextGivesTheRecordBack) {
     EXPECT_EQ(c.known, back->NewestLineAboveKnown);
     EXPECT_EQ(c.above, back->NewestLineAbove);
   }
+  // The settings write left to do after the commit: none, or its stand-in
+  // and the text before.
+  for (const std::optional<std::u16string>& stand_in :
+       {std::optional<std::u16string>(),
+        std::optional<std::u16string>(u".tevo.ini.tevo-0123456789ab")}) {
+    record.SettingsStandIn = stand_in;
+    record.PreviousText = stand_in ? u"3/5/24 10:00:00" : u"";
+    const std::optional<StateRecord> back = ParseState(StateText(record));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(record.SettingsStandIn, back->SettingsStandIn);
+    EXPECT_EQ(record.PreviousText, back->PreviousText);
+  }
 }
 
 // Whatever is wrong with a record, it is no record: the run goes by the
@@ -106,15 +119,17 @@ TEST(StateFile, GarbledRecordIsNone) {
 }
 
 TEST(StateFile, MissingOrUnreadableFileIsNoRecord) {
+  constexpr char16_t kPath[] = u"/opt/tevo/.tevo.ini.tevo-state";
   testing::FakePlatform platform;
-  EXPECT_FALSE(ReadState(platform, u"/opt/tevo/.tevo.ini.tevo-state"));
-  StateRecord record;
-  record.LastMeasureTimeText = u"x";
-  ASSERT_TRUE(
-      WriteState(platform, u"/opt/tevo/.tevo.ini.tevo-state", record).ok());
-  EXPECT_TRUE(ReadState(platform, u"/opt/tevo/.tevo.ini.tevo-state"));
+  EXPECT_FALSE(Journal::Read(platform, kPath).newest().state);
+  JournalEntry entry;
+  entry.state = StateRecord();
+  entry.state->LastMeasureTimeText = u"x";
+  Journal journal = Journal::Read(platform, kPath);
+  ASSERT_TRUE(journal.Commit(platform, entry).ok());
+  EXPECT_TRUE(Journal::Read(platform, kPath).newest().state);
   platform.fail_read = EACCES;
-  EXPECT_FALSE(ReadState(platform, u"/opt/tevo/.tevo.ini.tevo-state"));
+  EXPECT_FALSE(Journal::Read(platform, kPath).newest().state);
 }
 
 }  // namespace
