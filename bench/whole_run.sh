@@ -14,8 +14,9 @@
 #       tevo's output file, fsync, rename)
 #   b   the same file, only the last 6 reports new (a file grown for years)
 #   c   tests/data/station-RKSI.txt, 6 new reports: the everyday scheduled
-#       run, console lines on and written to a log file; beside sync_floor.c
-#       (the syncs and renames of that run alone, nothing else)
+#       run, console lines on and written to a log file; beside
+#       journal_floor.c (the syncs and renames of that run's journal
+#       protocol alone, nothing else)
 #   a'  case a with console lines on, standard output to a file, also
 #       measured against tevo's own case a
 #
@@ -82,7 +83,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/big" "$scratch/station" "$scratch/results" "$scratch/floors"
 
 # The floors and the timer, built as plainly as a user would build them.
-for floor in lean_run lean_mmap io_floor sync_floor run_time; do
+for floor in lean_run lean_mmap io_floor journal_floor run_time; do
   ${CC:-cc} -O2 -o "$scratch/floors/$floor" "$source_dir/bench/$floor.c" ||
     { echo "cannot build bench/$floor.c" >&2; exit 2; }
 done
@@ -257,13 +258,14 @@ run_case() {
     measure "$scratch/results/$1.true" "$2" "$8" "$loop" /bin/true
     if [ "$1" = c ]; then
       # The syncs of the everyday run alone, in a folder of their own that
-      # holds a tevo.ini and a state file to replace, each output file new.
+      # holds a tevo.ini to replace and a journal of two sectors to write a
+      # slot of, each output file new.
       rm -rf "$scratch/sync"
       mkdir "$scratch/sync"
       : >"$scratch/sync/tevo.ini"
-      : >"$scratch/sync/.state"
+      head -c 1024 /dev/zero >"$scratch/sync/.state"
       measure "$scratch/results/$1.sync" "$2" "$8" "$4" \
-        "$scratch/floors/sync_floor $scratch/sync out\$i.csv"
+        "$scratch/floors/journal_floor $scratch/sync out\$i.csv"
     fi
     if [ "$9" = yes ]; then
       # As tevo's, each output file is new.
@@ -342,7 +344,7 @@ commands() {
     printf '%s|io_floor|1|%s\n' "$1" "$(summary "$scratch/results/$1.io")"
   fi
   if [ -f "$scratch/results/$1.sync" ]; then
-    printf '%s|sync_floor|%s|%s\n' "$1" "$3" \
+    printf '%s|journal_floor|%s|%s\n' "$1" "$3" \
       "$(summary "$scratch/results/$1.sync")"
   fi
   k=0
@@ -396,9 +398,9 @@ awk -F'|' -v single="$count" -v big="$big_size" -v station="$station_size" '
     format = "%-4s %-6s %-20s %8s %8s %4s\n"
     printf format, "case", "build", "tevo against", "ratio", "target", "met"
     # The least that the syncs of case c leave to tevo against /bin/true.
-    if (cpu["c", "sync_floor"] > 0 && cpu["c", "/bin/true"] > 0) {
-      printf format, "c", "floor", "sync_floor: /bin/true",
-        sprintf("%.2f", cpu["c", "sync_floor"] / cpu["c", "/bin/true"]), "-", "-"
+    if (cpu["c", "journal_floor"] > 0 && cpu["c", "/bin/true"] > 0) {
+      printf format, "c", "floor", "journal_floor: /bin/true",
+        sprintf("%.2f", cpu["c", "journal_floor"] / cpu["c", "/bin/true"]), "-", "-"
     }
     for (k = 1; ("tevo" k) in tevos; ++k) {
       t = "tevo" k
@@ -413,7 +415,7 @@ awk -F'|' -v single="$count" -v big="$big_size" -v station="$station_size" '
       row("b", t, "peak/file", peak["b", t] * 1024 / big, 0.25)
       row("c", t, "/bin/true", ratio("c", t, "/bin/true"), 2)
       row("c", t, "wc -l", ratio("c", t, "wc -l"), "")
-      row("c", t, "sync_floor", ratio("c", t, "sync_floor"), "")
+      row("c", t, "journal_floor", ratio("c", t, "journal_floor"), "")
       off = cpu["a", t] > 0 ? cpu["a'\''", t] / cpu["a", t] : ""
       row("a'\''", t, "console lines off", off, 1.7)
       row("a'\''", t, "wc -l", ratio("a'\''", t, "wc -l"), 30)

@@ -196,11 +196,18 @@ CompletedJournal CompleteJournal(Platform& platform, Journal& journal,
   FileTarget target;
   const bool output_there =
       !output_path.empty() && steps.FindTarget(output_path, &target).ok();
-  // The output file parked beside the file it was for, which the settings
-  // may no longer name.
+  // The output file parked beside the one the settings name, or beside the
+  // one they named then, which they may name no longer.
   std::u16string parked;
+  bool parked_here = false;
   if (entry.parked) {
-    parked = ParkedName(steps, output_there ? target.path : record.output_path,
+    FileVersion version;
+    parked_here =
+        output_there &&
+        platform
+            .FileVersionOf(ParkedName(steps, target.path, record.tag), &version)
+            .ok();
+    parked = ParkedName(steps, parked_here ? target.path : record.output_path,
                         record.tag);
     record.output_path.clear();
   } else if (!record.output_path.empty()) {
@@ -238,8 +245,9 @@ CompletedJournal CompleteJournal(Platform& platform, Journal& journal,
   }
   if (!entry.parked) {
     journal.Commit(steps, std::move(delivered), false);
-  } else if (!output_there) {
-    // No output file to put it in place of: its lines were all it owed.
+  } else if (!parked_here) {
+    // Not beside the output file the settings name: its lines were all it
+    // owed.
     RetireRecord(steps, parked);
   }
   return done;

@@ -701,36 +701,49 @@ TEST(History, PowerLossWhileANewHistoryIsMadeLosesNothing) {
   EXPECT_GT(states, 20) << "too few crash states";
 }
 
-// The output taken out of the settings after a kill: the next run
-// delivers to the targets the settings name now, and leaves the output
-// file as the kill left it.
+// The output taken out of the settings after a kill, or another one named
+// in its place: the next run delivers the batch to the history, leaves the
+// old output file as the kill left it, and, where the killed run had
+// committed, nothing parked beside it.
 TEST(History, OutputNoLongerNamedAfterAKillIsLeftAlone) {
   for (const Delivery& setup : kSetups) {
     if (setup.output.empty() || !setup.history) continue;
-    const FakePlatform before = AfterFirstRun(setup);
-    for (size_t call = 0;; ++call) {
-      SCOPED_TRACE(std::string(setup.name) + ", killed before call " +
-                   std::to_string(call));
-      std::optional<FakePlatform> killed = KilledBefore(before, call);
-      if (!killed) break;
-      FakePlatform& platform = *killed;
-      std::string& ini = platform.files[kIni];
-      const std::string line = "OutFileName=" + ToUtf8(setup.output) + "\n";
-      ini.erase(ini.find(line), line.size());
-      const auto left = platform.files.find(setup.output);
-      const std::optional<std::string> output =
-          left == platform.files.end()
-              ? std::nullopt
-              : std::optional<std::string>(left->second);
-      const int exit_code = RunTevo(platform);
-      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
-          << exit_code << platform.stdout_bytes;
-      EXPECT_EQ(Mark(setup.plain) + Lines(1, 4, setup.plain),
-                platform.files[kHistory]);
-      const auto now = platform.files.find(setup.output);
-      EXPECT_EQ(output, now == platform.files.end()
-                            ? std::nullopt
-                            : std::optional<std::string>(now->second));
+    for (const bool another : {false, true}) {
+      // A folder that takes no new file takes no other output file either.
+      if (another && setup.in_place) continue;
+      const FakePlatform before = AfterFirstRun(setup);
+      for (size_t call = 0;; ++call) {
+        SCOPED_TRACE(std::string(setup.name) +
+                     (another ? ", another output named" : "") +
+                     ", killed before call " + std::to_string(call));
+        std::optional<FakePlatform> killed = KilledBefore(before, call);
+        if (!killed) break;
+        FakePlatform& platform = *killed;
+        const bool committed = Committed(platform, before);
+        std::string& ini = platform.files[kIni];
+        const std::string line = "OutFileName=" + ToUtf8(setup.output) + "\n";
+        ini.replace(ini.find(line), line.size(),
+                    another ? "OutFileName=/opt/tevo/other.txt\n" : "");
+        const auto left = platform.files.find(setup.output);
+        const std::optional<std::string> output =
+            left == platform.files.end()
+                ? std::nullopt
+                : std::optional<std::string>(left->second);
+        const int exit_code = RunTevo(platform);
+        EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+            << exit_code << platform.stdout_bytes;
+        EXPECT_EQ(Mark(setup.plain) + Lines(1, 4, setup.plain),
+                  platform.files[kHistory]);
+        const auto now = platform.files.find(setup.output);
+        EXPECT_EQ(output, now == platform.files.end()
+                              ? std::nullopt
+                              : std::optional<std::string>(now->second));
+        for (const auto& [name, content] : platform.files) {
+          EXPECT_TRUE(!committed ||
+                      name.find(u"tevo-pending") == std::u16string::npos)
+              << ToUtf8(name);
+        }
+      }
     }
   }
 }
