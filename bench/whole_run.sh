@@ -364,7 +364,7 @@ commands() {
 echo
 awk -F'|' -v single="$count" '
   BEGIN {
-    format = "%-4s %-10s %5s %10s %9s\n"
+    format = "%-4s %-13s %5s %10s %9s\n"
     printf format, "case", "command", "loop", "cpu_s", "peak_kB"
   }
   {
@@ -395,7 +395,7 @@ awk -F'|' -v single="$count" -v big="$big_size" -v station="$station_size" '
     return cpu[c, base] > 0 ? cpu[c, t] / cpu[c, base] : ""
   }
   END {
-    format = "%-4s %-6s %-20s %8s %8s %4s\n"
+    format = "%-4s %-6s %-24s %8s %8s %4s\n"
     printf format, "case", "build", "tevo against", "ratio", "target", "met"
     # The least that the syncs of case c leave to tevo against /bin/true.
     if (cpu["c", "journal_floor"] > 0 && cpu["c", "/bin/true"] > 0) {
