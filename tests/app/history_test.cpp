@@ -848,3 +848,51 @@ TEST(History, HistoryNamedAfterAKillGetsOnlyWhatIsTakenWithIt) {
 
 }  // namespace
 }  // namespace tevo
+
+namespace tevo {
+namespace {
+
+// An upgrade between a killed run and the next: the redo record and the
+// state an earlier version left beside the settings file are carried out
+// as that version would have (a record of the LastMeasureTime stored
+// appends its lines once; one of another is void), and the next run that
+// takes measurements keeps its state in the journal.
+TEST(History, AnEarlierVersionsRecordIsCarriedOutOnce) {
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live ? "stored" : "never stored");
+    FakePlatform platform = AfterFirstRun(kSetups[0]);
+    // What the earlier version left: tevo.ini with the time it stored
+    // (or the one before), its state and its record, the output file
+    // already in place, the lines not yet appended.
+    std::string& ini = platform.files[kIni];
+    const std::string stored = "LastMeasureTime=3/5/24 11:00:00 am\n";
+    ini.replace(ini.find("LastMeasureTime="), std::string::npos,
+                live ? stored : "LastMeasureTime=3/5/24 10:00:00 am\n");
+    platform.files[kState] =
+        "tevo-state 1\nlast-measure-time-text 3/5/24 11:00:00 am\n"
+        "last-measure-time 2024-03-05T11:00:00.000Z\nlocale C\n"
+        "newest-line ZZZZ 051100Z 25010KT 04/M02 Q1014\n";
+    RedoRecord record;
+    record.tag = u"202403051100";
+    record.mark_size = 3;
+    record.history_path = u"history.txt";
+    record.history_existed = true;
+    record.history_length = platform.files[kHistory].size();
+    const std::string content = kMark + NewestFirst(3, 4);
+    platform.files[kRecord] = content + RedoTrailer(record, content.size());
+    platform.files[u"/opt/tevo/out.txt"] = content;
+
+    // Stored: nothing is newer than its time; else taken again.
+    EXPECT_EQ(live ? 1 : 0, RunTevo(platform)) << platform.stdout_bytes;
+    EXPECT_FALSE(platform.files.contains(kRecord));
+    EXPECT_EQ(kMark + Lines(1, 4), platform.files[kHistory]);
+
+    WriteReports(platform, 6);
+    EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+    EXPECT_EQ(kMark + Lines(1, 6), platform.files[kHistory]);
+    EXPECT_TRUE(platform.files[kState].starts_with("tevo-state 2 "));
+  }
+}
+
+}  // namespace
+}  // namespace tevo
