@@ -112,7 +112,11 @@ void RunDelivery::TellGrowth(const std::optional<StateRecord>& current,
   told.pending = std::move(growth);
   const StageError error =
       journal_.Commit(platform_.replace_steps(), std::move(told));
-  if (!error.ok()) throw JournalError(platform_, journal_.path(), error);
+  // Without content to hold, the output file goes without the journal,
+  // as it would where none can be made.
+  if (!error.ok() && entry_.pending) {
+    throw JournalError(platform_, journal_.path(), error);
+  }
 }
 
 void RunDelivery::ContentParkedAt(const StagedFile& parked) {

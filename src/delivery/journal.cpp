@@ -220,7 +220,8 @@ StageError Journal::Commit(ReplaceSteps& steps, JournalEntry entry, bool sync) {
   const std::string text = EntryText(entry, 0, &parts);
   const uint64_t needed = kJournalHeaderSize + text.size();
   const bool fits =
-      slot_size_ != 0 && newest_slot_ >= 0 && needed <= slot_size_ &&
+      slot_size_ != 0 && newest_slot_ >= 0 && parts.sequence != 0 &&
+      needed <= slot_size_ &&
       (slot_size_ <= kKeptSlotSize || slot_size_ < 4 * RoundUp(needed));
   if (!fits) return Replace(steps, std::move(entry), nullptr, 0);
   if (const StageError error =
@@ -250,8 +251,9 @@ StageError Journal::Replace(ReplaceSteps& steps, JournalEntry entry,
       return {StageError::kCreate, error};
     }
   }
+  // Alone in a new file, the entry needs no number above another's.
   Parts parts;
-  parts.sequence = sequence_ + 1;
+  parts.sequence = 1;
   const std::string text = EntryText(entry, content_size, &parts);
   const uint64_t slot_size =
       RoundUp(kJournalHeaderSize + content_size + text.size());
