@@ -179,7 +179,10 @@ class Check {
                    std::vector<std::u16string>* attention) {
     Platform& platform = context_.platform;
     const std::u16string state_path = StatePath(context_, state);
-    const Journal journal = Journal::Read(platform, state_path);
+    // As the run's reading of the settings found it.
+    const Journal journal = state.StationJournal
+                                ? *state.StationJournal
+                                : Journal::Read(platform, state_path);
     OsError error = journal.read_error();
     const JournalEntry& newest = journal.newest();
     // One not its own the run said already.
