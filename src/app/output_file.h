@@ -29,7 +29,8 @@ class OutputFile {
              const LineTemplate& line_template,
              std::u16string journal_path = std::u16string(),
              bool for_history = false, TextForm form = TextForm::kWindows)
-      : staging_(platform, std::move(path), std::move(journal_path), for_history),
+      : staging_(platform, std::move(path), std::move(journal_path),
+                 for_history),
         lines_(platform.encoding(), line_template, form,
                staging_.keeps_content() ? &staging_ : nullptr) {}
   OutputFile(const OutputFile&) = delete;
