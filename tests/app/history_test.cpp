@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "delivery/delivery.h"
 #include "delivery/journal.h"
+#include "delivery/redo_record.h"
 #include "fake_platform.h"
 
 namespace tevo {
@@ -167,6 +168,13 @@ bool Committed(const FakePlatform& platform, const FakePlatform& before) {
          (!old || state->LastMeasureTimeText != old->LastMeasureTimeText);
 }
 
+// The "LastMeasureTime" text of the journal's newest state; empty for none.
+std::u16string StoredText(FakePlatform platform) {
+  const std::optional<StateRecord> state =
+      Journal::Read(platform, kState).newest().state;
+  return state ? state->LastMeasureTimeText : u"";
+}
+
 // Whether the journal's newest entry tells of an output file about to grow,
 // for a run that did not commit.
 bool TellsOfGrowth(FakePlatform& platform) {
@@ -263,6 +271,10 @@ TEST(History, FailedStepLeavesTheHistoryAsItWas) {
       {"sync", "tevo.ini.tevo-state", EIO, "EWriteError: Stream write error"},
       {"sync", "/opt/tevo/.tevo.ini.tevo-", EIO,
        "EIniFileException: Unable to write"},
+      // After the commit, the settings file's new content not put in
+      // place: it stays beside it for the next run.
+      {"rename", " /opt/tevo/tevo.ini", EIO,
+       "EIniFileException: Unable to write", true},
       // After the commit: a full disk.
       {"write", "history.txt", ENOSPC,
        "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
@@ -344,6 +356,13 @@ TEST(History, KillAtEachCallThenNextRunLosesAndRepeatsNothing) {
       EXPECT_TRUE(exit_code == 0 || exit_code == 1)
           << exit_code << platform.stdout_bytes;
       ExpectSecondBatchOnce(setup, platform);
+      if (!setup.output.empty()) {
+        // A reader takes the output file and empties it: the next run,
+        // with nothing new, does not give it the batch again.
+        platform.files[setup.output] = "";
+        EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_EQ("", platform.files[setup.output]);
+      }
     }
   }
 }
@@ -721,11 +740,18 @@ TEST(History, OutputNoLongerNamedAfterAKillIsLeftAlone) {
           left == platform.files.end()
               ? std::nullopt
               : std::optional<std::string>(left->second);
+      const bool committed = Committed(platform, before);
       const int exit_code = RunTevo(platform);
       EXPECT_TRUE(exit_code == 0 || exit_code == 1)
           << exit_code << platform.stdout_bytes;
       EXPECT_EQ(Mark(setup.plain) + Lines(1, 4, setup.plain),
                 platform.files[kHistory]);
+      // Its lines in the history, the output file parked for them is
+      // owed nothing more.
+      if (committed) {
+        EXPECT_FALSE(platform.files.contains(
+            u"/opt/tevo/.out.txt.tevo-pending-202403051100"));
+      }
       const auto now = platform.files.find(setup.output);
       EXPECT_EQ(output, now == platform.files.end()
                             ? std::nullopt
@@ -778,9 +804,12 @@ TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
           continue;
         }
         ++void_kills;
+        // The state the killed run began with is still the journal's.
+        EXPECT_EQ(StoredText(before), StoredText(platform));
         // The reports the killed run took are gone again.
         WriteReports(platform, 2);
         EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_EQ(StoredText(before), StoredText(platform));
         EXPECT_FALSE(TellsOfGrowth(platform));
         for (const auto& [name, content] : platform.files) {
           EXPECT_TRUE(name == kState ||
@@ -797,6 +826,82 @@ TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
       }
       EXPECT_GT(void_kills, 0u) << "no kill left anything before the commit";
     }
+  }
+}
+
+// A power failure at each instant of a run before its commit, in every
+// state the disk can be left in: an output file in place that the run
+// grew (a reader had emptied it) gets its length back from the next run,
+// which takes nothing.
+TEST(History, PowerLossBeforeTheCommitLeavesTheOutputAsItWas) {
+  for (const Delivery& setup : kSetups) {
+    if (!setup.in_place) continue;
+    FakePlatform before = AfterFirstRun(setup);
+    before.files[setup.output] = "";
+    before.disk.Start(before.files);
+    int states = 0;
+    for (size_t call = 0;; ++call) {
+      bool ended = false;
+      for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
+        FakePlatform platform = before;
+        platform.files = crashed;
+        platform.disk = {};
+        if (Committed(platform, before)) continue;
+        SCOPED_TRACE(std::string(setup.name) + ", power lost before call " +
+                     std::to_string(call) + ", state " +
+                     std::to_string(states));
+        ++states;
+        WriteReports(platform, 2);
+        EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_EQ("", platform.files[setup.output]);
+        if (::testing::Test::HasFailure()) return;
+      }
+      if (ended) break;
+    }
+    EXPECT_GT(states, 20) << setup.name;
+  }
+}
+
+// A redo record that an earlier version left beside the settings file,
+// its run killed after storing its "LastMeasureTime": the next run carries
+// it out as that version would have, its lines appended only where it was
+// written for a history, and removes it; one of a run that stored nothing
+// is void.
+TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
+  const std::string kEarlier = "2024-03-05T10:00:00.000Z from the record\r\n";
+  const struct {
+    const char* name;
+    std::u16string history;  // as the record names it
+    bool stored;
+    std::string after;
+  } kCases[] = {
+      {"with a history", u"history.txt", true,
+       kMark + Lines(1, 2) + kEarlier + Lines(3, 4)},
+      {"without a history", u"", true, kMark + Lines(1, 4)},
+      {"of a run that stored nothing", u"history.txt", false,
+       kMark + Lines(1, 4)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform = AfterFirstRun(kSetups[1]);
+    RedoRecord record;
+    const DateTime stored =
+        Journal::Read(platform, kState).newest().state->LastMeasureTime;
+    record.tag = DeliveryTag(c.stored ? stored : stored + 1);
+    record.content = kMark + kEarlier;
+    record.mark_size = 3;
+    record.history_path = c.history;
+    FileVersion version;
+    ASSERT_TRUE(platform.FileVersionOf(kHistory, &version).ok());
+    record.history_existed = true;
+    record.history_volume = version.volume;
+    record.history_file = version.file;
+    record.history_length = version.size;
+    platform.files[kRecord] =
+        record.content + RedoTrailer(record, record.content.size());
+    EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+    EXPECT_EQ(c.after, platform.files[kHistory]);
+    EXPECT_FALSE(platform.files.contains(kRecord));
   }
 }
 
