@@ -863,27 +863,34 @@ TEST(History, PowerLossBeforeTheCommitLeavesTheOutputAsItWas) {
 }
 
 // A redo record that an earlier version left beside the settings file,
-// its run killed after storing its "LastMeasureTime": the next run carries
-// it out as that version would have, its lines appended only where it was
-// written for a history, and removes it; one of a run that stored nothing
-// is void.
+// its run killed after storing its "LastMeasureTime", the output in place:
+// the next run carries it out as that version would have, to the targets
+// the settings name now, its lines appended only where it was written for
+// a history, and removes it; one of a run that stored nothing is void.
 TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
+  const Delivery& setup = kSetups[2];  // output in place, history
   const std::string kEarlier = "2024-03-05T10:00:00.000Z from the record\r\n";
+  const std::string kTaken = kMark + NewestFirst(3, 4);
   const struct {
     const char* name;
     std::u16string history;  // as the record names it
     bool stored;
-    std::string after;
+    bool output_named;
+    std::string history_after;
+    std::string output_after;  // empty: as it was
   } kCases[] = {
-      {"with a history", u"history.txt", true,
-       kMark + Lines(1, 2) + kEarlier + Lines(3, 4)},
-      {"without a history", u"", true, kMark + Lines(1, 4)},
-      {"of a run that stored nothing", u"history.txt", false,
-       kMark + Lines(1, 4)},
+      {"with a history", u"history.txt", true, true,
+       kMark + Lines(1, 2) + kEarlier + Lines(3, 4), kTaken},
+      {"without a history", u"", true, true, kMark + Lines(1, 4), kTaken},
+      {"of a run that stored nothing", u"history.txt", false, true,
+       kMark + Lines(1, 4), kTaken},
+      {"its output no longer named", u"history.txt", true, false,
+       kMark + Lines(1, 2) + kEarlier + Lines(3, 4), ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    FakePlatform platform = AfterFirstRun(kSetups[1]);
+    FakePlatform platform = AfterFirstRun(setup);
+    const std::string output = platform.files[setup.output];
     RedoRecord record;
     const DateTime stored =
         Journal::Read(platform, kState).newest().state->LastMeasureTime;
@@ -897,10 +904,25 @@ TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
     record.history_volume = version.volume;
     record.history_file = version.file;
     record.history_length = version.size;
+    record.output_path = setup.output;
+    record.output_old_size = output.size();
     platform.files[kRecord] =
         record.content + RedoTrailer(record, record.content.size());
+    if (!c.output_named) {
+      std::string& ini = platform.files[kIni];
+      const std::string line = "OutFileName=" + ToUtf8(setup.output) + "\n";
+      ini.erase(ini.find(line), line.size());
+    }
     EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
-    EXPECT_EQ(c.after, platform.files[kHistory]);
+    if (c.stored && c.output_named) {
+      // The record's output put in place, the run ends there as the
+      // earlier one would have; the next takes the newer reports.
+      EXPECT_EQ(kMark + kEarlier, platform.files[setup.output]);
+      EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+    }
+    EXPECT_EQ(c.history_after, platform.files[kHistory]);
+    EXPECT_EQ(c.output_after.empty() ? output : c.output_after,
+              platform.files[setup.output]);
     EXPECT_FALSE(platform.files.contains(kRecord));
   }
 }
