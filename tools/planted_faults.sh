@@ -83,7 +83,7 @@ src/delivery/redo_record.cpp	s/  OsError error = file->Truncate(record.output_ol
 src/delivery/redo_record.cpp	s/  if (error.ok() \&\& created) {/  if (false) {/	new history's folder not synced
 src/delivery/state_file.cpp	s/      AddLine(kLineAboveKey, ToUtf8(\*record.NewestLineAbove), \&text);/      (void)0;/	state: the line above not written
 src/delivery/state_file.cpp	s/      record.NewestLineAbove = FromUtf8(value);/      (void)0;/	state: the line above not parsed
-src/delivery/state_file.cpp	s/  const OsError read = platform.ReadOwnFile(path, \&bytes);/  const OsError read = platform.ReadWholeFile(path, \&bytes);/	state: owner check skipped
+src/delivery/journal.cpp	s/  journal.read_error_ = platform.ReadOwnFile(journal.path_, \&bytes);/  journal.read_error_ = platform.ReadWholeFile(journal.path_, \&bytes);/	state: owner check skipped
 src/delivery/state_file.cpp	s/      style == PathStyle::kWindows ? u"\/\\\\:" : u"\/";/      style == PathStyle::kWindows ? u"\/\\\\" : u"\/";/	state path: a drive's colon not a separator
 src/delivery/delivery.cpp	s/  const OsError error = platform.ReadOwnFile(record_path, \&bytes);/  const OsError error = platform.ReadWholeFile(record_path, \&bytes);/	record: owner check skipped
 src/delivery/delivery.cpp	s/  if (record.tag != tag) {/  if (record.tag == tag) {/	record's tag compared reversed
