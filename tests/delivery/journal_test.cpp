@@ -244,6 +244,19 @@ TEST(Journal, ASlotThatHoldsNoWholeEntryIsPassedOver) {
   }
 }
 
+// A journal that another user put beside the settings file, in a shared
+// folder, is read as none: what it has yet to deliver would be written
+// wherever it says.
+TEST(Journal, OneOfAnotherUserIsReadAsNone) {
+  FakePlatform platform;
+  Journal journal = Journal::Read(platform, kJournal);
+  ASSERT_TRUE(Commit(platform, journal, {1, Step::kContent, 20, 500}).ok());
+  platform.foreign.insert(kJournal);
+  const Journal read = Journal::Read(platform, kJournal);
+  EXPECT_TRUE(read.read_error().not_own());
+  EXPECT_EQ(Describe(JournalEntry()), Describe(read.newest()));
+}
+
 // A journal whose slots a batch made large is made small again by the
 // next entry that needs much less; a slot that is not much larger than
 // its entries is written into as it is.
