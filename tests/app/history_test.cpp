@@ -866,7 +866,8 @@ TEST(History, PowerLossBeforeTheCommitLeavesTheOutputAsItWas) {
 // its run killed after storing its "LastMeasureTime", the output in place:
 // the next run carries it out as that version would have, to the targets
 // the settings name now, its lines appended only where it was written for
-// a history, and removes it; one of a run that stored nothing is void.
+// a history, and removes it; one of a run that stored nothing is void; one
+// that another user planted is never carried out, and left where it is.
 TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
   const Delivery& setup = kSetups[2];  // output in place, history
   const std::string kEarlier = "2024-03-05T10:00:00.000Z from the record\r\n";
@@ -878,6 +879,7 @@ TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
     bool output_named;
     std::string history_after;
     std::string output_after;  // empty: as it was
+    bool foreign = false;
   } kCases[] = {
       {"with a history", u"history.txt", true, true,
        kMark + Lines(1, 2) + kEarlier + Lines(3, 4), kTaken},
@@ -886,6 +888,8 @@ TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
        kMark + Lines(1, 4), kTaken},
       {"its output no longer named", u"history.txt", true, false,
        kMark + Lines(1, 2) + kEarlier + Lines(3, 4), ""},
+      {"another user's", u"history.txt", true, true, kMark + Lines(1, 4),
+       kTaken, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -908,13 +912,14 @@ TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
     record.output_old_size = output.size();
     platform.files[kRecord] =
         record.content + RedoTrailer(record, record.content.size());
+    if (c.foreign) platform.foreign.insert(kRecord);
     if (!c.output_named) {
       std::string& ini = platform.files[kIni];
       const std::string line = "OutFileName=" + ToUtf8(setup.output) + "\n";
       ini.erase(ini.find(line), line.size());
     }
     EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
-    if (c.stored && c.output_named) {
+    if (c.stored && c.output_named && !c.foreign) {
       // The record's output put in place, the run ends there as the
       // earlier one would have; the next takes the newer reports.
       EXPECT_EQ(kMark + kEarlier, platform.files[setup.output]);
@@ -923,7 +928,7 @@ TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
     EXPECT_EQ(c.history_after, platform.files[kHistory]);
     EXPECT_EQ(c.output_after.empty() ? output : c.output_after,
               platform.files[setup.output]);
-    EXPECT_FALSE(platform.files.contains(kRecord));
+    EXPECT_EQ(c.foreign, platform.files.contains(kRecord));
   }
 }
 
