@@ -57,13 +57,13 @@ src/delivery/staged_output.cpp	s/if (failure_.step == StageError::kCreate) throw
 src/delivery/replace_file.cpp	s/    return error.ok() ? SyncInPlace() : error;/    return error;/	in-place content not synced when sealed
 src/delivery/replace_file.cpp	s/  OsError error = file_->Sync();/  OsError error;/	stand-in not synced when sealed
 src/delivery/replace_file.cpp	s/std::string_view(content_).substr(static_cast<size_t>(old_size)));/std::string_view(content_).substr(static_cast<size_t>(old_size) + 1));/	in place: the claimed tail one byte off
-src/delivery/replace_file.cpp	s/    if (grown_) file_->Truncate(static_cast<uint64_t>(OldSize()));/    (void)0;/	dropped in place: a grown file keeps its new length
+src/delivery/replace_file.cpp	s/    if (grown_ \&\& !kept_) file_->Truncate(static_cast<uint64_t>(OldSize()));/    (void)0;/	dropped in place: a grown file keeps its new length
 src/delivery/replace_file.cpp	s/if (error.ok() \&\& length < old_size) {/if (error.ok() \&\& length > old_size) {/	in place: a shorter content not truncated
 src/delivery/replace_file.cpp	s/    if (error.ok() || parked_) name_.clear();/    if (error.ok()) name_.clear();/	a parked file removed when its rename fails
 src/delivery/replace_file.cpp	s/  return cut == path.npos ? 0 : cut + 1;/  return cut == path.npos ? 0 : cut;/	name start one before the name
 src/delivery/replace_file.cpp	s/(random.size() == 12 \&\& AllOf(random, IsHexDigit))/(random.size() == 13 \&\& AllOf(random, IsHexDigit))/	leftover stand-ins of this build not removed
 src/delivery/replace_file.cpp	s/name) != folder.names.end()) {/name) == folder.names.end()) {/	parked file delivered only where the listing lacks it
-src/delivery/replace_file.cpp	s/  OsError error = SyncFile(steps, staged->name());/  OsError error;/	edited copy not synced before it replaces the file
+src/delivery/replace_file.cpp	s/  if (const OsError error = SyncFile(steps, copy->name()); !error.ok()) {/  if (const OsError error = OsError(); !error.ok()) {/	edited copy not synced before it replaces the file
 src/delivery/replace_file.cpp	s/    if (!error.not_found()) return error;/    (void)0;/	a file that cannot be read replaced as none
 src/delivery/redo_record.cpp	s/"%020llu\\n"/"%019llu\\n"/	record length of 19 digits
 src/delivery/redo_record.cpp	s/  if (error.ok()) error = (\*file)->Lock();/  (void)0;/	history lock not taken
@@ -83,20 +83,69 @@ src/delivery/redo_record.cpp	s/  OsError error = file->Truncate(record.output_ol
 src/delivery/redo_record.cpp	s/  if (error.ok() \&\& created) {/  if (false) {/	new history's folder not synced
 src/delivery/state_file.cpp	s/      AddLine(kLineAboveKey, ToUtf8(\*record.NewestLineAbove), \&text);/      (void)0;/	state: the line above not written
 src/delivery/state_file.cpp	s/      record.NewestLineAbove = FromUtf8(value);/      (void)0;/	state: the line above not parsed
-src/delivery/state_file.cpp	s/  const OsError read = platform.ReadOwnFile(path, \&bytes);/  const OsError read = platform.ReadWholeFile(path, \&bytes);/	state: owner check skipped
+src/delivery/journal.cpp	s/  journal.read_error_ = platform.ReadOwnFile(journal.path_, \&bytes);/  journal.read_error_ = platform.ReadWholeFile(journal.path_, \&bytes);/	state: owner check skipped
 src/delivery/state_file.cpp	s/      style == PathStyle::kWindows ? u"\/\\\\:" : u"\/";/      style == PathStyle::kWindows ? u"\/\\\\" : u"\/";/	state path: a drive's colon not a separator
 src/delivery/delivery.cpp	s/  const OsError error = platform.ReadOwnFile(record_path, \&bytes);/  const OsError error = platform.ReadWholeFile(record_path, \&bytes);/	record: owner check skipped
 src/delivery/delivery.cpp	s/  if (record.tag != tag) {/  if (record.tag == tag) {/	record's tag compared reversed
 src/delivery/delivery.cpp	s/fields.day, fields.hour, fields.minute);/fields.day, fields.hour, fields.hour);/	delivery tag without the minute
 src/delivery/delivery.cpp	s/            ? std::u16string(output_path)/            ? record.output_path/	record delivered to the output it names
 src/delivery/delivery.cpp	s/^    RetireRecord(platform.replace_steps(), record_path);/    (void)0;/	stale record not retired
-src/delivery/delivery.cpp	s/  error = steps.SyncFolder(FolderOfFile(steps, record_path));/  error = {};/	record's folder not synced
+src/delivery/delivery.cpp	s/    \*error = steps.SyncFolder(\*folder);/    *error = {};/	journal's folder not synced before the commit
 src/delivery/delivery.cpp	s/  record->history_length = version.size;/  record->history_length = version.size + 1;/	history length recorded one past
 src/delivery/redo_record.cpp	s/  OsError error = file.WriteAt(version.size, batch.substr(there));/  OsError error = file.WriteAt(version.size, batch.substr(there + 1));/	torn tail completed one byte short
 src/delivery/state_file.cpp	s/  if (ToUtf8(TimestampText(value)) != text) return std::nullopt;/  (void)0;/	state: a time that does not read back taken
 src/delivery/state_file.cpp	s/ || !has_text || !has_time) return std::nullopt;/ || (!has_text \&\& !has_time)) return std::nullopt;/	state without its time text or time taken
-src/delivery/delivery.cpp	s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	record of a run without history appended
-src/delivery/delivery.cpp	s/  if (staged \&\& staged->in_place() \&\& staged->OldSize() >= 0) {/  if (staged \&\& staged->in_place() \&\& staged->OldSize() > 0) {/	empty output in place not recorded
+src/delivery/delivery.cpp	/^void CompleteRecord(/,/^}/s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	record of a run without history appended
+src/delivery/delivery.cpp	s/  if (copy \&\& staged \&\& staged->in_place() \&\& staged->OldSize() >= 0) {/  if (copy \&\& staged \&\& staged->in_place() \&\& staged->OldSize() > 0) {/	empty output in place not recorded
+src/delivery/journal.cpp	s/  const uint64_t offset = newest_slot_ == 0 ? slot_size_ : 0;/  const uint64_t offset = newest_slot_ == 0 ? 0 : slot_size_;/	journal: an entry written over the newest
+src/delivery/journal.cpp	s/  newest_slot_ = offset == 0 ? 0 : 1;/  newest_slot_ = offset == 0 ? 1 : 0;/	journal: the slot just written taken for the other
+src/delivery/journal.cpp	/^StageError Journal::Commit(/,/^}/s/  parts.sequence = sequence_ + 1;/  parts.sequence = sequence_;/	journal: a slot written with the newest's sequence number
+src/delivery/journal.cpp	/^StageError Journal::Commit(/,/^}/s/  sequence_ = parts.sequence;/  (void)0;/	journal: sequence number not kept after a slot write
+src/delivery/journal.cpp	s/(journal.newest_slot_ < 0 || sequence > journal.sequence_)) {/(journal.newest_slot_ < 0 || sequence < journal.sequence_)) {/	journal: the older slot read as the newest
+src/delivery/journal.cpp	s/  if (Checksum(parts, text) != sum) return false;/  (void)0;/	journal: checksum not checked
+src/delivery/journal.cpp	s/      body.substr(parts.content, parts.trailer + parts.state);/      body.substr(0, parts.trailer + parts.state);/	journal: the entry's text read from the content's start
+src/delivery/journal.cpp	s/  rest->remove_prefix(static_cast<size_t>(end - rest->data()) + 1);/  rest->remove_prefix(static_cast<size_t>(end - rest->data()));/	journal header: the blank after a number not skipped
+src/delivery/journal.cpp	s/            \&pending, parts.parked)) {/            \&pending)) {/	journal: a parked entry's trailer read as holding its content
+src/delivery/journal.cpp	s/  if (all.starts_with(kStateMark)) {/  if (false) {/	journal: an earlier version's state not read
+src/delivery/journal.cpp	s/  if (error.ok() \&\& sync) error = file->Sync();/  if (error.ok() \&\& sync) error = {};/	journal: slot not synced at the commit
+src/delivery/journal.cpp	s/  const uint64_t needed = kJournalHeaderSize + text.size();/  const uint64_t needed = text.size();/	journal: an entry's room counted without its header
+src/delivery/journal.cpp	s/(slot_size_ <= kKeptSlotSize || slot_size_ < 4 \* RoundUp(needed));/(slot_size_ <= kKeptSlotSize || slot_size_ > 4 * RoundUp(needed));/	journal: a large journal never made small again
+src/delivery/journal.cpp	s/      RoundUp(kJournalHeaderSize + content_size + text.size());/      RoundUp(kJournalHeaderSize + text.size());/	journal: a new journal's slots sized without the content
+src/delivery/journal.cpp	s/  if (error.ok()) error = content->Truncate(2 \* slot_size);/  if (error.ok()) error = content->Truncate(slot_size);/	journal: a new journal without its second slot
+src/delivery/journal.cpp	s/  if (error.ok()) error = content->Seal();/  (void)0;/	journal: a new journal not synced before its rename
+src/delivery/journal.cpp	s/content->Commit(true); !renamed.ok()) {/content->Commit(false); !renamed.ok()) {/	journal: folder not synced after a new journal's rename
+src/delivery/journal.cpp	s/    error = (\*staged)->Append(std::string(kJournalHeaderSize, '\\0'));/    error = (*staged)->Append(std::string(kJournalHeaderSize - 1, '\\0'));/	journal: content starts one byte into the header
+src/delivery/journal.cpp	s/      state.PreviousText != text ||/      state.PreviousText == text ||/	settings write left undone: the text before compared reversed
+src/delivery/journal.cpp	/^bool SettingsWriteLeftUndone/,/^}/s/      .ok();/      .not_found();/	settings write left undone: the stand-in's presence read reversed
+src/delivery/delivery.cpp	s/  if (!copy \&\& history.empty()) return;/  if (history.empty()) return;/	pend: an in-place output without history not journaled
+src/delivery/delivery.cpp	s/      journal_.Commit(platform_.replace_steps(), std::move(told));/      journal_.Commit(platform_.replace_steps(), std::move(told), false);/	growth told unsynced
+src/delivery/delivery.cpp	s/  if (entry_.pending) throw JournalError(platform_, journal_.path(), written);/  (void)0;/	journal that cannot be written while a delivery needs it: no error
+src/delivery/delivery.cpp	s/    entry_.parked = true;/    (void)0;/	journal not told the content is parked
+src/delivery/delivery.cpp	s/  journal_.Commit(platform_.replace_steps(), std::move(delivered), false);/  (void)0;/	delivered entry not marked so
+src/delivery/delivery.cpp	s/  delivered.state = entry_.state;/  (void)0;/	delivered mark without the state
+src/app/finish.cpp	s/      CompleteJournal(platform, \*state.StationJournal, state.Record.has_value(),/      CompleteJournal(platform, *state.StationJournal, true,/	committed entry carried out after its state was replaced by hand
+src/delivery/delivery.cpp	/^  if (!committed) {/,/^  }/s/    if (!record.output_path.empty()) UndoOutputGrowth(platform, record);/    (void)0;/	uncommitted growth not cut back
+src/delivery/delivery.cpp	/^  if (!committed) {/,/^  }/s/    journal.Commit(steps, std::move(delivered), false);/    (void)0;/	uncommitted growth left in the journal
+src/delivery/delivery.cpp	s/    parked = ParkedName(steps, parked_here ? target.path : record.output_path,/    parked = ParkedName(steps, record.output_path,/	parked file looked for beside the entry's path, not the settings'
+src/delivery/delivery.cpp	s/        output_there ? target.path : std::u16string(output_path);/        record.output_path;/	journal's output rewritten where the entry names it
+src/delivery/delivery.cpp	s/    RetireRecord(steps, parked);/    (void)0;/	parked file kept where no output is named
+src/delivery/delivery.cpp	/^CompletedJournal CompleteJournal(/,/^}/s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	journal of a run without history appended
+src/delivery/delivery.cpp	/^  if (!entry.parked) {/,/^  }/s/    journal.Commit(steps, std::move(delivered), false);/    (void)0;/	completed entry not marked delivered
+src/app/finish.cpp	s/    if (!standin.empty()) settings.Keep();/    (void)0;/	settings stand-in removed when the run fails after its commit
+src/app/finish.cpp	s/    if (sealed \&\& !sealed->in_place()) sealed->Keep();/    (void)0;/	parked output removed when the run fails after its commit
+src/app/finish.cpp	s/  const bool journaled = delivery.Commit(settings_folder == parked_folder/  const bool journaled = delivery.Commit(settings_folder != parked_folder/	settings folder synced only where the output was parked in it
+src/app/finish.cpp	s/    delivery.TellGrowth(state.Record, \*output.staged(), output.content_size());/    (void)0;/	growth not told
+src/app/finish.cpp	s/    delivery.TellGrowth(state.Record,/    delivery.TellGrowth(std::nullopt,/	growth told without the state the run began with
+src/app/finish.cpp	s/  if (state.SettingsRedo) {/  if (false) {/	settings write left undone not made again
+src/app/run_steps.cpp	s/      !state.SettingsRedo) {/      true) {/	state dropped where the settings write was left undone
+src/delivery/replace_file.cpp	s/  if (!name_.empty() \&\& !kept_) platform_.RemoveFile(name_);/  if (!name_.empty()) platform_.RemoveFile(name_);/	a kept stand-in removed all the same
+src/delivery/replace_file.cpp	s/    return WriteSettingsText(platform_, path_, section_, key_, value_);/    return {};/	settings edited in place never written
+src/delivery/replace_file.cpp	s/  return name.substr(FolderOf(platform_.replace_steps(), name).size());/  return name;/	stand-in named with its folder
+src/delivery/state_file.cpp	s/      record.SettingsStandIn = FromUtf8(value);/      (void)0;/	state: stand-in not parsed
+src/delivery/state_file.cpp	s/    AddLine(kPreviousTextKey, ToUtf8(record.PreviousText), \&text);/    (void)0;/	state: text before not written
+src/delivery/delivery.cpp	s/    parked = ParkedName(steps, parked_here ? target.path : record.output_path,/    parked = ParkedName(steps, target.path,/	parked file not looked for beside the output named then
+src/delivery/journal.cpp	s/^constexpr int kSlots = 3;/constexpr int kSlots = 2;/	journal of two slots: a commit after an unsynced mark may cut the synced entry
+src/delivery/delivery.cpp	s/      UndoOutputGrowth(platform, as_written);/      UndoOutputGrowth(platform, record);/	growth cut back on the output named now
 LIST
 }
 

@@ -195,6 +195,9 @@ CompletedJournal CompleteJournal(Platform& platform, Journal& journal,
   if (!entry.pending) return done;
   RedoRecord record = *entry.pending;
   ReplaceSteps& steps = platform.replace_steps();
+  // What a run that did not commit grew, it grew where it wrote then: no
+  // other file is cut back, whatever the settings name now.
+  const RedoRecord as_written = record;
   // Delivered to the targets the settings name now, wherever the entry
   // was written: a station folder moved or restored elsewhere recovers.
   FileTarget target;
@@ -224,7 +227,9 @@ CompletedJournal CompleteJournal(Platform& platform, Journal& journal,
   delivered.state = entry.state;
   if (committed && !current) return done;
   if (!committed) {
-    if (!record.output_path.empty()) UndoOutputGrowth(platform, record);
+    if (!as_written.output_path.empty() && !entry.parked) {
+      UndoOutputGrowth(platform, as_written);
+    }
     journal.Commit(steps, std::move(delivered), false);
     return done;
   }
@@ -291,6 +296,12 @@ InterruptedRecord RedoOutputOfRecord(Platform& platform,
   // Put in place whole or not at all, a record that does not read is none
   // of tevo's making.
   if (!ParseRedoRecord(std::move(bytes), &record)) return found;
+  if (record.tag != tag) {
+    // Grown where that run wrote, whatever the settings name now.
+    if (!record.output_path.empty()) UndoOutputGrowth(platform, record);
+    RetireRecord(platform.replace_steps(), record_path);
+    return found;
+  }
   // Delivered to the targets the settings name now, wherever the record
   // was written: a station folder moved or restored elsewhere recovers.
   if (!record.output_path.empty()) {
@@ -300,11 +311,6 @@ InterruptedRecord RedoOutputOfRecord(Platform& platform,
                 !platform.replace_steps().FindTarget(output_path, &target).ok()
             ? std::u16string(output_path)
             : target.path;
-  }
-  if (record.tag != tag) {
-    if (!record.output_path.empty()) UndoOutputGrowth(platform, record);
-    RetireRecord(platform.replace_steps(), record_path);
-    return found;
   }
   found.kind = InterruptedRecord::kLive;
   if (!record.output_path.empty()) {

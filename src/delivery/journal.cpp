@@ -17,6 +17,9 @@ constexpr uint64_t kSector = 512;
 // A file whose slots are many times what its entries need is made small
 // again: one batch held in it once would otherwise keep it large.
 constexpr uint64_t kKeptSlotSize = 64 * 1024;
+// Three: the newest entry, the synced one before it where the newest was
+// not synced, and one to write into.
+constexpr int kSlots = 3;
 
 // The lengths of an entry's parts, as its slot's header gives them.
 struct Parts {
@@ -25,7 +28,15 @@ struct Parts {
   uint64_t trailer = 0;  // 0: nothing pending
   uint64_t state = 0;    // 0: no state
   bool parked = false;
+  // Written without a sync (a delivered mark): the entry before it may be
+  // the newest on disk still.
+  bool unsynced = false;
 };
+
+// The header's flags: which of the two above.
+uint64_t Flags(const Parts& parts) {
+  return (parts.parked ? 1 : 0) | (parts.unsynced ? 2 : 0);
+}
 
 // FNV-1a over the header's numbers and the entry's text. The content is
 // left out: it only ever reaches the disk through a whole file synced and
@@ -41,7 +52,7 @@ uint64_t Checksum(const Parts& parts, std::string_view text) {
   add(parts.content);
   add(parts.trailer);
   add(parts.state);
-  add(parts.parked ? 1 : 0);
+  add(Flags(parts));
   for (const char c : text) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   }
@@ -56,7 +67,8 @@ std::string Header(const Parts& parts, std::string_view text) {
       static_cast<unsigned long long>(parts.sequence),
       static_cast<unsigned long long>(parts.content),
       static_cast<unsigned long long>(parts.trailer),
-      static_cast<unsigned long long>(parts.state), parts.parked ? 1 : 0,
+      static_cast<unsigned long long>(parts.state),
+      static_cast<int>(Flags(parts)),
       static_cast<unsigned long long>(Checksum(parts, text)));
   std::string header(line, static_cast<size_t>(size));
   header.resize(kJournalHeaderSize, '\0');
@@ -77,21 +89,23 @@ bool Number(std::string_view* rest, uint64_t* value) {
 
 // The entry of the slot that `slot` holds, with its sequence number; false
 // for a slot that holds no whole entry.
-bool ParseSlot(std::string_view slot, JournalEntry* entry, uint64_t* sequence) {
+bool ParseSlot(std::string_view slot, JournalEntry* entry, uint64_t* sequence,
+               bool* unsynced) {
   if (slot.size() < kJournalHeaderSize || !slot.starts_with(kSlotMark)) {
     return false;
   }
   std::string_view rest =
       slot.substr(kSlotMark.size(), kJournalHeaderSize - kSlotMark.size());
   Parts parts;
-  uint64_t parked = 0;
+  uint64_t flags = 0;
   uint64_t sum = 0;
   if (!Number(&rest, &parts.sequence) || !Number(&rest, &parts.content) ||
       !Number(&rest, &parts.trailer) || !Number(&rest, &parts.state) ||
-      !Number(&rest, &parked) || parked > 1) {
+      !Number(&rest, &flags) || flags > 3) {
     return false;
   }
-  parts.parked = parked == 1;
+  parts.parked = (flags & 1) != 0;
+  parts.unsynced = (flags & 2) != 0;
   const auto [end, error] =
       std::from_chars(rest.data(), rest.data() + rest.size(), sum, 16);
   if (error != std::errc() || end == rest.data() + rest.size() ||
@@ -125,6 +139,7 @@ bool ParseSlot(std::string_view slot, JournalEntry* entry, uint64_t* sequence) {
   }
   *entry = std::move(read);
   *sequence = parts.sequence;
+  *unsynced = parts.unsynced;
   return true;
 }
 
@@ -181,21 +196,53 @@ Journal Journal::Read(Platform& platform, std::u16string path) {
     return journal;
   }
   const uint64_t size = all.size();
-  if (size < 2 * kSector || size % (2 * kSector) != 0) return journal;
-  const uint64_t half = size / 2;
-  journal.slot_size_ = half;
-  for (int slot = 0; slot < 2; ++slot) {
+  if (size < kSlots * kSector || size % (kSlots * kSector) != 0) {
+    return journal;
+  }
+  journal.slot_size_ = size / kSlots;
+  for (int slot = 0; slot < kSlots; ++slot) {
     JournalEntry entry;
-    uint64_t sequence = 0;
-    if (ParseSlot(all.substr(static_cast<uint64_t>(slot) * half, half), &entry,
-                  &sequence) &&
-        (journal.newest_slot_ < 0 || sequence > journal.sequence_)) {
+    SlotLook& look = journal.slots_[static_cast<size_t>(slot)];
+    look.whole =
+        ParseSlot(all.substr(static_cast<uint64_t>(slot) * journal.slot_size_,
+                             journal.slot_size_),
+                  &entry, &look.sequence, &look.unsynced);
+    if (look.whole &&
+        (journal.newest_slot_ < 0 || look.sequence > journal.sequence_)) {
       journal.newest_ = std::move(entry);
-      journal.sequence_ = sequence;
+      journal.sequence_ = look.sequence;
       journal.newest_slot_ = slot;
     }
   }
   return journal;
+}
+
+int Journal::FreeSlot() const {
+  // The newest entry, and where it was written without a sync (which may
+  // never have reached the disk), the newest synced one before it: both
+  // stay whole, whatever a write cut short leaves in the third.
+  int synced = -1;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const SlotLook& look = slots_[static_cast<size_t>(slot)];
+    if (look.whole && !look.unsynced &&
+        (synced < 0 ||
+         look.sequence > slots_[static_cast<size_t>(synced)].sequence)) {
+      synced = slot;
+    }
+  }
+  // Of the others, one that holds nothing whole, else the oldest.
+  int free = -1;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (slot == newest_slot_ || slot == synced) continue;
+    const SlotLook& look = slots_[static_cast<size_t>(slot)];
+    const SlotLook* best =
+        free < 0 ? nullptr : &slots_[static_cast<size_t>(free)];
+    if (!best ||
+        (best->whole && (!look.whole || look.sequence < best->sequence))) {
+      free = slot;
+    }
+  }
+  return free;
 }
 
 StageError Journal::WriteSlot(ReplaceSteps& steps, const std::string& slot,
@@ -204,19 +251,23 @@ StageError Journal::WriteSlot(ReplaceSteps& steps, const std::string& slot,
   if (const OsError error = steps.OpenExistingFile(path_, &file); !error.ok()) {
     return {StageError::kCreate, error};
   }
-  const uint64_t offset = newest_slot_ == 0 ? slot_size_ : 0;
-  OsError error = file->WriteAt(offset, slot);
+  const int target = FreeSlot();
+  OsError error =
+      file->WriteAt(static_cast<uint64_t>(target) * slot_size_, slot);
   if (error.ok() && sync) error = file->Sync();
   const OsError closed = file->Close();
   if (error.ok()) error = closed;
   if (!error.ok()) return {StageError::kWrite, error};
-  newest_slot_ = offset == 0 ? 0 : 1;
+  newest_slot_ = target;
+  SlotLook& look = slots_[static_cast<size_t>(target)];
+  look = {true, sequence_ + 1, !sync};
   return {};
 }
 
 StageError Journal::Commit(ReplaceSteps& steps, JournalEntry entry, bool sync) {
   Parts parts;
   parts.sequence = sequence_ + 1;
+  parts.unsynced = !sync;
   const std::string text = EntryText(entry, 0, &parts);
   const uint64_t needed = kJournalHeaderSize + text.size();
   const bool fits =
@@ -240,7 +291,7 @@ StageError Journal::CommitWithContent(ReplaceSteps& steps, JournalEntry entry,
   return Replace(steps, std::move(entry), std::move(content), content_size);
 }
 
-// A whole new file, the entry in its first slot and the second empty,
+// A whole new file, the entry in its first slot and the others empty,
 // synced and renamed into place: the commit is the rename on disk.
 StageError Journal::Replace(ReplaceSteps& steps, JournalEntry entry,
                             std::unique_ptr<StagedFile> content,
@@ -259,7 +310,7 @@ StageError Journal::Replace(ReplaceSteps& steps, JournalEntry entry,
       RoundUp(kJournalHeaderSize + content_size + text.size());
   OsError error = content->Append(text);
   if (error.ok()) error = content->WriteAt(0, Header(parts, text));
-  if (error.ok()) error = content->Truncate(2 * slot_size);
+  if (error.ok()) error = content->Truncate(kSlots * slot_size);
   if (error.ok()) error = content->Seal();
   if (!error.ok()) return {StageError::kWrite, error};
   if (const OsError renamed = content->Commit(true); !renamed.ok()) {
@@ -267,6 +318,8 @@ StageError Journal::Replace(ReplaceSteps& steps, JournalEntry entry,
   }
   slot_size_ = slot_size;
   newest_slot_ = 0;
+  slots_ = {};
+  slots_[0] = {true, parts.sequence, false};
   sequence_ = parts.sequence;
   if (entry.pending) entry.pending->content.clear();
   newest_ = std::move(entry);

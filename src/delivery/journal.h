@@ -1,6 +1,7 @@
 #ifndef TEVO_DELIVERY_JOURNAL_H_
 #define TEVO_DELIVERY_JOURNAL_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,16 +23,18 @@ namespace tevo {
 // the history's lines) the next run carries out from the entry, should
 // this one end first.
 //
-// The file holds two slots of equal size, the second starting half-way.
-// Each slot is a header line ("tevo-state 2", the entry's sequence number,
-// the lengths of its parts and a checksum of all but the content) and the
-// entry: the content to deliver, if the journal holds it, the redo
+// The file holds three slots of equal size, one after another. Each slot
+// is a header line ("tevo-state 2", the entry's sequence number, the
+// lengths of its parts, its flags and a checksum of all but the content)
+// and the entry: the content to deliver, if the journal holds it, the redo
 // trailer of what is pending (redo_record.h), and the state's text
-// (state_file.h). An entry goes into the slot that does not hold the
-// newest, so that a write cut short by a power failure leaves the newest
-// as it was; one that does not fit, or that carries content, replaces
-// the whole file instead. The file of an earlier version, the state's text
-// alone, is read as a state with nothing pending.
+// (state_file.h). The newest whole slot counts. An entry goes into a slot
+// that holds neither the newest entry nor, where the newest was written
+// without a sync (a mark that its delivery is done, which a power failure
+// may take back), the synced one before it: a write cut short leaves both
+// as they were. One that does not fit, or that carries content, replaces
+// the whole file instead. The file of an earlier version, the state's
+// text alone, is read as a state with nothing pending.
 struct JournalEntry {
   std::optional<StateRecord> state;
   // What the run that wrote the entry has yet to deliver; its content is
@@ -71,6 +74,8 @@ class Journal {
                                uint64_t content_size);
 
  private:
+  // The slot the next entry goes into.
+  int FreeSlot() const;
   StageError WriteSlot(ReplaceSteps& steps, const std::string& slot, bool sync);
   StageError Replace(ReplaceSteps& steps, JournalEntry entry,
                      std::unique_ptr<StagedFile> content,
@@ -81,9 +86,15 @@ class Journal {
   JournalEntry newest_;
   uint64_t sequence_ = 0;
   // Slots of the file as it is, 0 where it has none (no file, or one of
-  // an earlier version), and which one holds the newest.
+  // an earlier version), which one holds the newest, and what each holds.
   uint64_t slot_size_ = 0;
   int newest_slot_ = -1;
+  struct SlotLook {
+    bool whole = false;
+    uint64_t sequence = 0;
+    bool unsynced = false;  // written without a sync
+  };
+  std::array<SlotLook, 3> slots_{};
 };
 
 // Whether the run that stored `state` committed and ended before its

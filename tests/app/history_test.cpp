@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "delivery/delivery.h"
 #include "delivery/journal.h"
+#include "delivery/redo_record.h"
 #include "fake_platform.h"
 
 namespace tevo {
@@ -168,6 +169,13 @@ bool Committed(const FakePlatform& platform, const FakePlatform& before) {
          (!old || state->LastMeasureTimeText != old->LastMeasureTimeText);
 }
 
+// The "LastMeasureTime" text of the journal's newest state; empty for none.
+std::u16string StoredText(FakePlatform platform) {
+  const std::optional<StateRecord> state =
+      Journal::Read(platform, kState).newest().state;
+  return state ? state->LastMeasureTimeText : u"";
+}
+
 // Whether the journal's newest entry tells of an output file about to grow,
 // for a run that did not commit.
 bool TellsOfGrowth(FakePlatform& platform) {
@@ -264,6 +272,10 @@ TEST(History, FailedStepLeavesTheHistoryAsItWas) {
       {"sync", "tevo.ini.tevo-state", EIO, "EWriteError: Stream write error"},
       {"sync", "/opt/tevo/.tevo.ini.tevo-", EIO,
        "EIniFileException: Unable to write"},
+      // After the commit, the settings file's new content not put in
+      // place: it stays beside it for the next run.
+      {"rename", " /opt/tevo/tevo.ini", EIO,
+       "EIniFileException: Unable to write", true},
       // After the commit: a full disk.
       {"write", "history.txt", ENOSPC,
        "EWriteError: Cannot append to file \"/opt/tevo/history.txt\". error "
@@ -345,6 +357,13 @@ TEST(History, KillAtEachCallThenNextRunLosesAndRepeatsNothing) {
       EXPECT_TRUE(exit_code == 0 || exit_code == 1)
           << exit_code << platform.stdout_bytes;
       ExpectSecondBatchOnce(setup, platform);
+      if (!setup.output.empty()) {
+        // A reader takes the output file and empties it: the next run,
+        // with nothing new, does not give it the batch again.
+        platform.files[setup.output] = "";
+        EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_EQ("", platform.files[setup.output]);
+      }
     }
   }
 }
@@ -792,9 +811,12 @@ TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
           continue;
         }
         ++void_kills;
+        // The state the killed run began with is still the journal's.
+        EXPECT_EQ(StoredText(before), StoredText(platform));
         // The reports the killed run took are gone again.
         WriteReports(platform, 2);
         EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_EQ(StoredText(before), StoredText(platform));
         EXPECT_FALSE(TellsOfGrowth(platform));
         for (const auto& [name, content] : platform.files) {
           EXPECT_TRUE(name == kState ||
@@ -812,6 +834,141 @@ TEST(History, VoidRecordIsRemovedByARunThatTakesNothing) {
       EXPECT_GT(void_kills, 0u) << "no kill left anything before the commit";
     }
   }
+}
+
+// A power failure at each instant of a run before its commit, in every
+// state the disk can be left in: an output file in place that the run
+// grew (a reader had emptied it) gets its length back from the next run,
+// which takes nothing.
+TEST(History, PowerLossBeforeTheCommitLeavesTheOutputAsItWas) {
+  for (const Delivery& setup : kSetups) {
+    if (!setup.in_place) continue;
+    FakePlatform before = AfterFirstRun(setup);
+    before.files[setup.output] = "";
+    before.disk.Start(before.files);
+    int states = 0;
+    for (size_t call = 0;; ++call) {
+      bool ended = false;
+      for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
+        FakePlatform platform = before;
+        platform.files = crashed;
+        platform.disk = {};
+        if (Committed(platform, before)) continue;
+        SCOPED_TRACE(std::string(setup.name) + ", power lost before call " +
+                     std::to_string(call) + ", state " +
+                     std::to_string(states));
+        ++states;
+        WriteReports(platform, 2);
+        EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+        EXPECT_EQ("", platform.files[setup.output]);
+        if (::testing::Test::HasFailure()) return;
+      }
+      if (ended) break;
+    }
+    EXPECT_GT(states, 20) << setup.name;
+  }
+}
+
+// A redo record that an earlier version left beside the settings file,
+// its run killed after storing its "LastMeasureTime", the output in place:
+// the next run carries it out as that version would have, to the targets
+// the settings name now, its lines appended only where it was written for
+// a history, and removes it; one of a run that stored nothing is void; one
+// that another user planted is never carried out, and left where it is.
+TEST(History, EarlierVersionsRecordIsCarriedOutOnce) {
+  const Delivery& setup = kSetups[3];  // output in place, history
+  const std::string kEarlier = "2024-03-05T10:00:00.000Z from the record\r\n";
+  const std::string kTaken = kMark + NewestFirst(3, 4);
+  const struct {
+    const char* name;
+    std::u16string history;  // as the record names it
+    bool stored;
+    bool output_named;
+    std::string history_after;
+    std::string output_after;  // empty: as it was
+    bool foreign = false;
+  } kCases[] = {
+      {"with a history", u"history.txt", true, true,
+       kMark + Lines(1, 2) + kEarlier + Lines(3, 4), kTaken},
+      {"without a history", u"", true, true, kMark + Lines(1, 4), kTaken},
+      {"of a run that stored nothing", u"history.txt", false, true,
+       kMark + Lines(1, 4), kTaken},
+      {"its output no longer named", u"history.txt", true, false,
+       kMark + Lines(1, 2) + kEarlier + Lines(3, 4), ""},
+      {"another user's", u"history.txt", true, true, kMark + Lines(1, 4),
+       kTaken, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform = AfterFirstRun(setup);
+    const std::string output = platform.files[setup.output];
+    RedoRecord record;
+    const DateTime stored =
+        Journal::Read(platform, kState).newest().state->LastMeasureTime;
+    record.tag = DeliveryTag(c.stored ? stored : stored + 1);
+    record.content = kMark + kEarlier;
+    record.mark_size = 3;
+    record.history_path = c.history;
+    FileVersion version;
+    ASSERT_TRUE(platform.FileVersionOf(kHistory, &version).ok());
+    record.history_existed = true;
+    record.history_volume = version.volume;
+    record.history_file = version.file;
+    record.history_length = version.size;
+    record.output_path = setup.output;
+    record.output_old_size = output.size();
+    platform.files[kRecord] =
+        record.content + RedoTrailer(record, record.content.size());
+    if (c.foreign) platform.foreign.insert(kRecord);
+    if (!c.output_named) {
+      std::string& ini = platform.files[kIni];
+      const std::string line = "OutFileName=" + ToUtf8(setup.output) + "\n";
+      ini.erase(ini.find(line), line.size());
+    }
+    EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+    if (c.stored && c.output_named && !c.foreign) {
+      // The record's output put in place, the run ends there as the
+      // earlier one would have; the next takes the newer reports.
+      EXPECT_EQ(kMark + kEarlier, platform.files[setup.output]);
+      EXPECT_EQ(0, RunTevo(platform)) << platform.stdout_bytes;
+    }
+    EXPECT_EQ(c.history_after, platform.files[kHistory]);
+    EXPECT_EQ(c.output_after.empty() ? output : c.output_after,
+              platform.files[setup.output]);
+    EXPECT_EQ(c.foreign, platform.files.contains(kRecord));
+  }
+}
+
+// A run killed after it told the journal of its output file's growth, and
+// before its commit: where the settings then name another output file, the
+// next run cuts back only the file that run grew, never the one named now.
+TEST(History, GrowthIsCutBackOnlyWhereItWasMade) {
+  const Delivery& setup = kSetups[4];  // output in place, no history
+  ASSERT_TRUE(setup.in_place && !setup.history);
+  FakePlatform before = AfterFirstRun(setup);
+  // Four new reports: the output file grows past the first run's two.
+  WriteReports(before, 6);
+  const std::string output = before.files.at(setup.output);
+  size_t told = 0;
+  for (size_t call = 0;; ++call) {
+    SCOPED_TRACE("killed before call " + std::to_string(call));
+    std::optional<FakePlatform> killed = KilledBefore(before, call);
+    if (!killed) break;
+    FakePlatform& platform = *killed;
+    if (!TellsOfGrowth(platform)) continue;
+    ++told;
+    platform.files[u"/opt/out/other.txt"] = "another file's content\n";
+    std::string& ini = platform.files[kIni];
+    const std::string line = "OutFileName=" + ToUtf8(setup.output) + "\n";
+    ini.replace(ini.find(line), line.size(),
+                "OutFileName=/opt/out/other.txt\n");
+    WriteReports(platform, 2);
+    EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+    EXPECT_EQ("another file's content\n",
+              platform.files[u"/opt/out/other.txt"]);
+    EXPECT_EQ(output, platform.files[setup.output]);
+  }
+  EXPECT_GT(told, 0u) << "no kill left a growth told of";
 }
 
 // A history named only after a run without one was killed: the batch of
@@ -846,18 +1003,12 @@ TEST(History, HistoryNamedAfterAKillGetsOnlyWhatIsTakenWithIt) {
   EXPECT_GT(live, 0u) << "no kill left a delivery to complete";
 }
 
-}  // namespace
-}  // namespace tevo
-
-namespace tevo {
-namespace {
-
 // An upgrade between a killed run and the next: the redo record and the
 // state an earlier version left beside the settings file are carried out
 // as that version would have (a record of the LastMeasureTime stored
 // appends its lines once; one of another is void), and the next run that
 // takes measurements keeps its state in the journal.
-TEST(History, AnEarlierVersionsRecordIsCarriedOutOnce) {
+TEST(History, AnEarlierVersionsStateAndRecordGiveWayToTheJournal) {
   for (const bool live : {true, false}) {
     SCOPED_TRACE(live ? "stored" : "never stored");
     FakePlatform platform = AfterFirstRun(kSetups[0]);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -435,6 +437,76 @@ TEST(ReplaceByEditing, RefusalsAndFailuresLeaveTheFileAsItWas) {
     EXPECT_EQ(c.code, ReplaceByEditing(platform, kFile, check, edit).code);
     EXPECT_EQ("old", platform.files[kFile]);
     EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kFile});
+  }
+}
+
+// The system's settings functions, which edit the file they are given
+// themselves: here the one line of "LastMeasureTime" that the tests use.
+class EditingProfile : public ProfileFunctions {
+ public:
+  explicit EditingProfile(FakePlatform& platform) : platform_(platform) {}
+  std::u16string ReadText(std::u16string_view, std::u16string_view,
+                          std::u16string_view,
+                          std::u16string_view default_value) override {
+    return std::u16string(default_value);
+  }
+  OsError WriteText(FileReplacement& replacement, std::u16string_view path,
+                    std::u16string_view, std::u16string_view key,
+                    std::u16string_view value) override {
+    return replacement.ReplaceByEditing(
+        path, [](const std::optional<std::string>&) { return OsError{}; },
+        [&](std::u16string_view file) {
+          std::string& text = platform_.files[platform_.FullPath(file)];
+          const size_t line = text.find(ToUtf8(key) + "=");
+          text.replace(line, text.find('\n', line) - line,
+                       ToUtf8(key) + "=" + ToUtf8(value));
+          return OsError{};
+        });
+  }
+
+ private:
+  FakePlatform& platform_;
+};
+
+// A settings write made ready before a run commits, put in place after:
+// until Commit the file is as it was, its new content in a stand-in beside
+// it, whose name the journal is given; or, where the folder takes no new
+// file, written in place at Commit, by tevo's own functions or the
+// system's, which edit the file themselves.
+TEST(PreparedSettingsWrite, LeavesTheFileAsItWasUntilCommit) {
+  constexpr char16_t kIni[] = u"/data/tevo.ini";
+  const struct {
+    const char* name;
+    bool system;
+    bool takes_new_file;
+  } kCases[] = {
+      {"own functions, stand-in", false, true},
+      {"own functions, in place", false, false},
+      {"system's functions, stand-in", true, true},
+      {"system's functions, in place", true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    EditingProfile system(platform);
+    if (c.system) platform.system_profile = &system;
+    if (!c.takes_new_file) platform.takes_no_new_file.insert(u"/data/");
+    const std::string old = "[main]\nLastMeasureTime=old\nA=1\n";
+    platform.files[kIni] = old;
+    std::unique_ptr<PreparedSettingsWrite> write;
+    ASSERT_TRUE(PreparedSettingsWrite::Prepare(
+                    platform, kIni, u"main", u"LastMeasureTime", u"new", &write)
+                    .ok());
+    EXPECT_EQ(old, platform.files[kIni]);
+    const std::u16string standin = write->StandInName();
+    EXPECT_EQ(c.takes_new_file, !standin.empty());
+    if (c.takes_new_file) {
+      EXPECT_EQ("[main]\nLastMeasureTime=new\nA=1\n",
+                platform.files[u"/data/" + standin]);
+    }
+    ASSERT_TRUE(write->Commit(true).ok());
+    EXPECT_EQ("[main]\nLastMeasureTime=new\nA=1\n", platform.files[kIni]);
+    EXPECT_EQ(platform.Names(), std::vector<std::u16string>{kIni});
   }
 }
 

@@ -197,14 +197,14 @@ TEST(HistoryE2E, FullDiskChangesNothingThenNextRunAppendsBothBatches) {
   }
   TevoSandbox box;
   const std::string history = box.in_bin("history.txt");
-  const std::string old_history = std::string(3000, '#') + "\r\n";
+  const std::string old_history = std::string(6000, '#') + "\r\n";
   TevoSandbox::WriteFile(history, old_history);
   box.WriteIni(Ini("out.txt", "history.txt"));
   Reports(box, 2);
   RunOptions options;
-  // Above every other file the run writes (the journal's two slots are the
-  // largest, about 2 KB), below the history's length.
-  options.file_size_limit = 2900;
+  // Above every other file the run writes (the journal's three slots are
+  // the largest, about 3 KB), below the history's length.
+  options.file_size_limit = 5000;
   RunResult result = box.Run(options);
   EXPECT_EQ(3, result.exit_code) << result.out << result.err;
   EXPECT_TRUE(result.out.starts_with("EWriteError: Cannot append to file \"" +
