@@ -97,11 +97,11 @@ src/delivery/state_file.cpp	s/  if (ToUtf8(TimestampText(value)) != text) return
 src/delivery/state_file.cpp	s/ || !has_text || !has_time) return std::nullopt;/ || (!has_text \&\& !has_time)) return std::nullopt;/	state without its time text or time taken
 src/delivery/delivery.cpp	/^void CompleteRecord(/,/^}/s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	record of a run without history appended
 src/delivery/delivery.cpp	s/  if (copy \&\& staged \&\& staged->in_place() \&\& staged->OldSize() >= 0) {/  if (copy \&\& staged \&\& staged->in_place() \&\& staged->OldSize() > 0) {/	empty output in place not recorded
-src/delivery/journal.cpp	s/  const uint64_t offset = newest_slot_ == 0 ? slot_size_ : 0;/  const uint64_t offset = newest_slot_ == 0 ? 0 : slot_size_;/	journal: an entry written over the newest
-src/delivery/journal.cpp	s/  newest_slot_ = offset == 0 ? 0 : 1;/  newest_slot_ = offset == 0 ? 1 : 0;/	journal: the slot just written taken for the other
+src/delivery/journal.cpp	s/  const int target = FreeSlot();/  const int target = newest_slot_;/	journal: an entry written over the newest
+src/delivery/journal.cpp	s/  newest_slot_ = target;/  newest_slot_ = FreeSlot();/	journal: the slot just written taken for another
 src/delivery/journal.cpp	/^StageError Journal::Commit(/,/^}/s/  parts.sequence = sequence_ + 1;/  parts.sequence = sequence_;/	journal: a slot written with the newest's sequence number
 src/delivery/journal.cpp	/^StageError Journal::Commit(/,/^}/s/  sequence_ = parts.sequence;/  (void)0;/	journal: sequence number not kept after a slot write
-src/delivery/journal.cpp	s/(journal.newest_slot_ < 0 || sequence > journal.sequence_)) {/(journal.newest_slot_ < 0 || sequence < journal.sequence_)) {/	journal: the older slot read as the newest
+src/delivery/journal.cpp	s/(journal.newest_slot_ < 0 || look.sequence > journal.sequence_)) {/(journal.newest_slot_ < 0 || look.sequence < journal.sequence_)) {/	journal: an older slot read as the newest
 src/delivery/journal.cpp	s/  if (Checksum(parts, text) != sum) return false;/  (void)0;/	journal: checksum not checked
 src/delivery/journal.cpp	s/      body.substr(parts.content, parts.trailer + parts.state);/      body.substr(0, parts.trailer + parts.state);/	journal: the entry's text read from the content's start
 src/delivery/journal.cpp	s/  rest->remove_prefix(static_cast<size_t>(end - rest->data()) + 1);/  rest->remove_prefix(static_cast<size_t>(end - rest->data()));/	journal header: the blank after a number not skipped
@@ -111,7 +111,7 @@ src/delivery/journal.cpp	s/  if (error.ok() \&\& sync) error = file->Sync();/  i
 src/delivery/journal.cpp	s/  const uint64_t needed = kJournalHeaderSize + text.size();/  const uint64_t needed = text.size();/	journal: an entry's room counted without its header
 src/delivery/journal.cpp	s/(slot_size_ <= kKeptSlotSize || slot_size_ < 4 \* RoundUp(needed));/(slot_size_ <= kKeptSlotSize || slot_size_ > 4 * RoundUp(needed));/	journal: a large journal never made small again
 src/delivery/journal.cpp	s/      RoundUp(kJournalHeaderSize + content_size + text.size());/      RoundUp(kJournalHeaderSize + text.size());/	journal: a new journal's slots sized without the content
-src/delivery/journal.cpp	s/  if (error.ok()) error = content->Truncate(2 \* slot_size);/  if (error.ok()) error = content->Truncate(slot_size);/	journal: a new journal without its second slot
+src/delivery/journal.cpp	s/  if (error.ok()) error = content->Truncate(kSlots \* slot_size);/  if (error.ok()) error = content->Truncate(slot_size);/	journal: a new journal without its other slots
 src/delivery/journal.cpp	s/  if (error.ok()) error = content->Seal();/  (void)0;/	journal: a new journal not synced before its rename
 src/delivery/journal.cpp	s/content->Commit(true); !renamed.ok()) {/content->Commit(false); !renamed.ok()) {/	journal: folder not synced after a new journal's rename
 src/delivery/journal.cpp	s/    error = (\*staged)->Append(std::string(kJournalHeaderSize, '\\0'));/    error = (*staged)->Append(std::string(kJournalHeaderSize - 1, '\\0'));/	journal: content starts one byte into the header
@@ -124,7 +124,7 @@ src/delivery/delivery.cpp	s/    entry_.parked = true;/    (void)0;/	journal not 
 src/delivery/delivery.cpp	s/  journal_.Commit(platform_.replace_steps(), std::move(delivered), false);/  (void)0;/	delivered entry not marked so
 src/delivery/delivery.cpp	s/  delivered.state = entry_.state;/  (void)0;/	delivered mark without the state
 src/app/finish.cpp	s/      CompleteJournal(platform, \*state.StationJournal, state.Record.has_value(),/      CompleteJournal(platform, *state.StationJournal, true,/	committed entry carried out after its state was replaced by hand
-src/delivery/delivery.cpp	/^  if (!committed) {/,/^  }/s/    if (!record.output_path.empty()) UndoOutputGrowth(platform, record);/    (void)0;/	uncommitted growth not cut back
+src/delivery/delivery.cpp	s/      UndoOutputGrowth(platform, as_written);/      (void)0;/	uncommitted growth not cut back
 src/delivery/delivery.cpp	/^  if (!committed) {/,/^  }/s/    journal.Commit(steps, std::move(delivered), false);/    (void)0;/	uncommitted growth left in the journal
 src/delivery/delivery.cpp	s/    parked = ParkedName(steps, parked_here ? target.path : record.output_path,/    parked = ParkedName(steps, record.output_path,/	parked file looked for beside the entry's path, not the settings'
 src/delivery/delivery.cpp	s/        output_there ? target.path : std::u16string(output_path);/        record.output_path;/	journal's output rewritten where the entry names it
