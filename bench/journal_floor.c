@@ -1,7 +1,7 @@
 /*
  * The sync floor of tevo's everyday run: the calls of its journal
  * protocol, and nothing else. In FOLDER, which holds tevo.ini and the
- * journal (.state, two slots of a sector each) as the run before left
+ * journal (.state, three slots of a sector each) as the run before left
  * them, it writes the output file's new content to a stand-in and the
  * settings file's to another, each synced; parks the first under its
  * pending name; syncs the folder (both names, and what the run before

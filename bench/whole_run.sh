@@ -258,12 +258,12 @@ run_case() {
     measure "$scratch/results/$1.true" "$2" "$8" "$loop" /bin/true
     if [ "$1" = c ]; then
       # The syncs of the everyday run alone, in a folder of their own that
-      # holds a tevo.ini to replace and a journal of two sectors to write a
-      # slot of, each output file new.
+      # holds a tevo.ini to replace and a journal of three sectors to write
+      # a slot of, each output file new.
       rm -rf "$scratch/sync"
       mkdir "$scratch/sync"
       : >"$scratch/sync/tevo.ini"
-      head -c 1024 /dev/zero >"$scratch/sync/.state"
+      head -c 1536 /dev/zero >"$scratch/sync/.state"
       measure "$scratch/results/$1.sync" "$2" "$8" "$4" \
         "$scratch/floors/journal_floor $scratch/sync out\$i.csv"
     fi

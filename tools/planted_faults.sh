@@ -98,7 +98,7 @@ src/delivery/state_file.cpp	s/ || !has_text || !has_time) return std::nullopt;/ 
 src/delivery/delivery.cpp	/^void CompleteRecord(/,/^}/s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	record of a run without history appended
 src/delivery/delivery.cpp	s/  if (copy \&\& staged \&\& staged->in_place() \&\& staged->OldSize() >= 0) {/  if (copy \&\& staged \&\& staged->in_place() \&\& staged->OldSize() > 0) {/	empty output in place not recorded
 src/delivery/journal.cpp	s/  const int target = FreeSlot();/  const int target = newest_slot_;/	journal: an entry written over the newest
-src/delivery/journal.cpp	s/  newest_slot_ = target;/  newest_slot_ = FreeSlot();/	journal: the slot just written taken for another
+src/delivery/journal.cpp	s/  newest_slot_ = target;/  newest_slot_ = (target + 1) % kSlots;/	journal: the slot just written taken for another
 src/delivery/journal.cpp	/^StageError Journal::Commit(/,/^}/s/  parts.sequence = sequence_ + 1;/  parts.sequence = sequence_;/	journal: a slot written with the newest's sequence number
 src/delivery/journal.cpp	/^StageError Journal::Commit(/,/^}/s/  sequence_ = parts.sequence;/  (void)0;/	journal: sequence number not kept after a slot write
 src/delivery/journal.cpp	s/(journal.newest_slot_ < 0 || look.sequence > journal.sequence_)) {/(journal.newest_slot_ < 0 || look.sequence < journal.sequence_)) {/	journal: an older slot read as the newest
