@@ -16,8 +16,8 @@
 namespace tevo {
 
 // The delivery half of a run's end, given plain arguments: what a run
-// makes ready before it stores "LastMeasureTime", and what it, or the next
-// run after a crash, carries out once that is stored. The run's end itself
+// makes ready before it commits to the journal, and what it, or the next
+// run after a crash, carries out once it has. The run's end itself
 // (app/finish.h) says which comes when.
 
 // The name part that ties the output file of a run to the
