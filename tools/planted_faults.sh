@@ -126,7 +126,7 @@ src/delivery/delivery.cpp	s/  delivered.state = entry_.state;/  (void)0;/	delive
 src/app/finish.cpp	s/      CompleteJournal(platform, \*state.StationJournal, state.Record.has_value(),/      CompleteJournal(platform, *state.StationJournal, true,/	committed entry carried out after its state was replaced by hand
 src/delivery/delivery.cpp	s/      UndoOutputGrowth(platform, as_written);/      (void)0;/	uncommitted growth not cut back
 src/delivery/delivery.cpp	/^  if (!committed) {/,/^  }/s/    journal.Commit(steps, std::move(delivered), false);/    (void)0;/	uncommitted growth left in the journal
-src/delivery/delivery.cpp	s/    parked = ParkedName(steps, parked_here ? target.path : record.output_path,/    parked = ParkedName(steps, record.output_path,/	parked file looked for beside the entry's path, not the settings'
+src/delivery/delivery.cpp	s/        parked_here ? here : ParkedName(steps, record.output_path, record.tag);/        ParkedName(steps, record.output_path, record.tag);/	parked file looked for beside the entry's path, not the settings'
 src/delivery/delivery.cpp	s/        output_there ? target.path : std::u16string(output_path);/        record.output_path;/	journal's output rewritten where the entry names it
 src/delivery/delivery.cpp	s/    RetireRecord(steps, parked);/    (void)0;/	parked file kept where no output is named
 src/delivery/delivery.cpp	/^CompletedJournal CompleteJournal(/,/^}/s/  if (!record.history_path.empty() \&\& !history.empty()) {/  if (!history.empty()) {/	journal of a run without history appended
@@ -143,7 +143,7 @@ src/delivery/replace_file.cpp	s/    return WriteSettingsText(platform_, path_, s
 src/delivery/replace_file.cpp	s/  return name.substr(FolderOf(platform_.replace_steps(), name).size());/  return name;/	stand-in named with its folder
 src/delivery/state_file.cpp	s/      record.SettingsStandIn = FromUtf8(value);/      (void)0;/	state: stand-in not parsed
 src/delivery/state_file.cpp	s/    AddLine(kPreviousTextKey, ToUtf8(record.PreviousText), \&text);/    (void)0;/	state: text before not written
-src/delivery/delivery.cpp	s/    parked = ParkedName(steps, parked_here ? target.path : record.output_path,/    parked = ParkedName(steps, target.path,/	parked file not looked for beside the output named then
+src/delivery/delivery.cpp	s/        parked_here ? here : ParkedName(steps, record.output_path, record.tag);/        here;/	parked file not looked for beside the output named then
 src/delivery/journal.cpp	s/^constexpr int kSlots = 3;/constexpr int kSlots = 2;/	journal of two slots: a commit after an unsynced mark may cut the synced entry
 src/delivery/delivery.cpp	s/      UndoOutputGrowth(platform, as_written);/      UndoOutputGrowth(platform, record);/	growth cut back on the output named now
 LIST

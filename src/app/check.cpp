@@ -180,9 +180,11 @@ class Check {
     Platform& platform = context_.platform;
     const std::u16string state_path = StatePath(context_, state);
     // As the run's reading of the settings found it.
-    const Journal journal = state.StationJournal
-                                ? *state.StationJournal
-                                : Journal::Read(platform, state_path);
+    std::optional<Journal> read;
+    const Journal& journal =
+        state.StationJournal
+            ? *state.StationJournal
+            : read.emplace(Journal::Read(platform, state_path));
     OsError error = journal.read_error();
     const JournalEntry& newest = journal.newest();
     // One not its own the run said already.

@@ -207,15 +207,16 @@ CompletedJournal CompleteJournal(Platform& platform, Journal& journal,
   // one they named then, which they may name no longer.
   std::u16string parked;
   bool parked_here = false;
+  bool looked_there = false;
   if (entry.parked) {
+    const std::u16string here =
+        output_there ? ParkedName(steps, target.path, record.tag) : u"";
     FileVersion version;
-    parked_here =
-        output_there &&
-        platform
-            .FileVersionOf(ParkedName(steps, target.path, record.tag), &version)
-            .ok();
-    parked = ParkedName(steps, parked_here ? target.path : record.output_path,
-                        record.tag);
+    parked_here = !here.empty() && platform.FileVersionOf(here, &version).ok();
+    parked =
+        parked_here ? here : ParkedName(steps, record.output_path, record.tag);
+    // Gone from beside the output file it was parked for: put in place.
+    looked_there = !parked_here && parked == here;
     record.output_path.clear();
   } else if (!record.output_path.empty()) {
     record.output_path =
@@ -236,7 +237,7 @@ CompletedJournal CompleteJournal(Platform& platform, Journal& journal,
   if (entry.parked) {
     // Put in place only once its lines are in the history: gone, it was
     // delivered whole.
-    if (!platform.ReadOwnFile(parked, &record.content).ok() ||
+    if (looked_there || !platform.ReadOwnFile(parked, &record.content).ok() ||
         record.mark_size > record.content.size()) {
       return done;
     }

@@ -1,12 +1,8 @@
 #include "delivery/state_file.h"
 
-#include <charconv>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "common/text.h"
-#include "delivery/replace_file.h"
 #include "output/timestamp_text.h"
 
 namespace tevo {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -197,6 +198,31 @@ std::vector<std::map<std::u16string, std::string>> CrashStatesBefore(
   *ended = !run.files_at_kill;
   return *ended ? run.disk.CrashStates(run.files)
                 : run.disk_at_kill->CrashStates(*run.files_at_kill);
+}
+
+// Each state a power failure can leave at any instant of a run from
+// `before` (before each of its calls, and once it has ended), as a
+// platform to go on from, given to `each` with where the power failed;
+// `each` gives false to stop. Gives how many states it was given.
+int ForEachCrashState(
+    const FakePlatform& before,
+    const std::function<bool(FakePlatform& platform, const std::string& where)>&
+        each) {
+  int states = 0;
+  for (size_t call = 0;; ++call) {
+    bool ended = false;
+    for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
+      FakePlatform platform = before;
+      platform.files = crashed;
+      platform.disk = {};
+      const std::string where = "power lost before call " +
+                                std::to_string(call) + ", state " +
+                                std::to_string(states);
+      ++states;
+      if (!each(platform, where)) return states;
+    }
+    if (ended) return states;
+  }
 }
 
 TEST(History, EachBatchAppendedOnceOldestFirst) {
@@ -515,22 +541,13 @@ TEST(History, PowerLossThenRotationKeepsEachLineOnceAcrossBothFiles) {
   FakePlatform before = AfterFirstRun(kSetups[0]);
   before.file_numbers[kHistory] = 42;
   before.disk.Start(before.files);
-  int states = 0;
-  for (size_t call = 0;; ++call) {
-    bool ended = false;
-    for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
-      SCOPED_TRACE("power lost before call " + std::to_string(call) +
-                   ", state " + std::to_string(states));
-      ++states;
-      FakePlatform platform = before;
-      platform.files = crashed;
-      platform.disk = {};
-      const std::string rotated = RotateHistory(platform);
-      RunAfterRotation(platform, rotated);
-      if (::testing::Test::HasFailure()) return;
-    }
-    if (ended) break;
-  }
+  const int states = ForEachCrashState(
+      before, [](FakePlatform& platform, const std::string& where) {
+        SCOPED_TRACE(where);
+        const std::string rotated = RotateHistory(platform);
+        RunAfterRotation(platform, rotated);
+        return !::testing::Test::HasFailure();
+      });
   EXPECT_GT(states, 20);
   std::cout << "  " << states << " crash states\n";
 }
@@ -565,56 +582,47 @@ TEST(History, SharedByTwoStationsATornAppendGluesToNoOtherLine) {
     }
     return lines;
   };
-  int states = 0;
-  for (size_t call = 0;; ++call) {
-    bool ended = false;
-    for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
-      SCOPED_TRACE("power lost before call " + std::to_string(call) +
-                   ", state " + std::to_string(states));
-      ++states;
-      FakePlatform platform = before;
-      platform.files = crashed;
-      platform.disk = {};
-      EXPECT_EQ(0, RunTevo(platform, {.config_file = kOther}))
-          << platform.stdout_bytes;
-      const int exit_code = RunTevo(platform);
-      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
-          << exit_code << platform.stdout_bytes;
-      const std::vector<std::string> lines =
-          whole_lines(platform.files[kHistory]);
-      for (int i = 1; i <= 5; ++i) {
-        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), Line(i))) << i;
-      }
-      const std::vector<std::string> others = {
-          "B 2024-03-05T10:30:00.000Z 03 \r\n",
-          "B 2024-03-05T11:00:00.000Z 04 \r\n",
-          "B 2024-03-05T11:30:00.000Z 05 \r\n"};
-      for (const std::string& other : others) {
-        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), other)) << other;
-      }
-      // Nothing else but, at most, the start of one of the first station's
-      // lines that a torn append cut, ended by the other's line break.
-      int cut = 0;
-      for (const std::string& line : lines) {
-        if (std::find(others.begin(), others.end(), line) != others.end()) {
-          continue;
+  const int states = ForEachCrashState(
+      before, [&](FakePlatform& platform, const std::string& where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(0, RunTevo(platform, {.config_file = kOther}))
+            << platform.stdout_bytes;
+        const int exit_code = RunTevo(platform);
+        EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+            << exit_code << platform.stdout_bytes;
+        const std::vector<std::string> lines =
+            whole_lines(platform.files[kHistory]);
+        for (int i = 1; i <= 5; ++i) {
+          EXPECT_EQ(1, std::count(lines.begin(), lines.end(), Line(i))) << i;
         }
-        bool whole = false;
-        for (int i = 1; i <= 5; ++i) whole = whole || line == Line(i);
-        if (whole) continue;
-        ++cut;
-        const std::string start = line.substr(0, line.size() - 2);
-        EXPECT_TRUE(line.ends_with("\r\n") && !start.empty() &&
-                    Line(3).starts_with(start) + Line(4).starts_with(start) +
-                            Line(5).starts_with(start) >
-                        0)
-            << line;
-      }
-      EXPECT_LE(cut, 1);
-      if (::testing::Test::HasFailure()) return;
-    }
-    if (ended) break;
-  }
+        const std::vector<std::string> others = {
+            "B 2024-03-05T10:30:00.000Z 03 \r\n",
+            "B 2024-03-05T11:00:00.000Z 04 \r\n",
+            "B 2024-03-05T11:30:00.000Z 05 \r\n"};
+        for (const std::string& other : others) {
+          EXPECT_EQ(1, std::count(lines.begin(), lines.end(), other)) << other;
+        }
+        // Nothing else but, at most, the start of one of the first station's
+        // lines that a torn append cut, ended by the other's line break.
+        int cut = 0;
+        for (const std::string& line : lines) {
+          if (std::find(others.begin(), others.end(), line) != others.end()) {
+            continue;
+          }
+          bool whole = false;
+          for (int i = 1; i <= 5; ++i) whole = whole || line == Line(i);
+          if (whole) continue;
+          ++cut;
+          const std::string start = line.substr(0, line.size() - 2);
+          EXPECT_TRUE(line.ends_with("\r\n") && !start.empty() &&
+                      Line(3).starts_with(start) + Line(4).starts_with(start) +
+                              Line(5).starts_with(start) >
+                          0)
+              << line;
+        }
+        EXPECT_LE(cut, 1);
+        return !::testing::Test::HasFailure();
+      });
   EXPECT_GT(states, 20);
   std::cout << "  " << states << " crash states\n";
 }
@@ -657,29 +665,20 @@ TEST(History, PowerLossAtEachInstantLosesAndRepeatsNothing) {
   for (const Delivery& setup : kSetups) {
     FakePlatform before = AfterFirstRun(setup);
     before.disk.Start(before.files);
-    int states = 0;
-    for (size_t call = 0;; ++call) {
-      bool ended = false;
-      for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
-        SCOPED_TRACE(std::string(setup.name) + ", power lost before call " +
-                     std::to_string(call) + ", state " +
-                     std::to_string(states));
-        ++states;
-        FakePlatform platform = before;
-        platform.files = crashed;
-        platform.disk = {};
-        const int exit_code = RunTevo(platform);
-        EXPECT_TRUE(exit_code == 0 || exit_code == 1)
-            << exit_code << platform.stdout_bytes;
-        ExpectSecondBatchOnce(setup, platform);
-        // A torn tail is completed, never cut: a reader following the
-        // history never sees it shrink.
-        EXPECT_EQ(0, std::count(platform.calls.begin(), platform.calls.end(),
-                                "truncate " + ToUtf8(kHistory)));
-        if (::testing::Test::HasFailure()) return;
-      }
-      if (ended) break;
-    }
+    const int states = ForEachCrashState(
+        before, [&](FakePlatform& platform, const std::string& where) {
+          SCOPED_TRACE(std::string(setup.name) + ", " + where);
+          const int exit_code = RunTevo(platform);
+          EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+              << exit_code << platform.stdout_bytes;
+          ExpectSecondBatchOnce(setup, platform);
+          // A torn tail is completed, never cut: a reader following the
+          // history never sees it shrink.
+          EXPECT_EQ(0, std::count(platform.calls.begin(), platform.calls.end(),
+                                  "truncate " + ToUtf8(kHistory)));
+          return !::testing::Test::HasFailure();
+        });
+    if (::testing::Test::HasFailure()) return;
     std::cout << "  " << setup.name << ": " << states << " crash states\n";
   }
 }
@@ -699,24 +698,15 @@ TEST(History, PowerLossWhileANewHistoryIsMadeLosesNothing) {
   WriteReports(before, 4);
   before.calls.clear();
   before.disk.Start(before.files);
-  int states = 0;
-  for (size_t call = 0;; ++call) {
-    bool ended = false;
-    for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
-      SCOPED_TRACE("power lost before call " + std::to_string(call) +
-                   ", state " + std::to_string(states));
-      ++states;
-      FakePlatform platform = before;
-      platform.files = crashed;
-      platform.disk = {};
-      const int exit_code = RunTevo(platform);
-      EXPECT_TRUE(exit_code == 0 || exit_code == 1)
-          << exit_code << platform.stdout_bytes;
-      EXPECT_EQ(kMark + Lines(3, 4), platform.files[kOwnFolder]);
-      if (::testing::Test::HasFailure()) return;
-    }
-    if (ended) break;
-  }
+  const int states = ForEachCrashState(
+      before, [&](FakePlatform& platform, const std::string& where) {
+        SCOPED_TRACE(where);
+        const int exit_code = RunTevo(platform);
+        EXPECT_TRUE(exit_code == 0 || exit_code == 1)
+            << exit_code << platform.stdout_bytes;
+        EXPECT_EQ(kMark + Lines(3, 4), platform.files[kOwnFolder]);
+        return !::testing::Test::HasFailure();
+      });
   EXPECT_GT(states, 20) << "too few crash states";
 }
 
@@ -847,24 +837,17 @@ TEST(History, PowerLossBeforeTheCommitLeavesTheOutputAsItWas) {
     before.files[setup.output] = "";
     before.disk.Start(before.files);
     int states = 0;
-    for (size_t call = 0;; ++call) {
-      bool ended = false;
-      for (const auto& crashed : CrashStatesBefore(before, call, &ended)) {
-        FakePlatform platform = before;
-        platform.files = crashed;
-        platform.disk = {};
-        if (Committed(platform, before)) continue;
-        SCOPED_TRACE(std::string(setup.name) + ", power lost before call " +
-                     std::to_string(call) + ", state " +
-                     std::to_string(states));
-        ++states;
-        WriteReports(platform, 2);
-        EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
-        EXPECT_EQ("", platform.files[setup.output]);
-        if (::testing::Test::HasFailure()) return;
-      }
-      if (ended) break;
-    }
+    ForEachCrashState(
+        before, [&](FakePlatform& platform, const std::string& where) {
+          if (Committed(platform, before)) return true;
+          SCOPED_TRACE(std::string(setup.name) + ", " + where);
+          ++states;
+          WriteReports(platform, 2);
+          EXPECT_EQ(1, RunTevo(platform)) << platform.stdout_bytes;
+          EXPECT_EQ("", platform.files[setup.output]);
+          return !::testing::Test::HasFailure();
+        });
+    if (::testing::Test::HasFailure()) return;
     EXPECT_GT(states, 20) << setup.name;
   }
 }
